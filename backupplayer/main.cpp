@@ -1,0 +1,2 @@
+// The stand-alone backup player.
+int main() { return 0; }

@@ -1,0 +1,57 @@
+# Shared build rules: warnings, sanitizers and the conventions that let each
+# folder grow by adding files (sources are collected by glob).
+
+add_library(karv_options INTERFACE)
+target_compile_options(karv_options INTERFACE -Wall -Wextra)
+if(KARV_SANITIZE)
+  target_compile_options(karv_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(karv_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+set(CMAKE_AUTOMOC ON)
+
+# karv_sources(<var> <dir>): every .cpp/.h under dir.
+function(karv_sources var dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# karv_library(<name> SHARED|STATIC LINKS <targets...>)
+function(karv_library name kind)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  karv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT src)
+    set(src ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} ${kind} ${src})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE karv_options)
+  if(kind STREQUAL "STATIC")
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+endfunction()
+
+# karv_program(<name> LINKS <targets...>): main.cpp becomes the executable; every
+# other source of the folder goes into the static library <name>_core, which the
+# tests link as well.
+function(karv_program name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  karv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER src EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT src)
+    set(src ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name}_core STATIC ${src})
+  set_target_properties(${name}_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name}_core PUBLIC ${ARG_LINKS} PRIVATE karv_options)
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_core karv_options)
+endfunction()
+
+# karv_program_data_file(<output>): marks a generated file of the program folder
+# (its add_custom_command lives next to its generator).
+function(karv_program_data_file output)
+  set_property(GLOBAL APPEND PROPERTY KARV_PROGRAM_DATA ${output})
+endfunction()

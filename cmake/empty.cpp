@@ -1,0 +1,1 @@
+// A library that has no code of its own yet.

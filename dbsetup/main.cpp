@@ -1,0 +1,2 @@
+// The database installer.
+int main() { return 0; }

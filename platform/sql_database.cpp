@@ -1,0 +1,115 @@
+#include "sql_database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;  // how long a statement waits for another connection's lock
+
+void Bind(SQLite::Statement& st, const std::vector<SqlValue>& params) {
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int index = int(i) + 1;
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::nullptr_t>) {
+            st.bind(index);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            st.bind(index, static_cast<int64_t>(v));
+          } else {
+            st.bind(index, v.toStdString());
+          }
+        },
+        params[i]);
+  }
+}
+
+}  // namespace
+
+SqlDatabase::SqlDatabase(std::unique_ptr<SQLite::Database> db) : db_(std::move(db)) {}
+SqlDatabase::~SqlDatabase() = default;
+
+std::unique_ptr<SqlDatabase> SqlDatabase::OpenExisting(const std::filesystem::path& file,
+                                                       bool readOnly) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+  try {
+    auto db = std::make_unique<SQLite::Database>(
+        file.string(), readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE);
+    db->setBusyTimeout(kBusyTimeoutMs);
+    db->exec("SELECT count(*) FROM sqlite_master");  // fails when it is not a database
+    if (!readOnly) db->exec("PRAGMA journal_mode=WAL");
+    return std::unique_ptr<SqlDatabase>(new SqlDatabase(std::move(db)));
+  } catch (const SQLite::Exception&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<SqlDatabase> SqlDatabase::CreateNew(const std::filesystem::path& file) {
+  // Create the file ourselves so it is born with mode 0600.
+  const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  ::close(fd);
+  try {
+    auto db = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE);
+    db->setBusyTimeout(kBusyTimeoutMs);
+    return std::unique_ptr<SqlDatabase>(new SqlDatabase(std::move(db)));
+  } catch (const SQLite::Exception&) {
+    std::filesystem::remove(file);
+    return nullptr;
+  }
+}
+
+SqlRows SqlDatabase::Query(const std::string& sql, const std::vector<SqlValue>& params) {
+  std::lock_guard lock(mutex_);
+  try {
+    SQLite::Statement st(*db_, sql);
+    Bind(st, params);
+    SqlRows rows;
+    const int columns = st.getColumnCount();
+    while (st.executeStep()) {
+      SqlRow row;
+      row.reserve(columns);
+      for (int c = 0; c < columns; ++c) {
+        const SQLite::Column col = st.getColumn(c);
+        row.push_back(col.isNull() ? QString() : QString::fromUtf8(col.getText()));
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  } catch (const SQLite::Exception& e) {
+    throw SqlError(e.what());
+  }
+}
+
+int SqlDatabase::Exec(const std::string& sql, const std::vector<SqlValue>& params) {
+  std::lock_guard lock(mutex_);
+  try {
+    SQLite::Statement st(*db_, sql);
+    Bind(st, params);
+    return st.exec();
+  } catch (const SQLite::Exception& e) {
+    throw SqlError(e.what());
+  }
+}
+
+void SqlDatabase::ExecScript(const std::string& sql) {
+  std::lock_guard lock(mutex_);
+  try {
+    db_->exec(sql);
+  } catch (const SQLite::Exception& e) {
+    throw SqlError(e.what());
+  }
+}
+
+void SqlDatabase::BeginLocked() { db_->exec("BEGIN IMMEDIATE"); }
+void SqlDatabase::CommitLocked() { db_->exec("COMMIT"); }
+void SqlDatabase::RollbackLocked() {
+  try {
+    db_->exec("ROLLBACK");
+  } catch (const SQLite::Exception&) {
+  }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// One SQLite database file behind a mutex. Values go in only as bound
+// parameters; every column reads back as text ("" for NULL).
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <variant>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, QString>;
+using SqlRow = std::vector<QString>;
+using SqlRows = std::vector<SqlRow>;
+
+class SqlDatabase {
+ public:
+  ~SqlDatabase();
+
+  // Opens an existing file; never creates one. Null when the file is missing
+  // or is not a database.
+  static std::unique_ptr<SqlDatabase> OpenExisting(const std::filesystem::path& file,
+                                                   bool readOnly = false);
+
+  // Creates a new, empty database file with mode 0600 (fails if it exists).
+  static std::unique_ptr<SqlDatabase> CreateNew(const std::filesystem::path& file);
+
+  // A query's rows. Throws SqlError on a bad statement or a database error.
+  SqlRows Query(const std::string& sql, const std::vector<SqlValue>& params = {});
+
+  // A statement that returns no rows; the number of rows it changed.
+  int Exec(const std::string& sql, const std::vector<SqlValue>& params = {});
+
+  // Runs a script of several statements without parameters.
+  void ExecScript(const std::string& sql);
+
+  // Runs fn inside one transaction; rolls back when fn throws.
+  template <typename Fn>
+  void Transaction(Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    BeginLocked();
+    try {
+      fn();
+    } catch (...) {
+      RollbackLocked();
+      throw;
+    }
+    CommitLocked();
+  }
+
+ private:
+  explicit SqlDatabase(std::unique_ptr<SQLite::Database> db);
+  void BeginLocked();
+  void CommitLocked();
+  void RollbackLocked();
+
+  std::recursive_mutex mutex_;
+  std::unique_ptr<SQLite::Database> db_;
+};
+
+struct SqlError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,105 @@
+#include "ui_thread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// One lock and one condition for every synchronous call: cancelling a token
+// wakes all waiters, and each re-checks its own state.
+std::mutex g_syncMutex;
+std::condition_variable g_syncCv;
+
+enum class CallState { Pending, Running, Done, Skipped };
+
+struct SyncCall {
+  const std::function<void()>* fn;
+  CallState state = CallState::Pending;
+};
+
+bool Cancelled(const CancelToken* token) {
+  return ProgramClosingToken().IsCancelled() || (token && token->IsCancelled());
+}
+
+}  // namespace
+
+void CancelToken::Cancel() {
+  cancelled_.store(true);
+  std::lock_guard lock(g_syncMutex);
+  g_syncCv.notify_all();
+}
+
+CancelToken& ProgramClosingToken() {
+  static CancelToken token;
+  return token;
+}
+
+bool IsUiThread() {
+  auto* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
+}
+
+void PostToUiThread(std::function<void()> fn) {
+  auto* app = QCoreApplication::instance();
+  if (!app) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {
+  if (IsUiThread()) {
+    fn();
+    return true;
+  }
+  auto call = std::make_shared<SyncCall>();
+  call->fn = &fn;
+  PostToUiThread([call, token] {
+    {
+      std::lock_guard lock(g_syncMutex);
+      if (call->state != CallState::Pending) return;  // the waiter gave up
+      call->state = CallState::Running;
+    }
+    (*call->fn)();
+    std::lock_guard lock(g_syncMutex);
+    call->state = CallState::Done;
+    g_syncCv.notify_all();
+  });
+  std::unique_lock lock(g_syncMutex);
+  g_syncCv.wait(lock, [&] {
+    if (call->state == CallState::Done) return true;
+    if (call->state == CallState::Pending && Cancelled(token)) {
+      call->state = CallState::Skipped;
+      return true;
+    }
+    return false;
+  });
+  return call->state == CallState::Done;
+}
+
+LRESULT SendTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+               const CancelToken* token) {
+  if (!wnd) return 0;
+  if (IsUiThread()) return wnd->OnMessage(msg, wParam, lParam);
+  auto handle = wnd->Handle();
+  LRESULT result = 0;
+  RunOnUiThread(
+      [&] {
+        if (auto alive = handle.lock()) result = (*alive)->OnMessage(msg, wParam, lParam);
+      },
+      token);
+  return result;
+}
+
+void PostTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!wnd) return;
+  auto handle = wnd->Handle();
+  PostToUiThread([handle, msg, wParam, lParam] {
+    if (auto alive = handle.lock()) (*alive)->OnMessage(msg, wParam, lParam);
+  });
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Running work on the user-interface thread (the thread of the Qt application
+// object) and the window message calls built on it.
+#include <functional>
+
+#include "cancel_token.h"
+#include "message_window.h"
+
+// True on the user-interface thread, and on any thread while no Qt
+// application object exists (then the caller is the only thread that runs UI work).
+bool IsUiThread();
+
+// Runs fn on the user-interface thread and returns when it has run. From the
+// UI thread it runs at once. From a worker the wait ends early, without fn
+// running, when token (if given) or the program-closing token is cancelled
+// before fn has started; once fn has started the call waits for it to finish,
+// because fn may use the caller's stack. Returns true when fn ran.
+bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token = nullptr);
+
+// Queues fn for the user-interface thread and returns at once.
+void PostToUiThread(std::function<void()> fn);
+
+// Synchronous message to one window. The result is 0 when the window is null,
+// is destroyed before the call runs, or the wait was cancelled.
+LRESULT SendTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+               const CancelToken* token = nullptr);
+
+// Queued message to one window; dropped quietly when the window is gone by then.
+void PostTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam);
