@@ -5,7 +5,7 @@ add_library(karv_options INTERFACE)
 target_compile_options(karv_options INTERFACE -Wall -Wextra)
 if(KARV_SANITIZE)
   target_compile_options(karv_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   target_link_options(karv_options INTERFACE -fsanitize=address,undefined)
 endif()
 

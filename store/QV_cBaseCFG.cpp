@@ -1,0 +1,51 @@
+#include "QV_cBaseCFG.h"
+
+#include <cstdlib>
+
+#include "QV_cUtil.h"
+#include "profile_file.h"
+
+namespace {
+bool SameKey(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+int Atoi(const QString& text) { return std::atoi(text.toLatin1().constData()); }
+}  // namespace
+
+QString QV_cBaseCFG::GetValue(const QString& key) const {
+  for (const QV_sResString& pair : m_arrKey) {
+    if (SameKey(pair.key, key)) return pair.value;
+  }
+  return {};
+}
+
+int QV_cBaseCFG::GetnValue(const QString& key) const { return Atoi(GetValue(key)); }
+
+int QV_cBaseCFG::GetbValue(const QString& key) const { return GetnValue(key) != 0 ? 1 : 0; }
+
+void QV_cBaseCFG::SetValue(const QString& key, const QString& value) {
+  for (QV_sResString& pair : m_arrKey) {
+    if (SameKey(pair.key, key)) pair.value = value;
+  }
+}
+
+void QV_cBaseCFG::SetValue(const QString& section, const QString& key, const QString& value,
+                           const QString& file) {
+  for (QV_sResString& pair : m_arrKey) {
+    if (!SameKey(pair.key, key)) continue;
+    pair.value = value;
+    profile::Write(file.toStdString(), section, key, value);
+  }
+}
+
+QString QV_cBaseCFG::GetCurrDirectory() { return QV_cUtil::GetCurrPath(1); }
+
+bool QV_cBaseCFG::LoadKeys(const QString& file, const QString& section, const QStringList& keys) {
+  for (const QString& key : keys) {
+    const QString value = profile::Read(file.toStdString(), section, key);
+    if (value.isEmpty()) {
+      Delete();
+      return false;
+    }
+    Append(key, value);
+  }
+  return true;
+}

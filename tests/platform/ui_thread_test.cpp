@@ -1,0 +1,70 @@
+#include "ui_thread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Spins the UI thread's event loop until done() or a generous limit.
+template <typename Pred>
+void PumpUntil(Pred done) {
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!done() && std::chrono::steady_clock::now() < limit) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+}
+
+struct Recorder : MessageWindow {
+  LRESULT OnMessage(UINT msg, WPARAM w, LPARAM) override {
+    onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    last = msg;
+    return LRESULT(w) * 2;
+  }
+  std::atomic<bool> onUiThread{false};
+  std::atomic<UINT> last{0};
+};
+
+TEST(UiThread, WorkerSendRunsOnUiThreadAndReturnsTheResult) {
+  Recorder wnd;
+  std::atomic<LRESULT> result{-1};
+  std::thread worker([&] { result = SendTo(&wnd, 42, 21, 0); });
+  PumpUntil([&] { return result != -1; });
+  worker.join();
+  EXPECT_EQ(result, 42);
+  EXPECT_TRUE(wnd.onUiThread);
+}
+
+TEST(UiThread, CancelEndsTheWaitWithoutRunning) {
+  CancelToken token;
+  std::atomic<bool> ran{false}, returned{false};
+  std::thread worker([&] {
+    RunOnUiThread([&] { ran = true; }, &token);
+    returned = true;
+  });
+  std::this_thread::sleep_for(50ms);  // the event loop is not running: the call waits
+  EXPECT_FALSE(returned);
+  token.Cancel();
+  worker.join();  // returns without the UI thread having run anything
+  EXPECT_TRUE(returned);
+  QCoreApplication::processEvents();  // the queued call now finds itself abandoned
+  EXPECT_FALSE(ran);
+}
+
+TEST(UiThread, PostToDestroyedWindowIsDropped) {
+  auto wnd = std::make_unique<Recorder>();
+  PostTo(wnd.get(), 7, 0, 0);
+  wnd.reset();
+  QCoreApplication::processEvents();  // must not touch the freed window (ASan)
+  Recorder alive;
+  PostTo(&alive, 8, 0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(alive.last, 8u);
+}
+
+}  // namespace
