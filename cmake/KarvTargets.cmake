@@ -11,9 +11,15 @@ endif()
 
 set(CMAKE_AUTOMOC ON)
 
-# karv_sources(<var> <dir>): every .cpp/.h under dir.
+# karv_sources(<var> <dir>): every .cpp/.h under dir, except those of a
+# subfolder that builds a target of its own (has a CMakeLists.txt).
 function(karv_sources var dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(sub ${list_file} DIRECTORY)
+    list(FILTER found EXCLUDE REGEX "^${sub}/")
+  endforeach()
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
@@ -54,4 +60,10 @@ endfunction()
 # (its add_custom_command lives next to its generator).
 function(karv_program_data_file output)
   set_property(GLOBAL APPEND PROPERTY KARV_PROGRAM_DATA ${output})
+  # A custom command's rule is only generated in a folder where a target uses
+  # its output; this target, in the generator's folder, provides it for
+  # karv_program_data in tools/.
+  file(RELATIVE_PATH rel ${KARV_PROGRAM_DIR} ${output})
+  string(MAKE_C_IDENTIFIER "karv_data_${rel}" target)
+  add_custom_target(${target} DEPENDS ${output})
 endfunction()

@@ -1,5 +1,7 @@
 #include "QV_cRegedit.h"
 
+#include "QV_cMultiLanguage.h"
+
 void QV_cRegedit::Add_Event(int ch, std::time_t time, const QString& name, QV_cUserInfo* info, int keep) {
   if (info && keep && glo_Event_Info) return;  // the event already shown stays
   glo_Event_ch = ch;
@@ -7,3 +9,5 @@ void QV_cRegedit::Add_Event(int ch, std::time_t time, const QString& name, QV_cU
   glo_Event_Name = name;
   glo_Event_Info = info;
 }
+
+void QV_cRegedit::SubLanguage(QWidget* dlg, int id) { QV_cMultiLanguage::SubLanguage(dlg, id); }
