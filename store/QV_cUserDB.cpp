@@ -1,5 +1,11 @@
 #include "QV_cUserDB.h"
 
+#include "QV_cUserInfo.h"
+
 QV_cUserDB::QV_cUserDB() { LoadStatusBitmaps(); }
 
-QV_cUserDB::~QV_cUserDB() = default;
+QV_cUserDB::~QV_cUserDB() {
+  if (!m_bDestroyed) Destroy();
+  std::lock_guard lock(s_csCon);
+  if (pCon == m_pConnection) pCon.reset();
+}

@@ -1,17 +1,54 @@
 #pragma once
 // The site database object and the process-wide state of the program: the
 // window list and broadcast (the bus), the shut-down flag, the recording folder
-// and the status pictures. One QV_cUserDB exists while the program runs; the
-// static members live as long as the store library.
+// and the status pictures; the site database (db/db.mdb) with its groups, DVR
+// sites, operator accounts, log-on state and event log. One QV_cUserDB exists
+// while the program runs; the static members live as long as the store library.
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <atomic>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "cancel_token.h"
 #include "message_window.h"
 #include "qv_types.h"
+#include "sql_database.h"
+
+class QComboBox;
+class QLineEdit;
+class QV_cUserInfo;
+struct QV_SDVR_REPORT;
+
+// One operator account (table Account). strPwd is never filled from the
+// table: stored passwords are hashes and are not handed out.
+struct QV_sLogInfo {
+  QString nPermision;
+  QString strName;
+  QString strId;
+  QString strPwd;
+  QString strTel;
+  QString strDescription;
+};
+
+// Outcome of an operator's log-on attempt.
+enum class QV_eLogOn {
+  Ok,             // logged on
+  NoDatabase,     // the site database is not open
+  NoAccounts,     // the table is empty: the first log-on creates the administrator
+  UnknownId,      // empty ID or no such account
+  WrongPassword,  // empty or wrong password
+  NoRights,       // right password, but the account's permission gives no rights
+};
+
+// One row of the event log as the event list shows it: time text of ViewTime,
+// strName, motion, vloss, alarm, sensor, record, time text of pbTime, str_nID.
+using QV_sEventRow = std::vector<QString>;
 
 class QV_cUserDB {
  public:
@@ -35,7 +72,7 @@ class QV_cUserDB {
   static void CloseProgram();
   static bool IsClosing() { return m_bClose != 0; }
   // Empties every slot of the window list.
-  static void Destroy();
+  static void ClearWindowList();
   // Windows on the list, empty slots not counted (for diagnostics and tests).
   static int RegisteredCount();
 
@@ -55,6 +92,156 @@ class QV_cUserDB {
   // The shut-down flag: 1 once CloseProgram ran.
   static inline std::atomic<int> m_bClose{0};
 
+  // ---- operator notices ------------------------------------------------------
+
+  // The store never shows a window itself. Texts the operator must see are
+  // handed to the notice hook on the user-interface thread (default: the
+  // program's log); questions go to the confirm hook, which answers on the
+  // user-interface thread (default: an OK/Cancel message box; from a worker
+  // the answer is always no).
+  using NoticeHook = std::function<void(const QString& text)>;
+  using ConfirmHook = std::function<bool(const QString& title, const QString& text)>;
+  static void SetNoticeHook(NoticeHook hook);
+  static void SetConfirmHook(ConfirmHook hook);
+  // Posts text to the notice hook; returns at once.
+  static void ShowNotice(const QString& text);
+  static bool AskConfirm(const QString& title, const QString& text);
+
+  // ---- site database ----------------------------------------------------------
+
+  // Registers wnd on the bus, opens db/db.mdb of the program folder (never
+  // creating it) and loads the groups and sites. A missing or unreadable
+  // file leaves the object not ready with empty lists.
+  void InitDB(MessageWindow* wnd);
+  bool IsReady() const { return !m_bNotReady; }
+  // Ends every site's connections, frees the sites, clears the window list
+  // and the groups. Also done by the destructor when not yet done.
+  void Destroy();
+  // Run one data-changing statement (values bound). NoReplyQuery needs this
+  // object ready; NoReplyQuery_c the open connection. False when nothing ran
+  // or the database refused the statement.
+  bool NoReplyQuery(const std::string& sql, const std::vector<SqlValue>& params = {});
+  static bool NoReplyQuery_c(const std::string& sql, const std::vector<SqlValue>& params = {});
+  // The open connection of the one database object; null while none is open.
+  static std::shared_ptr<SqlDatabase> GetConnection();
+
+  // ---- sites and groups: lookups -------------------------------------------------
+
+  static constexpr int kMaxSites = 127;  // sites loaded and kept; ids are 0..127
+
+  QV_cUserInfo* GetInfo(const QString& key) const;  // key compared ignoring case
+  QV_cUserInfo* GetInfo(int g, int n) const;        // n-th site of group g
+  QV_cUserInfo* GetInfo(int id) const;              // by site id
+  QV_cUserInfo* GetInfo_s(int i) const;             // by list position
+  int GetUserCount() const;
+  static int GetGroupCount();
+  int GetGroupCount(int g) const;
+  int GetGroupCount_Con(int g) const;  // sites of group g whose status is above 1
+  // Name of group g; empty for an index out of range.
+  QString GetGroupName(int g) const { return GetGroupName_s(g); }
+  static QString GetGroupName_s(int g);
+  // Memory only.
+  static void SetGroupName(int g, const QString* name);
+  int GetInfoStatus(int g, int n) const;  // 0 when there is no such site
+  int GetInfoCount(int g, int n) const;   // site-tree picture of the site
+  int GetInsertNumber(int g) const;       // list position of a new site of group g
+  static QString GetIdentID();            // a new, unique key
+  static QString GetDvrKind(const QString& model);
+  static QString GetDvrKind_s(const QString& code);
+  // The UserInfo row of key: group, address, command port, user ID, password,
+  // kind code, automatic connection (out[0..6]); out unchanged when none.
+  static void GetDvrInfo(const QString& key, QString* out);
+  // Fills the DVR choice boxes: "ALL", then up to 127 DVR names.
+  void GetDvrInfo(QComboBox* box, QComboBox* box2);
+
+  // ---- sites and groups: changes (administrator only) ---------------------------
+  // Each returns true when it changed the address book; a refusal is told
+  // through the notice hook.
+
+  static bool CreateGroup(const QString& name, const QString& path);
+  bool DeleteGroup(int i);  // group i + 1, with its sites, after confirmation
+  // Renames a group in the tables Group, UserInfo and MapInfo and in memory.
+  bool ChangeUserInfo(const QString* oldName, const QString* newName);
+  // record: map path, group name, DVR name, address, command port, user ID,
+  // password, group index, model name, automatic connection (ten strings).
+  bool InsertDvr(const QString* record);
+  bool DeleteDvr(int g, int n);  // after confirmation
+  // record: name, address, command port, user ID, password, model name,
+  // automatic connection (seven strings).
+  bool SetDvrInfo(const QString& key, const QString* record);
+  // choice: {x = 0 live / 1 playback, y = channel}.
+  void SetSelectEcho(QV_cUserInfo* site, const QPoint* choice);
+  void CloseLive(MessageWindow* wnd, int i);
+
+  // ---- shared selection --------------------------------------------------------
+  static int GetArrValue(int k);
+  static int GetArrCount();
+  static void SetArrAdd(int value);
+  static void SetArrRemoveAt(int k);
+  static void SetArrRemoveAll();
+  static int GetChoiceSel() { return s_nSel; }
+  static void SetChoiceSel(int sel) { s_nSel = sel; }
+
+  // ---- accounts and log-on state ---------------------------------------------------
+
+  // 0 administrator (stored "0" or "1"), 2 user ("2"), 3 nobody / no rights.
+  static int GetPermision();
+  static int PermisionLevel(const QString& text);
+  // row: ID, (unused), permission text, ... A permission that gives no rights
+  // leaves the program logged off.
+  static void SetLogOn(const QString* row);
+  static void SetLogOff();
+  static QString GetgUser();
+  // The account of id: out[0] ID as stored, out[1] always empty (passwords are
+  // not handed out), out[2] permission text ("3" for none), out[3] description;
+  // four empty strings when there is no such account; unchanged without a database.
+  static void GetLogInfo(QString* out, const QString& id);
+  static void GetLogInfo(QString* out);
+  // Every account ordered by permission (passwords left empty). False without a database.
+  static bool GetAllLogInfo(std::vector<QV_sLogInfo>* rows);
+  // Checks an ID and password (both trimmed) and logs on when they match.
+  static QV_eLogOn LogOn(const QString& id, const QString& password);
+  static bool HasAccounts();
+  // Only while the table is empty: creates the first administrator and logs on.
+  static bool CreateFirstAdministrator(const QString& id, const QString& password);
+  // The logged-on user's own password (empty keeps it) and description.
+  static bool UpdateAccount(const QString& password, const QString& description);
+  // The account manager (administrator only). An empty password keeps the stored one.
+  static bool AddAccount(const QString& id, const QString& password, const QString& permission);
+  static bool ChangeAccount(const QString& oldId, const QString& newId, const QString& password,
+                            const QString& permission);
+  static bool DeleteAccount(const QString& id);
+  // Selects the whole text of edit and gives it the focus.
+  static void ErrorEdit(QLineEdit* edit);
+
+  // ---- event log ------------------------------------------------------------------
+
+  // A report arrived on site's report connection (report thread). When its
+  // masks differ from the last ones: broadcast UM_REPORT_CHANGED (handlers
+  // still see the old masks in the site), keep the new masks, write one row.
+  void OnReceiveReport(QV_cUserInfo* site, const QV_SDVR_REPORT* record, const CancelToken* token = nullptr);
+  // Rows of "SELECT <the nine columns> FROM Eventlog " + tail, in the order
+  // returned; tail holds the conditions, order and limit, values bound.
+  // The event list inserts each row at its top, so the last ends up first.
+  static std::vector<QV_sEventRow> GetEventLog(const std::string& tail, const std::vector<SqlValue>& params = {});
+  // The next event other than {*key, *time} whose motion, video-loss or
+  // alarm-output mask is set: 1 and *key, *time, *flags updated; 0 when none.
+  static int GetEventLog_s(const std::string& tail, const std::vector<SqlValue>& params, QString* key,
+                           std::time_t* time, int* flags);
+  // "%02d:%02d:%02d %02d.%02d.%04d" of t in local time.
+  static QString EventTimeText(std::time_t t);
+
+  // ---- site map store ----------------------------------------------------------------
+  // The map rows (MapInfo) and the loaded map's elements: declared here (and
+  // its data at the end of the private part) by the map store, defined in its
+  // own source file.
+
+ protected:
+  int ConnectDB();
+  int GetGroup();
+  int GetUser(QV_cUserDB* owner);
+  int CreateUserID() const;  // lowest id in 0..127 that no site has; -1 when none is free
+
  private:
   static void LoadStatusBitmaps();
   static void OnWindowDestroyed(MessageWindow* wnd);
@@ -69,4 +256,31 @@ class QV_cUserDB {
   static QImage g_bitMD[2], g_bitVL[2], g_bitAL[2], g_bitSE[2], g_bitREC[2];
   static std::mutex m_csConnect;
   static std::mutex m_csCamera;
+
+  // Whether the logged-on operator has level maxLevel or better; tells the
+  // operator when not.
+  static bool CheckPermision(int maxLevel);
+  static bool IsGroupNameTaken(const QString& name, int except);
+  // Removes the sites from the list and frees them; their connections have
+  // ended (DisConnect(0)) before.
+  void FreeSites(const std::vector<QV_cUserInfo*>& sites);
+  std::vector<QV_cUserInfo*> SitesOfGroup(const QString& name) const;
+
+  std::atomic<int> m_bNotReady{1};  // read by the report threads
+  std::shared_ptr<SqlDatabase> m_pConnection;
+  std::vector<std::unique_ptr<QV_cUserInfo>> m_arrUser;  // list order; edited on the UI thread
+  mutable std::mutex m_csUser;  // guards m_arrUser for readers on other threads
+  int m_bDestroyed = 0;
+
+  static std::mutex s_csCon;
+  static std::shared_ptr<SqlDatabase> pCon;
+  static std::mutex s_csGroup;
+  static std::vector<QString> m_arrGroup;
+  static std::vector<int> m_arrSelect;
+  static inline std::atomic<int> s_nSel{-1};
+  static std::mutex s_csLogOn;
+  static QString g_UserID;
+  static QString g_UserPermision;
+
+  // ---- site map store data ----
 };

@@ -58,7 +58,7 @@ void QV_cUserDB::CloseProgram() {
   ProgramClosingToken().Cancel();
 }
 
-void QV_cUserDB::Destroy() {
+void QV_cUserDB::ClearWindowList() {
   RunOnUiThread([] {
     std::fill(m_ArrWnd.begin(), m_ArrWnd.end(), nullptr);
     if (s_broadcastDepth == 0) CompactWindows();

@@ -13,10 +13,10 @@ using Log = std::vector<std::string>;
 class MessageBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QV_cUserDB::Destroy();
+    QV_cUserDB::ClearWindowList();
     Deliveries().clear();
   }
-  void TearDown() override { QV_cUserDB::Destroy(); }
+  void TearDown() override { QV_cUserDB::ClearWindowList(); }
 };
 
 TEST_F(MessageBusTest, NoWindowNoDelivery) {

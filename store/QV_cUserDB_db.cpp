@@ -1,0 +1,163 @@
+// Opening the site database and loading the groups and sites; the statement
+// runners; the end of the database object.
+#include <QtGlobal>
+#include <sys/stat.h>
+
+#include "QV_cRegedit.h"
+#include "QV_cUserDB.h"
+#include "QV_cUserInfo.h"
+#include "program_folder.h"
+#include "site_text.h"
+
+std::mutex QV_cUserDB::s_csCon;
+std::shared_ptr<SqlDatabase> QV_cUserDB::pCon;
+std::mutex QV_cUserDB::s_csGroup;
+std::vector<QString> QV_cUserDB::m_arrGroup;
+
+namespace {
+
+const char* const kDatabaseFile = "db/db.mdb";
+
+// The file holds the DVRs' log-in passwords as typed: only its owner may read it.
+void RestrictToOwner(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+    if (::chmod(file.c_str(), st.st_mode & 0700) != 0) qWarning("site database: cannot restrict its file mode");
+  }
+}
+
+}  // namespace
+
+void QV_cUserDB::InitDB(MessageWindow* wnd) {
+  m_bNotReady = 1;
+  SetRegedit(wnd);
+  {
+    std::lock_guard lock(s_csGroup);
+    m_arrGroup.clear();  // one database object per run: its groups start afresh
+  }
+  if (ConnectDB() != 0) return;
+  m_bNotReady = 0;
+  {
+    std::lock_guard lock(s_csCon);
+    pCon = m_pConnection;
+  }
+  if (GetGroup() != 0) m_bNotReady = 1;
+  if (GetUser(this) != 0) m_bNotReady = 1;
+}
+
+int QV_cUserDB::ConnectDB() {
+  const auto file = program_folder::File(kDatabaseFile);
+  auto db = SqlDatabase::OpenExisting(file);
+  if (!db) return 1;
+  RestrictToOwner(file);
+  m_pConnection = std::move(db);
+  return 0;
+}
+
+int QV_cUserDB::GetGroup() {
+  if (m_bNotReady) return 1;
+  try {
+    const SqlRows rows = m_pConnection->Query("SELECT strName FROM [Group] ORDER BY strName COLLATE NOCASE, strName");
+    std::lock_guard lock(s_csGroup);
+    for (const SqlRow& row : rows) m_arrGroup.push_back(row[0]);
+    return 0;
+  } catch (const SqlError&) {
+    return 1;
+  }
+}
+
+int QV_cUserDB::GetUser(QV_cUserDB* owner) {
+  if (m_bNotReady) return 1;
+  SqlRows rows;
+  try {
+    rows = m_pConnection->Query(
+        "SELECT nDvrKind, strGroupName, strName, strAdress, str_nID, strId, strPwd, nCmdPort, nDataPort "
+        "FROM UserInfo ORDER BY strGroupName COLLATE NOCASE, strGroupName, strName COLLATE NOCASE, strName "
+        "LIMIT ?",
+        {std::int64_t(kMaxSites)});
+  } catch (const SqlError&) {
+    return 1;
+  }
+  std::lock_guard lock(m_csUser);
+  int id = 0;
+  for (const SqlRow& row : rows) {
+    auto site = std::make_unique<QV_cUserInfo>(owner, id++);
+    site->m_nStatus = 0;
+    site->m_strKind = row[0];
+    site->m_strGroup = row[1];
+    site->m_strName = row[2];
+    site->m_strAddress = row[3];
+    site->m_strNID = row[4];
+    site->m_strUserID = row[5];
+    site->m_strPassword = row[6];
+    site->m_nCmdPort = sitetext::ToInt(row[7]);
+    site->m_strDataPort = row[8];
+    m_arrUser.push_back(std::move(site));
+  }
+  return 0;
+}
+
+void QV_cUserDB::Destroy() {
+  // Connections end (and their threads are joined) before any site is freed.
+  std::vector<QV_cUserInfo*> sites;
+  {
+    std::lock_guard lock(m_csUser);
+    for (auto& site : m_arrUser) sites.push_back(site.get());
+  }
+  for (QV_cUserInfo* site : sites) {
+    site->DisConnect(0);
+    site->m_bLiveClosed = 1;
+  }
+  FreeSites(sites);
+  ClearWindowList();
+  {
+    std::lock_guard lock(s_csGroup);
+    m_arrGroup.clear();
+  }
+  m_bDestroyed = 1;
+}
+
+void QV_cUserDB::FreeSites(const std::vector<QV_cUserInfo*>& sites) {
+  std::vector<std::unique_ptr<QV_cUserInfo>> freed;
+  {
+    std::lock_guard lock(m_csUser);
+    for (QV_cUserInfo* site : sites) {
+      auto it = std::find_if(m_arrUser.begin(), m_arrUser.end(), [&](const auto& p) { return p.get() == site; });
+      if (it == m_arrUser.end()) continue;
+      freed.push_back(std::move(*it));
+      m_arrUser.erase(it);
+    }
+  }
+  // A freed site must not stay in the last-event slot.
+  for (const auto& site : freed) {
+    if (QV_cRegedit::Get_Event_Info() == site.get()) QV_cRegedit::Add_Event(0, 0, QString(), nullptr, 0);
+  }
+}
+
+bool QV_cUserDB::NoReplyQuery(const std::string& sql, const std::vector<SqlValue>& params) {
+  if (m_bNotReady || !m_pConnection) return false;
+  try {
+    m_pConnection->Exec(sql, params);
+    return true;
+  } catch (const SqlError& e) {
+    qWarning("site database: statement refused: %s", e.what());
+    return false;
+  }
+}
+
+bool QV_cUserDB::NoReplyQuery_c(const std::string& sql, const std::vector<SqlValue>& params) {
+  auto db = GetConnection();
+  if (!db) return false;
+  try {
+    db->Exec(sql, params);
+    return true;
+  } catch (const SqlError& e) {
+    qWarning("site database: statement refused: %s", e.what());
+    return false;
+  }
+}
+
+std::shared_ptr<SqlDatabase> QV_cUserDB::GetConnection() {
+  std::lock_guard lock(s_csCon);
+  return pCon;
+}

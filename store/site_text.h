@@ -1,0 +1,24 @@
+#pragma once
+// Text rules of the address book: numbers stored as text, group-name
+// comparison, the shape of names, and what may go into a DVR command line.
+#include <QString>
+
+namespace sitetext {
+
+// The leading decimal number of text, as C's atoi reads it ("12ab" gives 12,
+// "" and "x" give 0); values beyond int are clamped.
+int ToInt(const QString& text);
+
+// Group names are equal when they differ only in the letter case of A-Z. The
+// database compares them the same way (COLLATE NOCASE), so memory and the
+// table always agree on which names clash.
+bool SameGroupName(const QString& a, const QString& b);
+
+// A group or DVR name: not empty and beginning with an ASCII letter.
+bool PassesNameRule(const QString& name);
+
+// A DVR user ID or password goes into one "login %s %s \n" line: it may hold
+// no blank and no control character.
+bool IsCommandWord(const QString& text);
+
+}  // namespace sitetext

@@ -1,0 +1,132 @@
+// Operator accounts, permission levels and log-on.
+#include "site_db_fixture.h"
+
+namespace {
+
+TEST(PermissionTest, StoredTextGivesTheLevel) {
+  const struct {
+    const char* text;
+    int level;
+  } table[] = {{"0", 0}, {"1", 0}, {"2", 2}, {"3", 3}, {"", 3}, {"4", 3}, {"01", 3}, {" 1", 3}, {"x", 3}};
+  for (const auto& row : table) {
+    EXPECT_EQ(QV_cUserDB::PermisionLevel(row.text), row.level) << '"' << row.text << '"';
+    const QString logOn[3] = {"someone", "", row.text};
+    QV_cUserDB::SetLogOn(logOn);
+    EXPECT_EQ(QV_cUserDB::GetPermision(), row.level) << '"' << row.text << '"';
+    // Without rights nobody is logged on.
+    EXPECT_EQ(QV_cUserDB::GetgUser(), row.level == 3 ? "" : "someone") << '"' << row.text << '"';
+  }
+  QV_cUserDB::SetLogOff();
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 3);
+  EXPECT_EQ(QV_cUserDB::GetgUser(), "");
+}
+
+class AccountTest : public SiteDbTest {
+ protected:
+  void SetUp() override {
+    SiteDbTest::SetUp();
+    QV_cUserDB::SetLogOff();
+    Open();
+  }
+};
+
+TEST_F(AccountTest, FirstLogOnCreatesTheAdministratorOnce) {
+  EXPECT_FALSE(QV_cUserDB::HasAccounts());
+  EXPECT_EQ(QV_cUserDB::LogOn("boss", "secret"), QV_eLogOn::NoAccounts);
+  EXPECT_FALSE(QV_cUserDB::CreateFirstAdministrator("boss", "  "));
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator(" boss ", "secret"));
+  EXPECT_EQ(QV_cUserDB::GetgUser(), "boss");
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 0);
+  EXPECT_FALSE(QV_cUserDB::CreateFirstAdministrator("other", "secret"));  // no longer empty
+
+  const auto rows = Rows("SELECT nPermision, strId, strPwd FROM Account");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "1");
+  EXPECT_EQ(rows[0][1], "boss");
+  EXPECT_TRUE(rows[0][2].startsWith("$argon2id$"));  // never the password itself
+}
+
+TEST_F(AccountTest, LogOnChecksIdAndPassword) {
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "Se'cret"));
+  ASSERT_TRUE(QV_cUserDB::AddAccount("O'Neil", "pw2", "2"));
+  QV_cUserDB::SetLogOff();
+  const struct {
+    const char* id;
+    const char* password;
+    QV_eLogOn result;
+    int level;
+  } table[] = {
+      {"boss", "Se'cret", QV_eLogOn::Ok, 0},
+      {"BOSS", " Se'cret ", QV_eLogOn::Ok, 0},  // IDs ignore case; typed text is trimmed
+      {"boss", "se'cret", QV_eLogOn::WrongPassword, 3},
+      {"boss", "", QV_eLogOn::WrongPassword, 3},
+      {"nobody", "Se'cret", QV_eLogOn::UnknownId, 3},
+      {"  ", "Se'cret", QV_eLogOn::UnknownId, 3},
+      {"o'neil", "pw2", QV_eLogOn::Ok, 2},
+  };
+  for (const auto& row : table) {
+    QV_cUserDB::SetLogOff();
+    EXPECT_EQ(QV_cUserDB::LogOn(row.id, row.password), row.result) << row.id << " / " << row.password;
+    EXPECT_EQ(QV_cUserDB::GetPermision(), row.level) << row.id << " / " << row.password;
+  }
+  QString info[4] = {"x", "x", "x", "x"};
+  QV_cUserDB::GetLogInfo(info);
+  EXPECT_EQ(info[0], "O'Neil");
+  EXPECT_EQ(info[1], "");  // stored passwords are not handed out
+  EXPECT_EQ(info[2], "2");
+  QV_cUserDB::GetLogInfo(info, "ghost");
+  EXPECT_EQ(info[0], "");
+
+  Sql().Exec("UPDATE Account SET nPermision = '' WHERE strId = 'O''Neil'");
+  QV_cUserDB::SetLogOff();
+  EXPECT_EQ(QV_cUserDB::LogOn("O'Neil", "pw2"), QV_eLogOn::NoRights);
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 3);
+}
+
+TEST_F(AccountTest, OwnAccountUpdateNeedsSomeoneLoggedOn) {
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "old"));
+  ASSERT_TRUE(QV_cUserDB::AddAccount("clerk", "pw", "2"));
+  Sql().Exec("INSERT INTO Account (nPermision, strId, strPwd, strDescription) VALUES ('2', '', 'x', 'blank id')");
+  QV_cUserDB::SetLogOff();
+  EXPECT_FALSE(QV_cUserDB::UpdateAccount("new", "changed"));
+  EXPECT_EQ(Rows("SELECT strDescription FROM Account WHERE strId = ''")[0][0], "blank id");
+
+  ASSERT_EQ(QV_cUserDB::LogOn("clerk", "pw"), QV_eLogOn::Ok);
+  ASSERT_TRUE(QV_cUserDB::UpdateAccount("", "desk 4"));  // blank keeps the password
+  EXPECT_EQ(QV_cUserDB::LogOn("clerk", "pw"), QV_eLogOn::Ok);
+  ASSERT_TRUE(QV_cUserDB::UpdateAccount("fresh", "desk 4"));
+  EXPECT_EQ(QV_cUserDB::LogOn("clerk", "pw"), QV_eLogOn::WrongPassword);
+  EXPECT_EQ(QV_cUserDB::LogOn("clerk", "fresh"), QV_eLogOn::Ok);
+  EXPECT_EQ(Rows("SELECT strDescription FROM Account WHERE strId = 'clerk'")[0][0], "desk 4");
+}
+
+TEST_F(AccountTest, AccountManagerNeedsAnAdministrator) {
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "pw"));
+  ASSERT_TRUE(QV_cUserDB::AddAccount("clerk", "pw", "2"));
+  EXPECT_FALSE(QV_cUserDB::AddAccount("CLERK", "pw", "2"));  // the ID is taken
+  EXPECT_FALSE(QV_cUserDB::AddAccount("x", "pw", "3"));
+  ASSERT_TRUE(QV_cUserDB::ChangeAccount("clerk", "teller", "", "1"));
+  EXPECT_EQ(QV_cUserDB::LogOn("teller", "pw"), QV_eLogOn::Ok);  // password kept
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 0);
+
+  ASSERT_EQ(QV_cUserDB::LogOn("boss", "pw"), QV_eLogOn::Ok);
+  ASSERT_TRUE(QV_cUserDB::ChangeAccount("teller", "teller", "", "2"));
+  ASSERT_EQ(QV_cUserDB::LogOn("teller", "pw"), QV_eLogOn::Ok);
+  EXPECT_FALSE(QV_cUserDB::AddAccount("x", "pw", "2"));
+  EXPECT_FALSE(QV_cUserDB::ChangeAccount("boss", "boss", "hijack", "2"));
+  EXPECT_FALSE(QV_cUserDB::DeleteAccount("boss"));
+  EXPECT_FALSE(Notices().empty());
+
+  std::vector<QV_sLogInfo> accounts;
+  ASSERT_TRUE(QV_cUserDB::GetAllLogInfo(&accounts));
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(accounts[0].strId, "boss");  // by permission
+  EXPECT_EQ(accounts[1].strId, "teller");
+  for (const auto& a : accounts) EXPECT_EQ(a.strPwd, "");
+
+  ASSERT_EQ(QV_cUserDB::LogOn("boss", "pw"), QV_eLogOn::Ok);
+  ASSERT_TRUE(QV_cUserDB::DeleteAccount("TELLER"));
+  EXPECT_EQ(QV_cUserDB::LogOn("teller", "pw"), QV_eLogOn::UnknownId);
+}
+
+}  // namespace
