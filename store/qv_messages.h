@@ -51,7 +51,7 @@ enum QV_MESSAGE : UINT {
   UM_TREE_NOOP_1 = 7803,
   // handled by the site tree, never sent. wParam: –. lParam: –. not sent.
   UM_TREE_NOOP_2 = 7804,
-  // a DVR report arrived whose event masks differ from the DVR's last ones. wParam: QV_cUserInfo* of the DVR. lParam: pointer to the received report record (QV_SDVR_REPORT: times at offsets 4 and 8, channel masks at 12 to 36); valid only during the broadcast. broadcast.
+  // a DVR report arrived whose event masks differ from the DVR's last ones. wParam: QV_cUserInfo* of the DVR. lParam: const dvrproto::QV_SDVR_REPORT* (the parsed report record: event and playback times, the five channel masks); valid only during the broadcast. broadcast.
   UM_REPORT_CHANGED = 7808,
   // search data for the channel player (a class the program never creates). wParam: length. lParam: buffer. not sent.
   UM_PLAYER_SEARCH_DATA = 7809,
