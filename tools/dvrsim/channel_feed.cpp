@@ -1,0 +1,59 @@
+#include "channel_feed.h"
+
+#include <algorithm>
+
+namespace dvrsim {
+namespace {
+
+// Audio travels in whole KiB (the descriptor counts it so): 64 blocks, 1600 samples.
+constexpr std::size_t kAudioChunkBytes = 1024;
+constexpr double kAudioChunkSamples = double(kAudioChunkBytes / kAdpcmBlockBytes * kAdpcmBlockSamples);
+constexpr std::uint8_t kKeyFrame = 0;
+constexpr std::uint8_t kOtherFrame = 1;
+
+std::size_t RoundUpTo4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+
+}  // namespace
+
+ChannelFeed::ChannelFeed(int channel, const ChannelSetup& setup, std::shared_ptr<const AccessUnitList> units)
+    : channel_(channel),
+      setup_(setup),
+      units_(std::move(units)),
+      tone_(440.0 + 110.0 * channel),
+      // The first frame carries sound, so a listener hears it at once.
+      audioOwed_(kAudioChunkSamples) {}
+
+int ChannelFeed::FramesPerSecond() const {
+  return dvrproto::FramesPerBlock(setup_.rateCode, setup_.pal).value_or(1);
+}
+
+DvrFrame ChannelFeed::NextFrame() {
+  const AccessUnit& unit = (*units_)[next_];
+  next_ = (next_ + 1) % units_->size();
+
+  std::vector<std::uint8_t> audio;
+  if (setup_.audio && audioOwed_ >= kAudioChunkSamples) {
+    audio = tone_.Next(kAudioChunkBytes);
+    audioOwed_ -= kAudioChunkSamples;
+  }
+  if (setup_.audio) audioOwed_ += double(kAudioSampleRate) / FramesPerSecond();
+
+  DvrFrame frame;
+  frame.desc.videoBytes = std::uint32_t(dvrproto::kFrameDescSize + RoundUpTo4(unit.bytes.size()));
+  frame.desc.audioBytes = std::uint32_t(audio.size());
+  frame.desc.channel = std::uint8_t(channel_);
+  frame.desc.frameType = unit.key ? kKeyFrame : kOtherFrame;
+  frame.desc.rateCode = std::uint8_t(setup_.rateCode);
+  frame.desc.resolution = std::uint8_t(setup_.resolution);
+  frame.desc.pal = setup_.pal;
+
+  const auto desc = dvrproto::EncodeFrameDesc(frame.desc);
+  frame.bytes.reserve(frame.desc.FrameBytes());
+  frame.bytes.assign(desc.begin(), desc.end());
+  frame.bytes.insert(frame.bytes.end(), unit.bytes.begin(), unit.bytes.end());
+  frame.bytes.resize(frame.desc.videoBytes, 0);  // zero padding is trailing_zero_8bits to a decoder
+  frame.bytes.insert(frame.bytes.end(), audio.begin(), audio.end());
+  return frame;
+}
+
+}  // namespace dvrsim

@@ -1,0 +1,78 @@
+#pragma once
+// What a simulated DVR is: its channels and their camera streams, how it
+// answers log-ins, what its searches find, and the faults it can be told to
+// show. Plain values, so a test builds one in a few lines.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dvr_replies.h"
+
+namespace dvrsim {
+
+// The role a connection has taken; known from the first command after log-in.
+// Any is only a query value: every connection.
+enum class ConnectionKind { Any, Unknown, Report, Live, Search };
+std::string_view KindName(ConnectionKind kind);
+
+struct ChannelSetup {
+  std::filesystem::path stream;  // Annex-B H.264 looped as the camera; empty = no camera
+  int rateCode = 0;              // 0-4: 30/15/7/3/1 fps (NTSC), 25/12/6/3/1 (PAL)
+  int resolution = 2;            // resolution index of descriptors and channel table (0-7)
+  bool pal = false;
+  bool audio = true;             // IMA ADPCM tone with the frames
+  bool ptz = false;              // camera can be steered (camera information)
+  int playbackSeconds = 3;       // seconds a playback finds; empty blocks after that
+};
+
+struct LoginScript {
+  // Headers asking for the log-in line before the DVR accepts; the greeting
+  // that opens every connection is the first, so 1 accepts the first right
+  // log-in line and 0 accepts at once without one.
+  int refusals = 1;
+  bool alwaysRefuse = false;
+  // Accept with result 2: the report and live connections take it as
+  // accepted, the search connection as "used by another user".
+  bool busy = false;
+};
+
+struct SimConfig {
+  int channels = 4;  // 1-16; 16 makes report records 152 bytes long
+  std::string userId;    // the one account the DVR knows; empty accepts no log-in line
+  std::string password;
+  LoginScript login;
+  std::vector<ChannelSetup> channel;  // one per channel; missing ones have no camera
+  std::size_t livePacketSize = 4096;  // live packet length with its 8-byte header, 9-65535
+  std::chrono::milliseconds reportPeriod{0};  // 0 = report records only on demand
+  dvrproto::AvailabilityMap hourMap;          // answer to every hour query
+  std::uint32_t dayMask = 0;                  // days of the month with recordings
+  dvrproto::AvailabilityMap minuteMap;        // answer to every minute query
+  // One line per connection, log-in and command; never a password.
+  std::function<void(const std::string&)> log;
+};
+
+enum class FaultMode {
+  None,
+  CloseMidFrame,     // send half of the next item, then close the connection
+  Stall,             // send nothing more, keep the connection open and reading
+  OversizeLength,    // once: a length beyond what the item may announce
+  Garbage,           // once: noise bytes in place of the next item
+  ResetConnections,  // new connections are reset right after accept
+};
+
+// A fault hits a connection of the target kind once that connection has sent
+// `afterItems` items normally (items: camera information, report records,
+// live frames, search replies).
+struct FaultPlan {
+  FaultMode mode = FaultMode::None;
+  ConnectionKind target = ConnectionKind::Any;
+  int afterItems = 0;
+};
+
+}  // namespace dvrsim
