@@ -7,5 +7,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKARV_BUILD_TESTS=OFF -DKARV_BUILD_BENCH=ON
 cmake --build "$top/build/release"
-echo "Program folder: $top/build/release/program"
-exec "$top/build/release/program/QV_KARV" "$@"
+program="$top/build/release/program"
+echo "Program folder: $program"
+# A first start gets the empty site database put into place.
+[[ -f "$program/db/db.mdb" ]] || "$program/QV_DatabaseInstall" COMMIT
+exec "$program/QV_KARV" "$@"
