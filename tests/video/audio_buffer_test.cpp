@@ -1,0 +1,153 @@
+// The bounded sound buffer between the audio thread and the device, the
+// device's pull end, and the audio engine without a sound device.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_player.h"
+#include "audio/pcm_fifo.h"
+#include "audio/pcm_pull_device.h"
+
+namespace {
+
+std::vector<std::uint8_t> Ramp(std::size_t n, std::uint8_t first) {
+  std::vector<std::uint8_t> v(n);
+  std::iota(v.begin(), v.end(), first);
+  return v;
+}
+
+std::vector<std::uint8_t> ReadAll(PcmFifo& fifo, std::size_t n, std::size_t* sound = nullptr) {
+  std::vector<std::uint8_t> out(n, 0xEE);
+  const std::size_t got = fifo.Read(out.data(), n);
+  if (sound) *sound = got;
+  return out;
+}
+
+TEST(AudioFifo, SoundStartsOnceTheReserveIsBuffered) {
+  PcmFifo fifo(100, 40, 2);
+  const auto first = Ramp(30, 1);
+  fifo.Write(first.data(), first.size());
+  std::size_t sound = 99;
+  EXPECT_EQ(ReadAll(fifo, 10, &sound), std::vector<std::uint8_t>(10, 0));  // silence while below the reserve
+  EXPECT_EQ(sound, 0u);
+  EXPECT_EQ(fifo.Level(), 30u);
+
+  const auto second = Ramp(10, 31);
+  fifo.Write(second.data(), second.size());
+  EXPECT_EQ(ReadAll(fifo, 20, &sound), Ramp(20, 1));
+  EXPECT_EQ(sound, 20u);
+  EXPECT_EQ(fifo.Underruns(), 0u);
+}
+
+TEST(AudioFifo, UnderrunPlaysSilenceAndWaitsForTheReserveAgain) {
+  PcmFifo fifo(100, 20, 2);
+  const auto data = Ramp(24, 1);
+  fifo.Write(data.data(), data.size());
+  std::size_t sound = 0;
+  auto out = ReadAll(fifo, 30, &sound);
+  EXPECT_EQ(sound, 24u);
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 24), data);
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 24, out.end()), std::vector<std::uint8_t>(6, 0));
+  EXPECT_EQ(fifo.Underruns(), 1u);
+
+  fifo.Write(data.data(), 10);  // below the reserve: still silent
+  EXPECT_EQ(ReadAll(fifo, 4, &sound), std::vector<std::uint8_t>(4, 0));
+  fifo.Write(data.data() + 10, 10);
+  EXPECT_EQ(ReadAll(fifo, 4, &sound), Ramp(4, 1));
+  EXPECT_EQ(fifo.Underruns(), 1u);  // silence while waiting is no new underrun
+}
+
+TEST(AudioFifo, OverrunDropsTheOldestWholeFrames) {
+  PcmFifo fifo(20, 0, 2);
+  const auto a = Ramp(16, 1);
+  const auto b = Ramp(7 * 2, 101);
+  fifo.Write(a.data(), a.size());
+  fifo.Write(b.data(), b.size());  // 30 bytes for 20: the oldest 10 go
+  EXPECT_EQ(fifo.Level(), 20u);
+  EXPECT_EQ(fifo.DroppedBytes(), 10u);
+  std::vector<std::uint8_t> expected(a.begin() + 10, a.end());
+  expected.insert(expected.end(), b.begin(), b.end());
+  EXPECT_EQ(ReadAll(fifo, 20), expected);
+
+  const auto huge = Ramp(50, 0);  // more than the whole buffer at once: its newest part stays
+  fifo.Write(huge.data(), huge.size());
+  EXPECT_EQ(fifo.DroppedBytes(), 40u);
+  EXPECT_EQ(ReadAll(fifo, 20), std::vector<std::uint8_t>(huge.end() - 20, huge.end()));
+
+  fifo.Write(a.data(), a.size());
+  fifo.Clear();
+  EXPECT_EQ(fifo.Level(), 0u);
+}
+
+TEST(AudioFifo, PullDeviceAlwaysAnswersInFull) {
+  PcmFifo fifo(64, 8, 2);
+  PcmPullDevice device(fifo);
+  ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+  const auto data = Ramp(10, 1);
+  fifo.Write(data.data(), data.size());
+  char buffer[16];
+  EXPECT_EQ(device.read(buffer, 16), 16);
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 10), data);
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer + 10, buffer + 16), std::vector<std::uint8_t>(6, 0));
+  EXPECT_EQ(device.read(buffer, 16), 16);
+  EXPECT_GT(device.bytesAvailable(), 0);
+}
+
+// One second of ADPCM: 316 blocks of 16 bytes with a fixed tone.
+std::vector<std::uint8_t> AdpcmSecond() {
+  std::vector<std::uint8_t> bytes(316 * 16);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i % 16 < 4) ? 0 : std::uint8_t(0x7F);
+  return bytes;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred) {
+  for (int i = 0; i < 500 && !pred(); ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+TEST(AudioPlayer, WorksSilentlyWithoutASoundDevice) {
+  int volume = 50;
+  AudioPlayer player([&volume] { return volume; });
+  player.Play();
+  EXPECT_TRUE(player.IsPlaying());
+  EXPECT_EQ(player.Attenuation(), -1666);
+
+  const auto second = AdpcmSecond();
+  player.SetAudioData(second.data(), int(second.size()));
+  EXPECT_TRUE(WaitFor([&] { return player.BufferedBytes() > 0; }));
+
+  player.StopSound();
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(player.Attenuation(), AudioPlayer::kSilentAttenuation);
+  EXPECT_EQ(player.BufferedBytes(), 0u);
+
+  player.SetAudioData(nullptr, 10);
+  player.SetAudioData(second.data(), 0);
+  player.SetAudioData(second.data(), -5);
+  player.Close();
+  player.Close();
+  player.SetAudioData(second.data(), int(second.size()));  // after Close: ignored
+  EXPECT_EQ(player.BufferedBytes(), 0u);
+}
+
+TEST(AudioPlayer, BufferNeverHoldsMoreThanTheRing) {
+  AudioPlayer player;
+  if (player.HasDevice()) GTEST_SKIP() << "a sound device drains the buffer while the test fills it";
+  player.Play();
+  const auto second = AdpcmSecond();
+  // Five seconds of sound at once: the newest two seconds stay.
+  for (int i = 0; i < 5; ++i) player.SetAudioData(second.data(), int(second.size()));
+  EXPECT_TRUE(WaitFor([&] { return player.BufferedBytes() == player.BufferCapacity(); }));
+  EXPECT_EQ(player.BufferCapacity(), 2u * 8000 * 2);  // 2 s of 8000 Hz 16-bit mono
+  EXPECT_EQ(player.DroppedPackets(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "audio/QV_cWaveWnd.h"
+
+#include "QV_cUserDB.h"
+#include "QV_cUserInfo.h"
+#include "qv_messages.h"
+
+QV_cWaveWnd::QV_cWaveWnd(QWidget* parent) : QWidget(parent) { hide(); }
+
+QV_cWaveWnd::~QV_cWaveWnd() { Close(); }
+
+void QV_cWaveWnd::Init(int* mute) {
+  m_pMute = mute;
+  m_pCurrentSite = nullptr;
+  m_bFileMode = false;
+  if (!m_bJoined) {
+    OnInitDialog();
+    m_bJoined = true;
+  }
+  // The volume is taken from the shared setting on every pass of the sound
+  // thread, so a change on the control bar is heard at once.
+  if (!m_pPlayer) m_pPlayer = std::make_unique<AudioPlayer>([] { return QV_cUserInfo::GetVolumn(); });
+}
+
+LRESULT QV_cWaveWnd::SetAudioData(WPARAM header, LPARAM bytes) {
+  const auto* h = FromParam<const QV_sAudioData>(header);
+  const auto* audio = FromParam<const std::uint8_t>(bytes);
+  if (!m_pPlayer || !h || !audio) return 0;
+  if (!m_bFileMode) {
+    QV_cUserInfo* site = m_pCurrentSite;
+    if (!site) return 0;
+    int playback = 0;
+    const int channel = site->GetnEchoCh(&playback);
+    const int id = playback ? h->id - QV_cUserInfo::kPlaybackSel : h->id;
+    if (channel != h->channel || id != site->GetID()) return 0;
+  }
+  if (h->length <= 0) return 0;
+  m_pPlayer->SetAudioData(audio, h->length);
+  return 0;
+}
+
+LRESULT QV_cWaveWnd::OnSetUserInfo(WPARAM site, LPARAM choice) {
+  auto* info = FromParam<QV_cUserInfo>(site);
+  if (!info || !choice || info->m_bEchoResult == 0) return 0;
+  StopSound(0, 1);
+  int playback = 0;
+  if (info->GetnEchoCh(&playback) >= 0) {
+    m_pCurrentSite = info;
+    if (!Muted()) StartPlaying();
+  }
+  return 0;
+}
+
+void QV_cWaveWnd::StartPlaying() {
+  if (m_pPlayer) m_pPlayer->Play();
+}
+
+void QV_cWaveWnd::SetFile() {
+  StopSound(0, 1);
+  m_bFileMode = true;
+  if (!Muted()) StartPlaying();
+}
+
+void QV_cWaveWnd::SetMute(int m) {
+  if (m == Muted()) return;
+  (m_pMute ? *m_pMute : m_nOwnMute) = m;
+  if (m) {
+    StopSound(0, 0);
+  } else if (m_pCurrentSite || m_bFileMode) {
+    StartPlaying();
+  }
+}
+
+int QV_cWaveWnd::SetMute() {
+  SetMute(Muted() ? 0 : 1);
+  return Muted();
+}
+
+void QV_cWaveWnd::StopSound(int notify, int reset) {
+  if (reset) {
+    m_pCurrentSite = nullptr;
+    m_bFileMode = false;
+  }
+  if (m_pPlayer) m_pPlayer->StopSound();
+  if (notify) QV_cUserDB::SetChoiceSel(-1);
+}
+
+int QV_cWaveWnd::SetVolumn(int v) {
+  return m_pPlayer ? m_pPlayer->SetVolumn(v) : AudioPlayer::AttenuationFor(v);
+}
+
+void QV_cWaveWnd::Close() {
+  // The player itself stays until the window is deleted: a video window's
+  // play thread may still hand over sound, which a closed player ignores.
+  if (m_pPlayer) {
+    m_pPlayer->Close();
+    StopSound(0, 1);
+  }
+  if (m_bJoined) {
+    DeleteWnd();
+    m_bJoined = false;
+  }
+}
+
+LRESULT QV_cWaveWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case UM_AUDIO_DATA: return SetAudioData(wParam, lParam);
+    case UM_SELECT_AUDIO: return OnSetUserInfo(wParam, lParam);
+    default: return 0;
+  }
+}

@@ -1,0 +1,90 @@
+#include "audio/audio_output.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <QThread>
+
+#include "audio/pcm_pull_device.h"
+
+namespace {
+
+std::optional<AVSampleFormat> ToSampleFormat(QAudioFormat::SampleFormat f) {
+  switch (f) {
+    case QAudioFormat::Int16: return AV_SAMPLE_FMT_S16;
+    case QAudioFormat::Int32: return AV_SAMPLE_FMT_S32;
+    case QAudioFormat::Float: return AV_SAMPLE_FMT_FLT;
+    default: return std::nullopt;  // 8-bit PCM is silent at 0x80, not at 0
+  }
+}
+
+PcmFormat ToPcmFormat(const QAudioFormat& f) {
+  return PcmFormat{f.sampleRate(), f.channelCount(), *ToSampleFormat(f.sampleFormat())};
+}
+
+std::size_t BytesFor(const PcmFormat& f, int milliseconds) {
+  return std::size_t(f.sampleRate) * std::size_t(milliseconds) / 1000 * std::size_t(f.BytesPerFrame());
+}
+
+}  // namespace
+
+std::optional<QAudioFormat> AudioOutput::ChooseFormat(const QAudioDevice& device) {
+  if (device.isNull()) return std::nullopt;
+  for (int rate : {8000, 48000}) {
+    QAudioFormat f;
+    f.setSampleRate(rate);
+    f.setChannelCount(1);
+    f.setSampleFormat(QAudioFormat::Int16);
+    if (device.isFormatSupported(f)) return f;
+  }
+  const QAudioFormat preferred = device.preferredFormat();
+  if (preferred.isValid() && ToSampleFormat(preferred.sampleFormat())) return preferred;
+  return std::nullopt;
+}
+
+AudioOutput::AudioOutput() {
+  std::optional<QAudioFormat> format;
+  QAudioDevice device;
+  if (QCoreApplication::instance()) {
+    device = QMediaDevices::defaultAudioOutput();
+    format = ChooseFormat(device);
+  }
+  if (format) format_ = ToPcmFormat(*format);
+  fifo_ = std::make_unique<PcmFifo>(BytesFor(format_, kRingMilliseconds),
+                                    BytesFor(format_, kReserveMilliseconds), std::size_t(format_.BytesPerFrame()));
+  if (!format) return;
+  pull_ = std::make_unique<PcmPullDevice>(*fifo_);
+  pull_->open(QIODevice::ReadOnly);
+  sink_ = std::make_unique<QAudioSink>(device, *format);
+}
+
+AudioOutput::~AudioOutput() {
+  if (sink_) sink_->stop();
+  sink_.reset();  // before the device it reads
+}
+
+template <typename F>
+void AudioOutput::OnSinkThread(F&& f) {
+  if (!sink_) return;
+  if (QThread::currentThread() == sink_->thread()) {
+    f();
+  } else {
+    // Dropped unheard if the sink is gone by then.
+    QMetaObject::invokeMethod(sink_.get(), std::forward<F>(f), Qt::QueuedConnection);
+  }
+}
+
+void AudioOutput::Start() {
+  OnSinkThread([this] {
+    if (sink_->state() == QAudio::StoppedState || sink_->state() == QAudio::IdleState) sink_->start(pull_.get());
+  });
+}
+
+void AudioOutput::Stop() {
+  OnSinkThread([this] { sink_->stop(); });
+}
+
+void AudioOutput::SetVolume(float linear) {
+  OnSinkThread([this, linear] { sink_->setVolume(linear); });
+}

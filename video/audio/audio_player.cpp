@@ -1,0 +1,133 @@
+#include "audio/audio_player.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "audio/ima_adpcm_decoder.h"
+#include "audio/pcm_resampler.h"
+
+namespace {
+// How often the audio thread looks at the volume while no sound arrives.
+constexpr auto kVolumePoll = std::chrono::milliseconds(100);
+}  // namespace
+
+AudioPlayer::AudioPlayer(VolumeSource volume) : volume_(std::move(volume)) {
+  if (!volume_) volume_ = [] { return 100; };
+  output_.SetVolume(0.0f);
+  thread_ = std::thread([this] { Run(); });
+}
+
+AudioPlayer::~AudioPlayer() { Close(); }
+
+void AudioPlayer::Close() {
+  {
+    std::lock_guard lock(queueLock_);
+    if (stop_ && !thread_.joinable()) return;
+    stop_ = true;
+    queue_.clear();
+  }
+  queueReady_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  playing_ = false;
+  output_.Stop();
+}
+
+int AudioPlayer::AttenuationFor(int v) {
+  if (v < 1) return kSilentAttenuation;
+  if (v > 100) v = 100;
+  return -((100 - v) * (100 - v) * 2) / 3;
+}
+
+float AudioPlayer::GainFor(int attenuation) {
+  if (attenuation <= kSilentAttenuation) return 0.0f;
+  return float(std::pow(10.0, attenuation / 2000.0));
+}
+
+int AudioPlayer::SetVolumn(int v) {
+  const int attenuation = AttenuationFor(v);
+  if (attenuation_.exchange(attenuation) != attenuation) output_.SetVolume(GainFor(attenuation));
+  return attenuation;
+}
+
+void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
+  if (!bytes || length <= 0) return;
+  {
+    std::lock_guard lock(queueLock_);
+    if (stop_) return;
+    if (queue_.size() >= kMaxQueuedPackets) {
+      queue_.pop_front();
+      ++droppedPackets_;
+    }
+    queue_.emplace_back(bytes, bytes + length);
+    ++receivedPackets_;
+  }
+  queueReady_.notify_one();
+}
+
+void AudioPlayer::Play() {
+  {
+    std::lock_guard lock(queueLock_);
+    if (stop_) return;
+  }
+  playing_ = true;
+  SetVolumn(volume_());
+  output_.Start();
+}
+
+void AudioPlayer::StopSound() {
+  playing_ = false;
+  attenuation_ = kSilentAttenuation;
+  output_.SetVolume(0.0f);
+  {
+    std::lock_guard lock(queueLock_);
+    queue_.clear();
+    ++generation_;
+  }
+  {
+    std::lock_guard lock(outputLock_);
+    output_.Fifo().Clear();
+  }
+  output_.Stop();
+}
+
+bool AudioPlayer::TakePacket(std::vector<std::uint8_t>& packet, std::uint64_t& generation) {
+  std::unique_lock lock(queueLock_);
+  queueReady_.wait_for(lock, kVolumePoll, [this] { return stop_ || !queue_.empty(); });
+  if (stop_ || queue_.empty()) return false;
+  packet = std::move(queue_.front());
+  queue_.pop_front();
+  generation = generation_;
+  return true;
+}
+
+void AudioPlayer::Run() {
+  ImaAdpcmDecoder decoder;
+  PcmResampler resampler(ImaAdpcmDecoder::kSampleRate, output_.Format());
+  std::vector<std::uint8_t> packet;
+  std::vector<std::int16_t> samples;
+  std::vector<std::uint8_t> pcm;
+  std::uint64_t lastGeneration = 0;
+
+  for (;;) {
+    {
+      std::lock_guard lock(queueLock_);
+      if (stop_) return;
+    }
+    if (playing_) SetVolumn(volume_());
+
+    std::uint64_t generation = 0;
+    if (!TakePacket(packet, generation)) continue;
+    if (generation != lastGeneration) {  // a stop came: nothing held back may leak into new sound
+      resampler.Reset();
+      lastGeneration = generation;
+    }
+    samples.clear();
+    pcm.clear();
+    decoder.Decode(packet.data(), packet.size(), samples);
+    resampler.Convert(samples.data(), samples.size(), pcm);
+
+    std::lock_guard outLock(outputLock_);
+    std::lock_guard queue(queueLock_);
+    if (generation == generation_) output_.Fifo().Write(pcm.data(), pcm.size());
+  }
+}

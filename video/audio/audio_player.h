@@ -1,0 +1,82 @@
+#pragma once
+// The sound engine of the audio window: IMA ADPCM packets are queued by the
+// video windows, decoded and converted on the audio thread, and buffered for
+// the sound device. One engine plays one stream at a time; the window on top
+// decides which packets it is given.
+//
+// Construct and destroy on the user-interface thread (the sound device lives
+// there); every other call may come from any thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_output.h"
+
+class AudioPlayer {
+ public:
+  // The volume (0..100) the audio thread applies on each pass while playing
+  // (full volume when none is given).
+  using VolumeSource = std::function<int()>;
+
+  // Packets waiting for the audio thread; more are dropped oldest first.
+  static constexpr std::size_t kMaxQueuedPackets = 64;
+  // Attenuation in hundredths of a decibel that stands for silence.
+  static constexpr int kSilentAttenuation = -10000;
+
+  explicit AudioPlayer(VolumeSource volume = {});
+  ~AudioPlayer();
+  AudioPlayer(const AudioPlayer&) = delete;
+  AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+  bool HasDevice() const { return output_.HasDevice(); }
+
+  // Queues a copy of one frame's audio bytes (ignored when length <= 0).
+  void SetAudioData(const std::uint8_t* bytes, int length);
+
+  // Starts the sound; it is heard once the latency reserve has built up.
+  void Play();
+  // Stops the sound, forgets everything queued and buffered, silences it.
+  void StopSound();
+  bool IsPlaying() const { return playing_; }
+
+  // Volume 0..100 to attenuation: below 1 silence (-10000), else
+  // -((100 - v)^2 * 2) / 3 hundredths of a decibel. Returns the attenuation.
+  int SetVolumn(int v);
+  int Attenuation() const { return attenuation_; }
+  static int AttenuationFor(int v);
+  static float GainFor(int attenuation);
+
+  // Ends the audio thread; later calls do nothing. The destructor calls it.
+  void Close();
+
+  std::size_t BufferedBytes() const { return output_.Fifo().Level(); }
+  std::size_t BufferCapacity() const { return output_.Fifo().Capacity(); }
+  std::uint64_t DroppedPackets() const { return droppedPackets_; }
+  std::uint64_t ReceivedPackets() const { return receivedPackets_; }
+
+ private:
+  void Run();
+  bool TakePacket(std::vector<std::uint8_t>& packet, std::uint64_t& generation);
+
+  VolumeSource volume_;
+  AudioOutput output_;
+
+  std::mutex queueLock_;
+  std::condition_variable queueReady_;
+  std::deque<std::vector<std::uint8_t>> queue_;
+  bool stop_ = false;
+  std::uint64_t generation_ = 0;  // grows with each StopSound; stale packets are dropped
+
+  std::mutex outputLock_;  // a decoded packet reaches the buffer whole or not at all
+  std::atomic<bool> playing_{false};
+  std::atomic<int> attenuation_{kSilentAttenuation};
+  std::atomic<std::uint64_t> droppedPackets_{0};
+  std::atomic<std::uint64_t> receivedPackets_{0};
+  std::thread thread_;
+};

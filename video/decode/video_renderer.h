@@ -1,0 +1,106 @@
+#pragma once
+// Decoding and drawing for one video window: a frame record's video goes
+// through the window's H.264 decoder, the bottom-field deinterlacer and one
+// bicubic scale, and is converted straight into an RGB image of the window's
+// client size, whose
+// border holds the selection frame and whose picture carries the overlays.
+// The finished image is swapped in under a short lock; painting only copies
+// it to the screen.
+//
+// Threads: DecordingData and SnapshotPicture run on the window's play thread;
+// the setters may be called from any thread; Paint and ShownImage from the
+// user-interface thread.
+#include <QImage>
+#include <QSize>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+#include "decode/deinterlacer.h"
+#include "decode/ffmpeg_handles.h"
+#include "decode/h264_decoder.h"
+#include "decode/picture_overlay.h"
+
+class QPainter;
+
+enum class RenderResult {
+  kShown,          // a new image is ready: the window repaints
+  kDecodedOnly,    // decoded, nothing new to show (no picture yet, or hidden)
+  kNoData,         // the record holds no video
+  kNoDecoder,      // the sample stream could not set a decoder up; retried next frame
+  kRejected,       // the decoder refused the data
+  kNoPictureArea,  // the client area is too small for a picture
+};
+
+class VideoRenderer {
+ public:
+  // Size of the snapshot the motion-area page asks for.
+  static constexpr QSize kSnapshotSize{353, 238};
+
+  explicit VideoRenderer(std::filesystem::path sampleStream);
+
+  // Decodes one frame record's video part: the record's first videoSize bytes,
+  // i.e. the 8-byte frame descriptor followed by the H.264 access unit. Every
+  // frame is decoded (later pictures refer to it); it is drawn only while the
+  // window is visible.
+  RenderResult DecordingData(const std::uint8_t* data, int length);
+
+  // The latest decoded picture stretched to size (null image without one).
+  QImage SnapshotPicture(QSize size = kSnapshotSize);
+
+  void SetClientSize(QSize size);
+  QSize ClientSize() const;
+  void SetVisible(bool visible) { visible_ = visible; }
+  void SetGroupNumber(int number) { groupNumber_ = number; }
+  void SetRecordDot(bool lit) { recordDot_ = lit; }
+  void SetStreamMode(bool stream, bool live) { streamMode_ = stream; live_ = live; }
+  // Also redraws the frame of the image on screen, so a click shows at once.
+  void SetSelected(bool selected);
+
+  // Draws the latest image with its top left at the painter's origin.
+  void Paint(QPainter& painter) const;
+  QImage ShownImage() const;
+
+  const H264Decoder& Decoder() const { return decoder_; }
+
+  // The planes the scaler reads: a whole picture or one field of it.
+  struct PictureView {
+    explicit PictureView(const AVFrame& f);
+    const std::uint8_t* data[4] = {};
+    int linesize[4] = {};
+    int width = 0;
+    int height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+  };
+
+ private:
+  static constexpr int kDescriptorBytes = 8;
+
+  PictureOverlay CurrentOverlay() const;
+  bool ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize);
+  bool PrepareScaled(AVPixelFormat pictureFormat, QSize size);
+  void ShowImage(QImage& image, bool selectedDrawn);
+
+  const std::filesystem::path sampleStream_;
+  H264Decoder decoder_;
+  Deinterlacer deinterlacer_;
+  ffmpeg::SwsContextPtr scaler_;     // picture to the picture area's size
+  ffmpeg::SwsContextPtr converter_;  // that size to RGB
+  ffmpeg::FramePtr scaled_;          // the scaler's output, reused while the size holds
+  ffmpeg::SwsContextPtr snapshotScaler_;
+  OverlayStamp stamp_;
+  QImage back_;  // drawn by the play thread, swapped with front_
+
+  std::atomic<std::uint64_t> clientSize_{0};
+  std::atomic<bool> visible_{true};
+  std::atomic<int> groupNumber_{0};
+  std::atomic<bool> recordDot_{false};
+  std::atomic<bool> streamMode_{false};
+  std::atomic<bool> live_{false};
+  std::atomic<bool> selected_{false};
+
+  mutable std::mutex frontLock_;
+  QImage front_;
+  bool frontSelected_ = false;  // the frame colour front_ carries
+};
