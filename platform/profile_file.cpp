@@ -12,9 +12,13 @@ namespace {
 // Writers in one process take turns, so two read-modify-write cycles never interleave.
 std::mutex g_writeMutex;
 
-QStringList ReadLines(const std::filesystem::path& file) {
+// The file's lines; nullopt when it exists but cannot be read.
+std::optional<QStringList> ReadLines(const std::filesystem::path& file) {
   QFile f(QString::fromStdString(file.string()));
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (f.exists()) return std::nullopt;
+    return QStringList{};
+  }
   QString text = QString::fromUtf8(f.readAll());
   text.replace("\r\n", "\n");
   QStringList lines = text.split('\n');
@@ -51,7 +55,7 @@ bool Same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 QString Read(const std::filesystem::path& file, const QString& section, const QString& key,
              const QString& fallback) {
   bool inSection = false;
-  for (const QString& line : ReadLines(file)) {
+  for (const QString& line : ReadLines(file).value_or(QStringList{})) {
     if (auto name = SectionOf(line)) {
       inSection = Same(*name, section);
       continue;
@@ -64,8 +68,14 @@ QString Read(const std::filesystem::path& file, const QString& section, const QS
 
 bool Write(const std::filesystem::path& file, const QString& section, const QString& key,
            const QString& value) {
+  // A line break would write extra lines or sections into the file.
+  for (const QString* text : {&section, &key, &value}) {
+    if (text->contains('\r') || text->contains('\n')) return false;
+  }
   std::lock_guard lock(g_writeMutex);
-  QStringList lines = ReadLines(file);
+  auto existing = ReadLines(file);
+  if (!existing) return false;  // never replace a file we could not read
+  QStringList lines = std::move(*existing);
   const QString entry = key + "=" + value;
 
   int sectionLine = -1;  // the header of the section, when present

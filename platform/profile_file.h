@@ -12,7 +12,8 @@ namespace profile {
 QString Read(const std::filesystem::path& file, const QString& section, const QString& key,
              const QString& fallback = {});
 
-// Sets key in section to value. Returns false when the file cannot be written.
+// Sets key in section to value. Returns false when the file cannot be read or
+// written, or when a name or the value holds a line break.
 bool Write(const std::filesystem::path& file, const QString& section, const QString& key,
            const QString& value);
 

@@ -105,8 +105,23 @@ void SqlDatabase::ExecScript(const std::string& sql) {
   }
 }
 
-void SqlDatabase::BeginLocked() { db_->exec("BEGIN IMMEDIATE"); }
-void SqlDatabase::CommitLocked() { db_->exec("COMMIT"); }
+void SqlDatabase::BeginLocked() {
+  try {
+    db_->exec("BEGIN IMMEDIATE");
+  } catch (const SQLite::Exception& e) {
+    throw SqlError(e.what());
+  }
+}
+
+void SqlDatabase::CommitLocked() {
+  try {
+    db_->exec("COMMIT");
+  } catch (const SQLite::Exception& e) {
+    // A failed COMMIT leaves the transaction open; end it so the next one can start.
+    RollbackLocked();
+    throw SqlError(e.what());
+  }
+}
 void SqlDatabase::RollbackLocked() {
   try {
     db_->exec("ROLLBACK");

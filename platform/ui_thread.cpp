@@ -82,24 +82,30 @@ bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {
   return call->state == CallState::Done;
 }
 
-LRESULT SendTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+LRESULT SendTo(const WindowHandle& wnd, UINT msg, WPARAM wParam, LPARAM lParam,
                const CancelToken* token) {
-  if (!wnd) return 0;
-  if (IsUiThread()) return wnd->OnMessage(msg, wParam, lParam);
-  auto handle = wnd->Handle();
   LRESULT result = 0;
   RunOnUiThread(
       [&] {
-        if (auto alive = handle.lock()) result = (*alive)->OnMessage(msg, wParam, lParam);
+        if (auto alive = wnd.lock()) result = (*alive)->OnMessage(msg, wParam, lParam);
       },
       token);
   return result;
 }
 
-void PostTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!wnd) return;
-  auto handle = wnd->Handle();
-  PostToUiThread([handle, msg, wParam, lParam] {
-    if (auto alive = handle.lock()) (*alive)->OnMessage(msg, wParam, lParam);
+LRESULT SendTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+               const CancelToken* token) {
+  if (!wnd) return 0;
+  if (IsUiThread()) return wnd->OnMessage(msg, wParam, lParam);
+  return SendTo(wnd->Handle(), msg, wParam, lParam, token);
+}
+
+void PostTo(const WindowHandle& wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  PostToUiThread([wnd, msg, wParam, lParam] {
+    if (auto alive = wnd.lock()) (*alive)->OnMessage(msg, wParam, lParam);
   });
+}
+
+void PostTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (wnd) PostTo(wnd->Handle(), msg, wParam, lParam);
 }

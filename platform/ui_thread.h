@@ -20,10 +20,17 @@ bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token = n
 // Queues fn for the user-interface thread and returns at once.
 void PostToUiThread(std::function<void()> fn);
 
-// Synchronous message to one window. The result is 0 when the window is null,
-// is destroyed before the call runs, or the wait was cancelled.
+using WindowHandle = std::weak_ptr<MessageWindow*>;
+
+// Synchronous message to one window. The result is 0 when the window is gone
+// before the call runs, or the wait was cancelled. A worker addresses a window
+// that may be destroyed meanwhile by its handle (taken on the UI thread); the
+// pointer forms are for the UI thread and for windows that outlive the caller.
+LRESULT SendTo(const WindowHandle& wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+               const CancelToken* token = nullptr);
 LRESULT SendTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam,
                const CancelToken* token = nullptr);
 
 // Queued message to one window; dropped quietly when the window is gone by then.
+void PostTo(const WindowHandle& wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostTo(MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam);

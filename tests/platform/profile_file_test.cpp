@@ -4,6 +4,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -64,8 +66,19 @@ TEST_F(ProfileFileTest, NewKeyGoesBeforeBlankLinesAtSectionEnd) {
   EXPECT_EQ(Contents(), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
 }
 
-TEST_F(ProfileFileTest, WriteToUnwritablePlaceFails) {
+TEST_F(ProfileFileTest, RefusedWritesChangeNothing) {
   EXPECT_FALSE(profile::Write("/proc/nonexistent/dir/x.ini", "a", "b", "c"));
+  Write("[A]\r\nx=1\r\n");
+  for (auto [section, key, value] : {std::tuple{"A", "x", "1\r\n[B]"}, {"A\n", "x", "2"}, {"A", "x\ry", "2"}}) {
+    EXPECT_FALSE(profile::Write(file_, section, key, value));  // a line break would add lines
+  }
+  EXPECT_EQ(Contents(), "[A]\r\nx=1\r\n");
+  if (::geteuid() != 0) {  // root reads a file whatever its mode
+    std::filesystem::permissions(file_, std::filesystem::perms::none);
+    EXPECT_FALSE(profile::Write(file_, "A", "y", "2"));  // an unreadable file is never replaced
+    std::filesystem::permissions(file_, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Contents(), "[A]\r\nx=1\r\n");
+  }
 }
 
 }  // namespace

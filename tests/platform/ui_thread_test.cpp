@@ -56,6 +56,42 @@ TEST(UiThread, CancelEndsTheWaitWithoutRunning) {
   EXPECT_FALSE(ran);
 }
 
+TEST(UiThread, CancelAfterTheCallStartedStillWaitsForIt) {
+  CancelToken token;
+  std::atomic<bool> inside{false}, finished{false}, returned{false};
+  std::thread worker([&] {
+    RunOnUiThread(
+        [&] {
+          inside = true;
+          while (!token.IsCancelled()) std::this_thread::sleep_for(1ms);
+          std::this_thread::sleep_for(20ms);
+          finished = true;
+        },
+        &token);
+    returned = true;
+  });
+  std::thread canceller([&] {
+    while (!inside) std::this_thread::sleep_for(1ms);
+    token.Cancel();
+  });
+  PumpUntil([&] { return returned.load(); });
+  worker.join();
+  canceller.join();
+  EXPECT_TRUE(finished);  // the caller's stack stayed valid for the whole call
+}
+
+TEST(UiThread, SendToAWindowGoneBeforeTheCallGivesZero) {
+  auto wnd = std::make_unique<Recorder>();
+  const WindowHandle handle = wnd->Handle();
+  std::atomic<LRESULT> result{-1};
+  std::thread worker([&] { result = SendTo(handle, 1, 21, 0); });
+  std::this_thread::sleep_for(20ms);
+  wnd.reset();  // destroyed on the UI thread while the call is queued
+  PumpUntil([&] { return result != -1; });
+  worker.join();
+  EXPECT_EQ(result, 0);
+}
+
 TEST(UiThread, PostToDestroyedWindowIsDropped) {
   auto wnd = std::make_unique<Recorder>();
   PostTo(wnd.get(), 7, 0, 0);
