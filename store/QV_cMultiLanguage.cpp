@@ -126,6 +126,13 @@ void QV_cMultiLanguage::CheckLanguage(SqlDatabase& db) {
   } catch (const SqlError&) {
     // No language list: try the language as it is.
   }
+  try {
+    // A language without its own column of texts is shown in English.
+    const SqlRows column = db.Query("SELECT 1 FROM pragma_table_info('Date_091028') WHERE name = ?",
+                                    {QString::number(nLanguage.load())});
+    if (column.empty()) nLanguage = kEnglish;
+  } catch (const SqlError&) {
+  }
 }
 
 void QV_cMultiLanguage::LoadLanguage(SqlDatabase& db) {
@@ -133,8 +140,9 @@ void QV_cMultiLanguage::LoadLanguage(SqlDatabase& db) {
   QHash<QString, qsizetype> index;
   try {
     // The column name is built from an integer only.
-    const std::string sql = "SELECT Code, \"1033\", \"" + std::to_string(nLanguage.load()) +
-                            "\" FROM Date_091028";
+    // Brackets, not double quotes: SQLite would read a missing "column" as text.
+    const std::string sql = "SELECT Code, [1033], [" + std::to_string(nLanguage.load()) +
+                            "] FROM Date_091028";
     for (SqlRow& row : db.Query(sql)) {
       if (row.size() != 3) continue;
       if (!index.contains(row[0])) index.insert(row[0], qsizetype(rows.size()));  // first row wins

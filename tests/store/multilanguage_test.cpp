@@ -34,10 +34,10 @@ class MultiLanguageTest : public ::testing::Test {
     fs::create_directories(root_ / "db");
     auto db = SqlDatabase::CreateNew(root_ / "db/MultiLanguage.mdb");
     ASSERT_TRUE(db);
-    // English 1033, German 1031; 1036 is not listed.
+    // English 1033, German 1031; 1042 is listed without a column; 1036 is not listed.
     db->ExecScript(R"sql(
       CREATE TABLE Code (Code TEXT);
-      INSERT INTO Code VALUES ('1033'), ('1031');
+      INSERT INTO Code VALUES ('1033'), ('1031'), ('1042');
       CREATE TABLE Date_091028 (Code TEXT, "1033" TEXT, "1031" TEXT);
       INSERT INTO Date_091028 VALUES
         ('Disconnect', 'Disconnect', 'Trennen'),
@@ -83,12 +83,14 @@ TEST_F(MultiLanguageTest, TranslatesFromTheLoadedLanguage) {
   for (const Case& c : kCases) EXPECT_EQ(QV_cMultiLanguage::GetTrans(c.text), c.english) << c.text;
 }
 
-TEST_F(MultiLanguageTest, UnlistedLanguageFallsBackToEnglish) {
+TEST_F(MultiLanguageTest, LanguageWithoutTextsFallsBackToEnglish) {
   ProgramFolderOverride home(root_);
   QV_cMultiLanguage service;
-  ASSERT_EQ(QV_cMultiLanguage::SetLanguage(1036), 1);
-  EXPECT_EQ(QV_cMultiLanguage::GetLanguage(), 1033);
-  EXPECT_EQ(QV_cMultiLanguage::GetTrans("Colour"), "Color");
+  for (int language : {1036, 1042}) {  // not listed; listed but without a column
+    ASSERT_EQ(QV_cMultiLanguage::SetLanguage(language), 1);
+    EXPECT_EQ(QV_cMultiLanguage::GetLanguage(), 1033) << language;
+    EXPECT_EQ(QV_cMultiLanguage::GetTrans("Colour"), "Color") << language;
+  }
 }
 
 TEST_F(MultiLanguageTest, WithoutDatabaseTextsStayAsWritten) {
