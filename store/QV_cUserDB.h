@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "QV_cMapElement.h"
 #include "cancel_token.h"
 #include "message_window.h"
 #include "qv_types.h"
@@ -106,6 +107,13 @@ class QV_cUserDB {
   // Posts text to the notice hook; returns at once.
   static void ShowNotice(const QString& text);
   static bool AskConfirm(const QString& title, const QString& text);
+
+  // ---- the main window -----------------------------------------------------------
+  // The main frame names itself here once it exists (null when it goes).
+  // SendToMainWnd runs msg in it on the user-interface thread and returns its
+  // answer; 0 while no main window is set or when token ends the wait.
+  static void SetMainWnd(MessageWindow* wnd);
+  static LRESULT SendToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam, const CancelToken* token = nullptr);
 
   // ---- site database ----------------------------------------------------------
 
@@ -232,9 +240,51 @@ class QV_cUserDB {
   static QString EventTimeText(std::time_t t);
 
   // ---- site map store ----------------------------------------------------------------
-  // The map rows (MapInfo) and the loaded map's elements: declared here (and
-  // its data at the end of the private part) by the map store, defined in its
-  // own source file.
+  // The map rows (MapInfo) and the elements of the map last loaded. A map is
+  // named by (site, g): (null, 0) the top map with one element per group
+  // 1..count-1 in group order, (null, g) the map of group g with one element
+  // per DVR of the group in the group's order, (site, any g) the map of that
+  // DVR with its 36 sensors, control outputs and cameras. Changes need the
+  // rights the menus ask for: the top map's background a logged-on user,
+  // everything else an administrator. UI thread only.
+
+  using QV_cMapElementArray = std::vector<std::unique_ptr<QV_cMapElement>>;
+  static constexpr const char* kNoMapPath = "Insert New Path";  // no background chosen
+  static constexpr const char* kMapDbError = "DB_ERROR";        // no such row or no database
+  static constexpr int kSiteMapElements = 36;                   // 16 sensors, 4 outputs, 16 cameras
+
+  // The background path of the row nid, or of group g's element (g > 0) or
+  // the top map (g = 0). False when refused or no row changed.
+  static bool SetBGImgPath(const QString& nid, const QString& path);
+  static bool SetBGImgPath(int g, const QString& path);
+  // The background path ("Insert New Path" when unset) and, when name is not
+  // null, the row's name; "DB_ERROR" and name unchanged when there is no row.
+  static QString GetBGImgPath(const QString& nid, QString* name);
+  static QString GetBGImgPath(int g, QString* name);
+  // The key under which a map's elements hang: the site's own key, or the
+  // key of group g's element ("DB_ERROR" when it has none).
+  static QString GetParentID(const QV_cUserInfo* site, int g);
+  // Stores element as a new row. False when refused or not stored.
+  bool CreateMapInfo(const QV_cMapElement* element);
+  // Writes the element's position and angle to its row (the elements' writer).
+  static void UpdateMapInfo(QV_cMapElement* element);
+  // Deletes every row of the map (site, g) and returns its parent key;
+  // "DB_ERROR" when nothing was deleted.
+  QString DeleteErrorElements(const QV_cUserInfo* site, int g);
+  // Adds the map's rows to the element array, which GetMapInfo empties first.
+  void GetMapElements(const QV_cUserInfo* site, int g);
+  // Repairs the loaded map: a DVR map without exactly 36 elements is made
+  // afresh; the top map gets an element for every group and loses elements
+  // of no group, keeping the others as they are. Without the rights or the
+  // database the repaired elements are shown but not stored.
+  void SetMapElements(const QV_cUserInfo* site, int g);
+  // Frees the previous map's elements and loads and repairs map (site, g).
+  void GetMapInfo(const QV_cUserInfo* site, int g);
+  void DeleteMapElements();
+  // After a group was renamed in the tables: renames the loaded elements.
+  void ChangeMapInfo(const QString* oldName, const QString* newName);
+  // The element array; its address stays valid as long as this object.
+  QV_cMapElementArray* GetMapPtr() { return &m_arrMapElement; }
 
  protected:
   int ConnectDB();
@@ -283,4 +333,12 @@ class QV_cUserDB {
   static QString g_UserPermision;
 
   // ---- site map store data ----
+  struct TopMapPlan;
+  TopMapPlan PlanTopMap();
+  void RepairTopMap();
+  void RepairSiteMap(const QV_cUserInfo* site);
+  // Renames the loaded element whose key is key (exact), after its row was.
+  void RenameMapElement(const QString& key, const QString& name);
+
+  QV_cMapElementArray m_arrMapElement;  // the map last loaded; UI thread only
 };

@@ -115,6 +115,7 @@ void QV_cUserDB::Destroy() {
     m_arrGroup.clear();
   }
   m_bDestroyed = 1;
+  DeleteMapElements();
 }
 
 void QV_cUserDB::FreeSites(const std::vector<QV_cUserInfo*>& sites) {

@@ -256,6 +256,7 @@ bool QV_cUserDB::SetDvrInfo(const QString& key, const QString* record) {
     }
   }
   if (found) found->UpdateDvrInfo(record);
+  RenameMapElement(key, record[0]);
   return true;
 }
 
