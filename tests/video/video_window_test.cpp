@@ -1,0 +1,367 @@
+// The video window end to end: frame records from a fixture stream go in
+// through PushFrame (as the receive thread delivers them) and come out as
+// pictures; selection, grouping and placement talk to the owner by
+// messages; live recording writes hourly files that file mode plays back;
+// closing while frames arrive ends every thread promptly.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "QV_cUserDB.h"
+#include "QV_cUserInfo.h"
+#include "audio/QV_cWaveWnd.h"
+#include "controlbar/QV_cCtrlMenu.h"
+#include "gop_stream_fixture.h"
+#include "window/QV_c264Wnd.h"
+#include "window_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString ProgramFolder() { return QString(KARV_PROGRAM_DIR) + "/"; }
+
+std::vector<AccessUnit> Units(const char* name) {
+  auto units = ReadAccessUnits(FixtureStreamPath(name));
+  EXPECT_FALSE(units.empty()) << name;
+  return units;
+}
+
+MessageWindow* AsMsg(QV_c264Wnd* w) { return w; }
+
+// The grid view's set-up order for one channel window.
+std::unique_ptr<QV_c264Wnd> MakeStreamWindow(RecordingOwner& owner, bool live, QV_cUserInfo* site = nullptr,
+                                             const QString& title = "DVR [CH 1]") {
+  auto wnd = std::make_unique<QV_c264Wnd>(&owner);
+  if (live) wnd->SetLive();
+  wnd->SetInfo(site);
+  wnd->InitWnd(0);
+  wnd->SetSubID(0);
+  wnd->SetTitle(title);
+  wnd->InitEnvironment(site ? site->GetID() + (live ? 0 : 128) : 1, ProgramFolder());
+  wnd->setGeometry(0, 0, 358, 246);
+  wnd->SetType(QV_c264Wnd::kStreamMode, &owner);
+  return wnd;
+}
+
+void Click(QWidget* w, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QPointF at(20, 20);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, modifiers);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, modifiers);
+  QApplication::sendEvent(w, &release);
+  RunEvents(20);  // deliver what the window posted
+}
+
+class ShownOwner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner.resize(800, 600);
+    owner.show();
+  }
+  RecordingOwner owner;
+};
+
+}  // namespace
+
+TEST_F(ShownOwner, StreamDropsFramesBeforeTheFirstKeyFrameThenShowsPictures) {
+  const auto units = Units("cif_ntsc.264");
+  auto wnd = MakeStreamWindow(owner, true);
+  wnd->show();
+  // Joining mid-group: five P frames arrive before the stream's key frame.
+  for (int i = 1; i <= 5; ++i) wnd->PushFrame(MakeGop(units[std::size_t(i)], false));
+  EXPECT_EQ(wnd->GetStats().droppedBeforeKey, 5u);
+  EXPECT_EQ(wnd->GetStats().queued, 0);
+
+  for (auto& gop : MakeGops(units)) wnd->PushFrame(std::move(gop));
+  ASSERT_TRUE(WaitFor([&] { return wnd->GetStats().shown >= 20; }));
+  ASSERT_TRUE(WaitFor([&] { return LitShare(wnd->grab().toImage()) > 0.5; }));
+  EXPECT_EQ(wnd->GetStats().droppedBeforeKey, 5u);
+  EXPECT_EQ(wnd->GetStats().droppedByBound, 0u);
+}
+
+TEST_F(ShownOwner, SnapshotIsTakenWithTheNextDrawnKeyFrame) {
+  const auto units = Units("d1_ntsc.264");
+  auto wnd = MakeStreamWindow(owner, true);
+  RecordingOwner page;
+  wnd->OnMessage(UM_SNAPSHOT, AsWParam(static_cast<MessageWindow*>(&page)), 1);
+
+  // Hidden: frames are decoded but nothing is drawn, so no snapshot yet.
+  for (auto& gop : MakeGops(units)) wnd->PushFrame(std::move(gop));
+  ASSERT_TRUE(WaitFor([&] { return wnd->GetStats().decoded >= 20; }));
+  RunEvents(50);
+  EXPECT_TRUE(page.Of(UM_SNAPSHOT).empty());
+
+  wnd->show();
+  for (auto& gop : MakeGops(units)) wnd->PushFrame(std::move(gop));
+  ASSERT_TRUE(WaitFor([&] { return !page.Of(UM_SNAPSHOT).empty(); }));
+  const Message reply = page.Of(UM_SNAPSHOT).front();
+  const QImage* snapshot = FromParam<QImage>(reply.wParam);
+  ASSERT_EQ(snapshot, wnd->GetSnapshot());
+  EXPECT_EQ(snapshot->size(), QSize(353, 238));
+  EXPECT_GT(LitShare(*snapshot), 0.5);
+
+  // A stop request drops the picture the page may still point at.
+  wnd->OnMessage(UM_SNAPSHOT, 0, 0);
+  EXPECT_TRUE(wnd->GetSnapshot()->isNull());
+}
+
+TEST_F(ShownOwner, ClickSelectsAndCtrlClickGroupsThroughTheOwner) {
+  auto wnd = MakeStreamWindow(owner, true);
+  wnd->show();
+
+  Click(wnd.get());
+  EXPECT_TRUE(wnd->IsSelected());
+  ASSERT_EQ(owner.Of(UM_VIDEO_SELECT).size(), 1u);
+  EXPECT_EQ(owner.Of(UM_VIDEO_SELECT)[0].wParam, AsWParam(AsMsg(wnd.get())));
+
+  // Ctrl-click on the selected window: deselect (select 0), then toggle it in the group.
+  owner.Clear();
+  Click(wnd.get(), Qt::ControlModifier);
+  EXPECT_FALSE(wnd->IsSelected());
+  const auto posted = owner.Messages();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].msg, UINT(UM_VIDEO_SELECT));
+  EXPECT_EQ(posted[0].wParam, 0u);
+  EXPECT_EQ(posted[1].msg, UINT(UM_VIDEO_GROUP_TOGGLE));
+  EXPECT_EQ(posted[1].wParam, AsWParam(AsMsg(wnd.get())));
+
+  // The owner's unselect clears it; a window in the group viewer ignores clicks.
+  Click(wnd.get());
+  wnd->OnMessage(UM_VIDEO_UNSELECT, 0, 0);
+  EXPECT_FALSE(wnd->IsSelected());
+  owner.Clear();
+  wnd->SetInGroup(1);
+  Click(wnd.get());
+  EXPECT_TRUE(owner.Messages().empty());
+}
+
+TEST_F(ShownOwner, ContextMenuAndReturnFollowThePlacement) {
+  using P = QV_c264Wnd::Placement;
+  auto wnd = MakeStreamWindow(owner, true);
+  wnd->show();
+  const std::vector<int> dialogAndMax = {QV_c264Wnd::kCmdShowDialog, QV_c264Wnd::kCmdShowMaximized};
+  EXPECT_EQ(wnd->ContextMenuItems(), dialogAndMax);
+  wnd->OnMessage(UM_VIDEO_GROUP_NUMBER, 3, 0);
+  EXPECT_EQ(wnd->ContextMenuItems(), std::vector<int>{QV_c264Wnd::kCmdShowMaximized});
+  wnd->OnMessage(UM_VIDEO_GROUP_NUMBER, 0, 0);
+
+  // "Show Dialog...": a captioned pop-up; "Return Viewer" gives it back to its cell.
+  wnd->OnCommand(QV_c264Wnd::kCmdShowDialog);
+  EXPECT_EQ(wnd->GetPlacement(), P::kPopup);
+  EXPECT_TRUE(wnd->isWindow());
+  EXPECT_EQ(wnd->windowTitle(), wnd->GetTitle());
+  EXPECT_EQ(wnd->ContextMenuItems(), (std::vector<int>{QV_c264Wnd::kCmdReturnViewer, 0, QV_c264Wnd::kCmdShowMaximized}));
+  owner.Clear();
+  wnd->OnCommand(QV_c264Wnd::kCmdReturnViewer);
+  EXPECT_EQ(wnd->GetPlacement(), P::kChild);
+  EXPECT_EQ(wnd->parentWidget(), &owner);
+  ASSERT_EQ(owner.Of(UM_RETURN_WINDOW).size(), 1u);
+  EXPECT_EQ(owner.Of(UM_RETURN_WINDOW)[0].wParam, AsWParam(AsMsg(wnd.get())));
+
+  // "Show Maximized": the owner may show its Ctrl group instead.
+  owner.showGroupAnswer = 1;
+  wnd->OnCommand(QV_c264Wnd::kCmdShowMaximized);
+  EXPECT_EQ(wnd->GetPlacement(), P::kChild);
+  owner.showGroupAnswer = 0;
+  wnd->OnCommand(QV_c264Wnd::kCmdShowMaximized);
+  EXPECT_EQ(wnd->GetPlacement(), P::kMaximized);
+  EXPECT_EQ(wnd->ContextMenuItems(), std::vector<int>{QV_c264Wnd::kCmdReturnViewer});
+  wnd->OnCommand(QV_c264Wnd::kCmdReturnViewer);
+  EXPECT_EQ(wnd->GetPlacement(), P::kChild);
+
+  // In the group viewer "Return Viewer" asks the owner to close the group view.
+  wnd->SetInGroup(1);
+  EXPECT_EQ(wnd->ContextMenuItems(), std::vector<int>{QV_c264Wnd::kCmdReturnViewer});
+  owner.Clear();
+  wnd->OnCommand(QV_c264Wnd::kCmdReturnViewer);
+  ASSERT_EQ(owner.Of(UM_SHOW_GROUP).size(), 1u);
+  EXPECT_EQ(owner.Of(UM_SHOW_GROUP)[0].wParam, 1u);
+  EXPECT_EQ(wnd->GetInGroup(), 0);
+
+  // A local-file window has no menu; popped out and returned, it goes back
+  // where it was (no grid places it).
+  QV_c264Wnd file(&owner);
+  file.InitWnd(0);
+  EXPECT_TRUE(file.ContextMenuItems().empty());
+  file.setGeometry(10, 20, 300, 200);
+  file.show();
+  file.OnCommand(QV_c264Wnd::kCmdShowDialog);
+  EXPECT_EQ(file.GetPlacement(), P::kPopup);
+  file.OnCommand(QV_c264Wnd::kCmdReturnViewer);
+  EXPECT_EQ(file.GetPlacement(), P::kChild);
+  EXPECT_EQ(file.parentWidget(), &owner);
+  EXPECT_EQ(file.geometry(), QRect(10, 20, 300, 200));
+  EXPECT_TRUE(file.isVisible());
+}
+
+TEST_F(ShownOwner, ClosingWhileFramesArriveEndsPromptly) {
+  const auto units = Units("d1_ntsc.264");
+  auto* wnd = MakeStreamWindow(owner, true).release();
+  wnd->show();
+  RecordingOwner page;
+  wnd->OnMessage(UM_SNAPSHOT, AsWParam(static_cast<MessageWindow*>(&page)), 1);
+
+  // The site's window slot: cleared under its lock before the window goes.
+  std::mutex slotLock;
+  QV_IFrameSink* slot = wnd;
+  std::atomic<int> pushed{0};
+  std::thread feeder([&] {
+    for (;;) {
+      for (const AccessUnit& unit : units) {
+        GopPtr gop = MakeGop(unit, IsKeyUnit(unit), {0, false, 1024});
+        std::lock_guard lock(slotLock);
+        if (!slot) return;
+        slot->PushFrame(std::move(gop));
+        ++pushed;
+      }
+    }
+  });
+  const bool showing = WaitFor([&] { return wnd->GetStats().shown >= 10; });
+
+  const auto start = std::chrono::steady_clock::now();
+  wnd->DestroyWindow();  // frames still arriving
+  const auto took = std::chrono::steady_clock::now() - start;
+  {
+    std::lock_guard lock(slotLock);
+    slot = nullptr;
+  }
+  feeder.join();
+  delete wnd;
+  RunEvents(20);  // posted repaints and snapshots of the gone window are dropped
+  EXPECT_TRUE(showing);  // a flooded window still shows pictures
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_GT(pushed.load(), 0);
+}
+
+// ---- recording ------------------------------------------------------------------
+
+class RecordingFolder : public ShownOwner {
+ protected:
+  void SetUp() override {
+    ShownOwner::SetUp();
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("CFG");
+    qputenv("KARV_HOME", home.path().toUtf8());
+    site.m_strName = "Gate/../1";
+  }
+  void TearDown() override { qunsetenv("KARV_HOME"); }
+
+  QTemporaryDir home;
+  QV_cUserInfo site{nullptr, 5};
+};
+
+// Collects the status lines broadcast on the bus (the texts live only during the call).
+class StatusListener : public MessageWindow {
+ public:
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == UM_STATUS_TEXT)
+      lines.push_back(*FromParam<QString>(wParam) + " | " + *FromParam<QString>(lParam));
+    return 0;
+  }
+  QStringList lines;
+};
+
+TEST_F(RecordingFolder, LiveRecordingIsPlayedBackInFileMode) {
+  const QString save = home.path() + "/Save/";
+  QV_cUserDB::SetSaveFilePath(save);
+  site.m_bLiveSave = 1;
+  const auto units = Units("cif_ntsc.264");
+  auto live = MakeStreamWindow(owner, true, &site, "Gate/../1 [CH 1]");
+  live->show();
+  // Two passes: the pacing keeps the last 13 frames (a P frame at the head)
+  // buffered, so exactly 77 frames are played and recorded.
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto& gop : MakeGops(units, {0, false, 1024})) live->PushFrame(std::move(gop));
+  ASSERT_TRUE(WaitFor([&] { return live->GetStats().decoded == 77; }));
+  EXPECT_TRUE(live->IsRecording());
+  live->OnMessage(UM_RECORD_FLAG, AsWParam(&site), 0);
+  EXPECT_FALSE(live->IsRecording());
+
+  // One hourly folder holding one file named after the title, made safe.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(save.toStdString()))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const fs::path file = files[0];
+  EXPECT_EQ(fs::canonical(file.parent_path().parent_path()), fs::canonical(save.toStdString()));
+  EXPECT_EQ(file.parent_path().filename().string().rfind("Live_", 0), 0u);
+  EXPECT_EQ(file.filename().string().find('/'), std::string::npos);
+  EXPECT_NE(file.filename().string().find("[CH 1]_Live.264"), std::string::npos);
+
+  // The backup player's set-up order.
+  QV_c264Wnd player(&owner);
+  player.InitWnd(0);
+  player.InitEnvironment(0, ProgramFolder());
+  player.SetFileName(QString::fromStdString(file.string()));
+  player.setGeometry(0, 0, 400, 300);
+  player.show();
+  QV_cWaveWnd wave(&owner);
+  player.SetWaveWnd(&wave);
+  wave.Init(nullptr);
+  wave.SetFile();
+  ASSERT_TRUE(WaitFor([&] { return player.GetStats().shown >= 10; }));
+  EXPECT_GT(wave.Player()->ReceivedPackets(), 0u);  // the recorded sound plays along
+  EXPECT_EQ(player.GetFileFrameCount(), 77);
+  EXPECT_GT(LitShare(player.grab(QRect(0, 0, 400, 260)).toImage()), 0.5);
+  ASSERT_TRUE(WaitFor([&] { return player.GetCtrlMenu()->Slider().maximum() == 77; }));
+
+  // It plays in a loop.
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() > 60; }));
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() < 10; }));
+  // A slider release at 45 jumps to frame 30.
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() > 5 && player.GetCurrentFrame() < 20; }));
+  player.OnMessage(UM_SEEK, 45, 0);
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() >= 30 && player.GetCurrentFrame() < 45; }, 2000));
+
+  // Pause holds the play thread between frames; play goes on from there.
+  player.OnMessage(UM_PLAYER_FUNCTION, QV_cCtrlMenu::kPause, 2);
+  RunEvents(100);
+  const int paused = player.GetCurrentFrame();
+  RunEvents(300);
+  EXPECT_EQ(player.GetCurrentFrame(), paused);
+  player.OnMessage(UM_PLAYER_FUNCTION, QV_cCtrlMenu::kPlay, 2);
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() != paused; }, 2000));
+  player.SetWaveWnd(nullptr);
+}
+
+TEST_F(RecordingFolder, StreamSoundGoesToTheAudioWindowOnArrival) {
+  site.m_bLiveEcho[0] = 1;  // live sound of channel 0 chosen
+  QV_cWaveWnd wave(&owner);
+  wave.Init(nullptr);
+  QPoint choice(0, 0);
+  wave.OnSetUserInfo(AsWParam(&site), AsLParam(&choice));
+  auto live = MakeStreamWindow(owner, true, &site);
+  live->SetWaveWnd(&wave);
+
+  const auto units = Units("cif_ntsc.264");
+  for (int i = 1; i <= 3; ++i) live->PushFrame(MakeGop(units[std::size_t(i)], false, {0, false, 1024}));
+  for (std::size_t i = 0; i < 10; ++i) live->PushFrame(MakeGop(units[i], IsKeyUnit(units[i]), {0, false, 1024}));
+  // Frames dropped before the key frame bring no sound.
+  EXPECT_EQ(wave.Player()->ReceivedPackets(), 10u);
+  live->SetWaveWnd(nullptr);
+}
+
+TEST_F(RecordingFolder, ARecordingThatCannotBeCreatedStopsAndSaysWhy) {
+  // The save folder lies under a plain file: no folder can be made there.
+  QFile blocker(home.path() + "/blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QV_cUserDB::SetSaveFilePath(home.path() + "/blocker/Save/");
+  StatusListener listener;
+  QV_cUserDB::SetRegedit(&listener);
+  site.m_bLiveSave = 1;
+
+  auto live = MakeStreamWindow(owner, true, &site);
+  ASSERT_TRUE(WaitFor([&] { return !listener.lines.isEmpty(); }));
+  EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording stopped: cannot create")) << listener.lines[0].toStdString();
+  EXPECT_FALSE(live->IsRecording());
+  QV_cUserDB::DeleteWnd(&listener);
+}

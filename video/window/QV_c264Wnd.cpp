@@ -1,0 +1,444 @@
+// Set-up, messages, placement, selection, menu and painting of the video
+// window (user-interface thread). The play and loader threads are in
+// QV_c264Wnd_play.cpp.
+#include "window/QV_c264Wnd.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "QV_cMultiLanguage.h"
+#include "QV_cUserInfo.h"
+#include "controlbar/QV_cCtrlMenu.h"
+#include "decode/picture_overlay.h"
+#include "decode/video_renderer.h"
+#include "qv_messages.h"
+#include "record/hourly_recorder.h"
+#include "record/recording_format.h"
+#include "ui_thread.h"
+#include "window/file_seek.h"
+#include "window/wave_link.h"
+
+namespace {
+
+constexpr int kRecordTimerMs = 1000;
+constexpr int kBarTimerFirstMs = 10;
+constexpr int kBarTimerMs = 100;
+constexpr const char* kProbeFile = "Data-nocam.264";
+
+// Pop-up placement relative to the main window's size.
+constexpr int kPopupLeftFromCentre = 390;
+constexpr int kPopupTopFromCentre = 240;
+
+QString MenuText(int id) {
+  switch (id) {
+    case QV_c264Wnd::kCmdReturnViewer: return QV_cMultiLanguage::GetTrans("Return Viewer");
+    case QV_c264Wnd::kCmdClearGroup: return QV_cMultiLanguage::GetTrans("Clear Group");
+    case QV_c264Wnd::kCmdSwapWindows: return QV_cMultiLanguage::GetTrans("Swap Windows");
+    case QV_c264Wnd::kCmdShowControlBox: return QV_cMultiLanguage::GetTrans("Show Control Box");
+    case QV_c264Wnd::kCmdShowDialog: return QV_cMultiLanguage::GetTrans("Show Dialog...");
+    case QV_c264Wnd::kCmdShowMaximized: return QV_cMultiLanguage::GetTrans("Show Maximized");
+    default: return {};
+  }
+}
+
+}  // namespace
+
+QV_c264Wnd::QV_c264Wnd(QWidget* parent) : QWidget(parent) {
+  // Black where no picture is drawn yet; the picture image covers the rest.
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+  setAutoFillBackground(true);
+  setFocusPolicy(Qt::ClickFocus);
+  m_RecordTimer.setInterval(kRecordTimerMs);
+  QObject::connect(&m_RecordTimer, &QTimer::timeout, this, [this] { OnRecordTimer(); });
+  QObject::connect(&m_BarTimer, &QTimer::timeout, this, [this] { OnBarTimer(); });
+}
+
+QV_c264Wnd::~QV_c264Wnd() { DestroyWindow(); }
+
+// ---- set-up -------------------------------------------------------------
+
+void QV_c264Wnd::SetWaveWnd(QV_cWaveWnd* wave) {
+  std::unique_lock lock(m_WaveLock);
+  m_pWaveWnd = wave;
+}
+
+void QV_c264Wnd::SetInfo(QV_cUserInfo* site) {
+  m_pInfo = site;
+  m_strSiteName = site ? site->m_strName : QString();
+}
+
+void QV_c264Wnd::SetTitle(const QString& text) {
+  m_strTitle = text + (m_bLive ? "_Live" : "_PB");
+  if (m_pRecorder) m_pRecorder->SetTitle(m_strTitle.toStdString());
+}
+
+void QV_c264Wnd::InitWnd(int mute) {
+  m_pHomeParent = parentWidget();
+  m_Timer.InitTimer();
+  m_PlayThread.SetThread([this](QV_cThread& thread) { subPlay(thread); });
+  m_pCtrlMenu = new QV_cCtrlMenu(this);
+  m_pCtrlMenu->SetMode(QV_cCtrlMenu::kPlaying);
+  m_pCtrlMenu->SetSliderFlag(1);
+  m_pCtrlMenu->OnInitDialog();
+  m_pCtrlMenu->SetOwner(this);
+  if (mute) m_pCtrlMenu->SetMuteRelease();
+  PlaceCtrlMenu();
+  m_pCtrlMenu->show();
+}
+
+void QV_c264Wnd::InitEnvironment(int id, const QString& folder) {
+  m_nID = id;
+  // One decoder for the window's whole life: a later call only changes the id.
+  if (m_pRenderer) return;
+  m_ProbePath = std::filesystem::path(folder.toStdString()) / kProbeFile;
+  m_pRenderer = std::make_unique<VideoRenderer>(m_ProbePath);
+  m_pRenderer->SetClientSize(size());
+  m_pRenderer->SetVisible(isVisible());
+  m_pRenderer->SetSelected(m_bSelected);
+  m_pRenderer->SetGroupNumber(m_nGroupNumber);
+  m_pRenderer->SetStreamMode(m_nMode == kStreamMode, m_bLive);
+}
+
+void QV_c264Wnd::SetType(int mode, QWidget* owner) {
+  m_nMode = mode == kStreamMode ? kStreamMode : kFileMode;
+  m_pOwner = owner;
+  if (m_nMode == kStreamMode) {
+    delete m_pCtrlMenu;
+    m_pCtrlMenu = nullptr;
+    m_Queue.SetBoundSeconds(m_bLive ? kLiveQueueSeconds : kPlaybackQueueSeconds);
+    if (!m_pRecorder)
+      m_pRecorder = std::make_unique<HourlyRecorder>(m_strTitle.toStdString(),
+                                                     m_bLive ? RecordingKind::kLive : RecordingKind::kPlayback);
+  }
+  if (m_pRenderer) m_pRenderer->SetStreamMode(m_nMode == kStreamMode, m_bLive);
+  OnStartFile();
+}
+
+void QV_c264Wnd::SetFileName(const QString& path) {
+  if (m_bDestroyed || m_bLoadStarted.exchange(true)) return;
+  m_LoadThread = std::thread([this, p = std::filesystem::path(path.toStdString())] { LoadFile(p); });
+  m_BarTimer.start(kBarTimerFirstMs);
+}
+
+void QV_c264Wnd::OnStartFile() {
+  if (m_bDestroyed) return;
+  m_Timer.InitTimer();
+  m_PlayThread.SetPlay();
+  if (!m_RecordTimer.isActive()) m_RecordTimer.start();
+}
+
+// ---- messages ---------------------------------------------------------------
+
+LRESULT QV_c264Wnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case UM_LIVE_FRAME:
+    case UM_PLAYBACK_FRAME:
+      OnAddGop(GopPtr(FromParam<QV_SGOP_HEADER>(wParam)));
+      return 0;
+    case UM_GET_PLAYBACK_DELAY: return OnDelayBuff();
+    case UM_VIDEO_RESIZE: OnSizing(int(wParam), int(lParam)); return 0;
+    case UM_FILE_READY: OnStartFile(); return 0;
+    case UM_VIDEO_UNSELECT: OnLostFocus(); return 0;
+    case UM_VIDEO_GROUP_NUMBER: OnArrayPlayer(int(wParam)); return 0;
+    case UM_SNAPSHOT: OnCapture(wParam, lParam); return 0;
+    case UM_SEEK: OnSkipProcess(int(wParam)); return 0;
+    case UM_PLAYER_FUNCTION: OnFunction(int(wParam), int(lParam)); return 0;
+    case UM_RECORD_FLAG: OnSafeSave(FromParam<QV_cUserInfo>(wParam), int(lParam)); return 0;
+    default: return 0;
+  }
+}
+
+void QV_c264Wnd::OnCommand(int id) {
+  switch (id) {
+    case kCmdReturnViewer:
+    case kCmdShowDialog: ShowReturn(); break;
+    case kCmdShowMaximized: ShowMaxied(); break;
+    case kCmdShowControlBox: ShowCtrlMenu(); break;
+    default: break;
+  }
+}
+
+int QV_c264Wnd::OnDelayBuff() {
+  const int interval = m_Timer.GetFrameCount();
+  const int queued = m_Queue.Size();
+  std::lock_guard lock(m_DelayLock);
+  return m_Delay.Answer(queued, interval);
+}
+
+void QV_c264Wnd::OnSizing(int w, int h) {
+  const QSize target(w - 1, h - 1);
+  if (size() != target || pos() != QPoint(0, 0)) setGeometry(QRect(QPoint(0, 0), target));
+}
+
+void QV_c264Wnd::OnLostFocus() { SetSelection(false); }
+
+void QV_c264Wnd::OnArrayPlayer(int number) {
+  m_nGroupNumber = number;
+  if (m_pRenderer) m_pRenderer->SetGroupNumber(number);
+}
+
+void QV_c264Wnd::OnCapture(WPARAM requester, LPARAM state) {
+  m_Snapshot = QImage();  // a page still holding the old picture sees an empty one
+  auto* page = FromParam<MessageWindow>(requester);
+  m_Requester = page ? page->Handle() : std::weak_ptr<MessageWindow*>();
+  m_nSnapshotState = int(state);
+}
+
+void QV_c264Wnd::OnSkipProcess(int position) { m_nSeekTarget = file_seek::FromSlider(position, m_nFileFrameCount); }
+
+void QV_c264Wnd::OnFunction(int id, int state) {
+  QV_cWaveWnd* wave = nullptr;
+  {
+    std::shared_lock lock(m_WaveLock);
+    wave = m_pWaveWnd;
+  }
+  switch (id) {
+    case QV_cCtrlMenu::kPlay:
+      m_Timer.ReleaseDelay();
+      m_PlayThread.SetPlay();
+      wave_link::SetFile(wave);
+      break;
+    case QV_cCtrlMenu::kPause:
+      m_Timer.SetDelay();
+      m_PlayThread.SetStop();
+      wave_link::StopSound(wave);
+      break;
+    case QV_cCtrlMenu::kClose:
+      if (m_Timer.IsPaused()) {
+        m_Timer.ReleaseDelay();
+        m_PlayThread.SetPlay();
+      }
+      PostTo(OwnerWindow(), UM_CLOSE_VIDEO, 0, 0);
+      break;
+    case QV_cCtrlMenu::kMute: wave_link::SetMute(wave, state == 0); break;
+    case QV_cCtrlMenu::kBack: m_nSeekTarget = file_seek::Back(m_nCurrent, m_Timer.GetFrameCount(), m_nFileFrameCount); break;
+    case QV_cCtrlMenu::kForward:
+      m_nSeekTarget = file_seek::Forward(m_nCurrent, m_Timer.GetFrameCount(), m_nFileFrameCount);
+      break;
+    default: break;
+  }
+}
+
+void QV_c264Wnd::OnSafeSave(QV_cUserInfo* site, int on) {
+  if (!site || site != m_pInfo || m_nMode != kStreamMode || !m_pRecorder) return;
+  if (on)
+    StartRecording();
+  else
+    m_pRecorder->Stop();
+}
+
+bool QV_c264Wnd::IsRecording() const { return m_pRecorder && m_pRecorder->IsRecording(); }
+
+// ---- placement --------------------------------------------------------------
+
+MessageWindow* QV_c264Wnd::OwnerWindow() const {
+  // The grid view in stream mode; the hosting view for a file window.
+  if (m_pOwner) return dynamic_cast<MessageWindow*>(m_pOwner.data());
+  return dynamic_cast<MessageWindow*>(m_pHomeParent.data());
+}
+
+QWidget* QV_c264Wnd::HomeParent() const { return m_pOwner ? m_pOwner.data() : m_pHomeParent.data(); }
+
+void QV_c264Wnd::ShowReturn() {
+  if (m_bInGroup) {
+    SendTo(OwnerWindow(), UM_SHOW_GROUP, 1, 0);
+    m_bInGroup = 0;
+    return;
+  }
+  if (m_ePlacement == Placement::kChild) {
+    QWidget* home = HomeParent();
+    const QSize main = home ? home->window()->size() : QGuiApplication::primaryScreen()->size();
+    m_rcCell = geometry();
+    setParent(nullptr, Qt::Window);
+    setWindowTitle(m_strTitle);
+    setGeometry(main.width() / 2 - kPopupLeftFromCentre, main.height() / 2 - kPopupTopFromCentre,
+                main.width() / 2, main.height() / 2);
+    m_ePlacement = Placement::kPopup;
+    show();
+    PostTo(OwnerWindow(), UM_VIDEO_SELECT, 0, 0);
+    if (home) home->update();
+    return;
+  }
+  hide();
+  setWindowState(Qt::WindowNoState);
+  setParent(HomeParent(), Qt::Widget);
+  m_ePlacement = Placement::kChild;
+  if (!m_pOwner) {
+    // No grid puts a file window back: it returns to where it was.
+    setGeometry(m_rcCell);
+    show();
+    return;
+  }
+  SendTo(OwnerWindow(), UM_RETURN_WINDOW, AsWParam(static_cast<MessageWindow*>(this)), 0);
+}
+
+void QV_c264Wnd::ShowMaxied() {
+  PostTo(OwnerWindow(), UM_VIDEO_SELECT, 0, 0);
+  // The owner shows the Ctrl-click group instead when there is one.
+  if (SendTo(OwnerWindow(), UM_SHOW_GROUP, 0, 0) != 0) return;
+  if (m_ePlacement == Placement::kChild) m_rcCell = geometry();
+  setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  m_ePlacement = Placement::kMaximized;
+  showMaximized();
+}
+
+void QV_c264Wnd::ShowCtrlMenu() {
+  if (m_nMode == kStreamMode) {
+    PostTo(OwnerWindow(), UM_VIDEO_SELECT, AsWParam(static_cast<MessageWindow*>(this)), 0);
+    m_bHighlighted = 1;
+    SetSelection(true);
+    PostTo(OwnerWindow(), UM_CTRL_MENU, AsWParam(static_cast<MessageWindow*>(this)), 0);
+  } else {
+    OnShowCtrlMenu(AsWParam(static_cast<MessageWindow*>(this)), 0);
+  }
+}
+
+void QV_c264Wnd::OnShowCtrlMenu(WPARAM w, LPARAM) {
+  if (!m_pCtrlMenu) return;
+  if (FromParam<MessageWindow>(w) == static_cast<MessageWindow*>(this)) {
+    PlaceCtrlMenu();
+    m_pCtrlMenu->show();
+    m_pCtrlMenu->raise();
+  } else {
+    m_pCtrlMenu->hide();
+  }
+}
+
+void QV_c264Wnd::PlaceCtrlMenu() {
+  if (m_pCtrlMenu)
+    m_pCtrlMenu->setGeometry(kPictureBorder, height() - QV_cCtrlMenu::kHeight - kPictureBorder,
+                             std::max(width() - 2 * kPictureBorder, 0), QV_cCtrlMenu::kHeight);
+}
+
+// ---- selection and menu -------------------------------------------------------
+
+void QV_c264Wnd::SetSelection(bool selected) {
+  m_bSelected = selected;
+  if (!selected) m_bHighlighted = 0;
+  if (m_pRenderer) m_pRenderer->SetSelected(selected);
+  update();
+}
+
+void QV_c264Wnd::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    if (m_nMode != kStreamMode) return;  // file windows have no menu
+    QMenu* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitle(QStringLiteral("Player"));
+    for (int id : ContextMenuItems()) {
+      if (id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QObject::connect(menu->addAction(MenuText(id)), &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+    menu->popup(event->globalPosition().toPoint());
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  // Selection belongs to stream windows in their grid cell.
+  if (m_nMode != kStreamMode || m_ePlacement != Placement::kChild || m_bInGroup) return;
+  auto* self = static_cast<MessageWindow*>(this);
+  if (event->modifiers() & Qt::ControlModifier) {
+    if (m_bSelected) {
+      SetSelection(false);
+      PostTo(OwnerWindow(), UM_VIDEO_SELECT, 0, 0);
+    }
+    PostTo(OwnerWindow(), UM_VIDEO_GROUP_TOGGLE, AsWParam(self), 0);
+  } else if (!m_bSelected) {
+    m_bHighlighted = 1;
+    SetSelection(true);
+    PostTo(OwnerWindow(), UM_VIDEO_SELECT, AsWParam(self), 0);
+  }
+}
+
+void QV_c264Wnd::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) ShowReturn();
+}
+
+void QV_c264Wnd::closeEvent(QCloseEvent* event) {
+  // Closing a pop-up puts the window back; it is never destroyed this way.
+  event->ignore();
+  if (m_ePlacement != Placement::kChild || m_bInGroup) ShowReturn();
+}
+
+std::vector<int> QV_c264Wnd::ContextMenuItems() const {
+  if (m_nMode != kStreamMode) return {};
+  if (m_bInGroup) return {kCmdReturnViewer};
+  switch (m_ePlacement) {
+    case Placement::kChild:
+      if (m_nGroupNumber != 0) return {kCmdShowMaximized};
+      return {kCmdShowDialog, kCmdShowMaximized};
+    case Placement::kMaximized: return {kCmdReturnViewer};
+    case Placement::kPopup: return {kCmdReturnViewer, 0, kCmdShowMaximized};
+  }
+  return {};
+}
+
+// ---- painting and size ----------------------------------------------------------
+
+void QV_c264Wnd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // The frame shows before the first picture; the picture image carries its own.
+  DrawSelectionFrame(painter, size(), m_bSelected);
+  if (m_pRenderer) m_pRenderer->Paint(painter);
+}
+
+QImage QV_c264Wnd::ShownImage() const { return m_pRenderer ? m_pRenderer->ShownImage() : QImage(); }
+
+void QV_c264Wnd::resizeEvent(QResizeEvent*) {
+  if (m_pRenderer) m_pRenderer->SetClientSize(size());
+  PlaceCtrlMenu();
+  setFocus();
+}
+
+void QV_c264Wnd::showEvent(QShowEvent*) {
+  if (m_pRenderer) m_pRenderer->SetVisible(true);
+}
+
+void QV_c264Wnd::hideEvent(QHideEvent*) {
+  if (m_pRenderer) m_pRenderer->SetVisible(false);
+}
+
+// ---- timers -----------------------------------------------------------------------
+
+void QV_c264Wnd::OnRecordTimer() {
+  m_bRecordDot = IsRecording() ? !m_bRecordDot : 0;
+  if (m_pRenderer) m_pRenderer->SetRecordDot(m_bRecordDot);
+}
+
+void QV_c264Wnd::OnBarTimer() {
+  if (m_BarTimer.interval() != kBarTimerMs) m_BarTimer.start(kBarTimerMs);
+  if (!m_pCtrlMenu) return;
+  if (m_bSeekDone.exchange(false)) m_pCtrlMenu->Slider().SetNotDrag(1);
+  m_pCtrlMenu->SetRange(m_nFileFrameCount);
+  m_pCtrlMenu->SetRate(m_nBarRate, m_Index.GetPal());
+  if (m_pCtrlMenu->Slider().GetNotDrag()) m_pCtrlMenu->SetPos(m_nBarPos);
+}
+
+// ---- ending ------------------------------------------------------------------------
+
+void QV_c264Wnd::DestroyWindow() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  m_BarTimer.stop();
+  m_RecordTimer.stop();
+  m_Requester.reset();
+  delete m_pCtrlMenu;
+  m_pCtrlMenu = nullptr;
+  StopThreads();
+  if (m_pRecorder) m_pRecorder->Stop();
+  m_pRecorder.reset();
+  m_Index.Close();
+  m_pRenderer.reset();  // the decoder goes with it
+  m_Snapshot = QImage();
+}
+
+std::uint32_t QV_c264Wnd::framehead2acnt(std::uint32_t word0) { return rec264::framehead2acnt(word0); }
+std::uint32_t QV_c264Wnd::framehead2bcnt(std::uint32_t word0) { return rec264::framehead2bcnt(word0); }

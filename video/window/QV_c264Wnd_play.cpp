@@ -1,0 +1,254 @@
+// The video window's worker side: frame intake (any thread), the play
+// thread, the file loader, recording and sound hand-over. Nothing here
+// touches a widget or waits on the user-interface thread: what the screen
+// needs is posted.
+#include "window/QV_c264Wnd.h"
+
+#include <QMetaObject>
+
+#include "QV_cMultiLanguage.h"
+#include "QV_cUserDB.h"
+#include "QV_cUserInfo.h"
+#include "decode/video_renderer.h"
+#include "pacing/frame_rate_table.h"
+#include "qv_messages.h"
+#include "record/hourly_recorder.h"
+#include "ui_thread.h"
+#include "window/wave_link.h"
+
+namespace {
+
+// Frames the loader indexes between two publications of the frame count.
+constexpr int kIndexBatch = 30;
+// Sound of a local file leads its picture by this many frames.
+constexpr int kAudioLeadFrames = 3;
+
+// Pacing index of a rate code (rate code + 1), 0 for a code the table lacks.
+int FrameCountIndex(int rateCode) {
+  return rateCode >= 0 && rateCode + 1 < pacing::kFrameCountIndexes ? rateCode + 1 : 0;
+}
+
+}  // namespace
+
+// ---- intake (any thread) ----------------------------------------------------
+
+void QV_c264Wnd::PushFrame(GopPtr frame) {
+  if (!frame || m_bStop) return;
+  // Sound goes to the audio window on arrival, before the frame waits for
+  // its turn; frames the queue refuses (before the first key frame) are silent.
+  if (frame->audioSize > 0 && frame->data && m_Queue.Accepts(frame->IsKeyFrame()))
+    PassAudio(frame->Audio(), int(frame->audioSize));
+  const StreamFrameQueue::PushResult result = m_Queue.Push(std::move(frame));
+  if (result != StreamFrameQueue::PushResult::kQueued && result != StreamFrameQueue::PushResult::kQueuedFirstKey)
+    return;
+  std::lock_guard lock(m_DelayLock);
+  if (result == StreamFrameQueue::PushResult::kQueuedFirstKey) m_Delay.OnFirstKeyFrame();
+  m_Delay.OnFrameQueued();
+}
+
+void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
+  // Shared: many threads may hand sound over; SetWaveWnd waits for them.
+  std::shared_lock lock(m_WaveLock);
+  wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length);
+}
+
+void QV_c264Wnd::ResetSound() {
+  std::shared_lock lock(m_WaveLock);
+  wave_link::StopSound(m_pWaveWnd);
+  wave_link::SetFile(m_pWaveWnd);
+}
+
+// ---- play thread ------------------------------------------------------------
+
+void QV_c264Wnd::subPlay(QV_cThread& thread) {
+  m_nCurrent = 0;
+  if (m_nMode == kStreamMode) {
+    if (m_pInfo && (m_bLive ? m_pInfo->GetLiveSave() : m_pInfo->GetSearchSave())) StartRecording();
+    PlayStream();
+  } else {
+    PlayFile(thread);
+  }
+}
+
+void QV_c264Wnd::PlayStream() {
+  while (!m_bStop) {
+    const auto head = m_Queue.WaitHead();
+    if (!head) return;
+    if (head->key) {
+      m_Timer.SetFrameCount(FrameCountIndex(head->rateCode));
+      m_Timer.SetPal(head->pal != 0);
+    }
+    const QV_cTimer::StreamAnswer answer = m_Timer.DelayTime_neo(head->queued);
+    if (answer == QV_cTimer::StreamAnswer::kStopped) return;
+    // While buffering a key frame is still shown; other frames wait.
+    if (answer == QV_cTimer::StreamAnswer::kBuffering && !head->key) continue;
+    // When the bound dropped the paced head meanwhile, the new head is a key
+    // frame and takes its turn: a flooded window still shows pictures.
+    if (GopPtr frame = m_Queue.Pop()) PlayFrame(*frame);
+  }
+}
+
+void QV_c264Wnd::PlayFrame(const QV_SGOP_HEADER& record) {
+  if (m_nMode == kStreamMode) SaveData(record);
+  int requested = 1;
+  if (record.IsKeyFrame()) m_nSnapshotState.compare_exchange_strong(requested, 2);
+  // The renderer is made by InitEnvironment, before the play thread starts.
+  if (!m_pRenderer || !record.data) return;
+  ++m_nDecoded;
+  if (m_pRenderer->DecordingData(record.data.get(), int(record.videoSize)) != RenderResult::kShown) return;
+  ++m_nShown;
+  TakeSnapshot();
+  RequestRepaint();
+}
+
+void QV_c264Wnd::RequestRepaint() {
+  // One queued repaint at a time; paintEvent copies whatever image is newest.
+  if (m_bRepaintPending.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_bRepaintPending = false;
+        update();
+      },
+      Qt::QueuedConnection);
+}
+
+void QV_c264Wnd::TakeSnapshot() {
+  int due = 2;
+  if (!m_nSnapshotState.compare_exchange_strong(due, 0)) return;
+  QImage snapshot = m_pRenderer->SnapshotPicture();
+  // The picture is handed over on the user-interface thread, where the page
+  // that asked for it reads it.
+  PostToUiThread([handle = Handle(), snapshot = std::move(snapshot)]() mutable {
+    if (auto alive = handle.lock()) static_cast<QV_c264Wnd*>(*alive)->DeliverSnapshot(std::move(snapshot));
+  });
+}
+
+void QV_c264Wnd::DeliverSnapshot(QImage snapshot) {
+  auto requester = m_Requester.lock();
+  if (!requester) return;
+  m_Snapshot = std::move(snapshot);
+  (*requester)->OnMessage(UM_SNAPSHOT, AsWParam(&m_Snapshot), 0);
+}
+
+// ---- file mode ------------------------------------------------------------------
+
+void QV_c264Wnd::PlayFile(QV_cThread& thread) {
+  while (thread.WaitWhilePaused()) {
+    if (!m_Timer.DelayTime()) return;
+    const int current = m_nCurrent;
+    if (!WaitForFileFrame(current)) return;
+    GopPtr frame = m_Index.GetPtr(current);
+    if (!frame) {
+      // Past the end of a fully indexed file (or a frame that can no longer
+      // be read): start again.
+      m_nCurrent = 0;
+      ResetSound();
+      continue;
+    }
+    m_Timer.SetFrameCount(FrameCountIndex(frame->rateCode));
+    const std::vector<std::uint8_t> lead = m_Index.GetAudio(current + kAudioLeadFrames);
+    if (!lead.empty()) PassAudio(lead.data(), int(lead.size()));
+    PlayFrame(*frame);
+    m_nBarRate = FrameCountIndex(frame->rateCode);
+    m_nBarPos = current;
+    AdvanceFile(current);
+  }
+}
+
+bool QV_c264Wnd::WaitForFileFrame(int index) {
+  std::unique_lock lock(m_LoadLock);
+  m_LoadProgress.wait(lock, [&] { return m_bStop || m_bLoadDone || index < m_Index.GetElements(); });
+  // A file with no playable frame stays black until the window closes.
+  if (!m_bStop && m_bLoadDone && m_Index.GetElements() == 0) m_LoadProgress.wait(lock, [&] { return bool(m_bStop); });
+  return !m_bStop;
+}
+
+void QV_c264Wnd::AdvanceFile(int played) {
+  const int target = m_nSeekTarget.exchange(0);
+  int next = played + 1;
+  bool restart = false;
+  if (target != 0) {
+    next = target;
+    restart = target >= m_nFileFrameCount;
+    m_bSeekDone = true;  // the bar's timer gives the slider back
+    ResetSound();
+  } else {
+    std::lock_guard lock(m_LoadLock);
+    restart = m_bLoadDone && next >= m_Index.GetElements();
+  }
+  if (restart) {
+    next = 0;
+    ResetSound();
+  }
+  m_nCurrent = next;
+}
+
+void QV_c264Wnd::LoadFile(std::filesystem::path path) {
+  const bool opened = m_Index.Open(path);
+  bool first = true;
+  while (opened && !m_bLoadStop) {
+    if (m_Index.ReadGopHead(kIndexBatch) == 0) break;
+    if (first) {
+      first = false;
+      m_nCurrent = 0;
+      m_Timer.SetPal(m_Index.GetPal());
+      PostTo(this, UM_FILE_READY, 0, 0);
+    }
+    m_nFileFrameCount = m_Index.GetElements();
+    std::lock_guard lock(m_LoadLock);
+    m_LoadProgress.notify_all();
+  }
+  if (opened) m_nFileFrameCount = m_Index.GetElements();
+  std::lock_guard lock(m_LoadLock);
+  m_bLoadDone = true;
+  m_LoadProgress.notify_all();
+}
+
+// ---- recording ---------------------------------------------------------------------
+
+void QV_c264Wnd::StartRecording() {
+  if (!m_pRecorder) return;
+  const RecordStatus status =
+      m_pRecorder->Start(std::filesystem::path(QV_cUserDB::GetSaveFilePath().toStdString()));
+  if (!status.ok()) ReportRecording(status);
+}
+
+void QV_c264Wnd::SaveData(const QV_SGOP_HEADER& record) {
+  if (!m_pRecorder) return;
+  const RecordStatus status = m_pRecorder->SaveData(record);
+  if (status.StopsRecording()) ReportRecording(status);
+}
+
+void QV_c264Wnd::ReportRecording(const RecordStatus& status) {
+  // Posted: the play thread never waits for the user-interface thread.
+  PostToUiThread([name = m_strSiteName, text = QV_cMultiLanguage::GetTrans(QString::fromStdString(status.Text()))]() mutable {
+    QV_cUserDB::QVMessage(UM_STATUS_TEXT, AsWParam(&name), AsLParam(&text));
+  });
+}
+
+// ---- ending and statistics -------------------------------------------------------------
+
+void QV_c264Wnd::StopThreads() {
+  m_bStop = true;
+  m_Timer.Stop();
+  m_Queue.Stop();
+  m_bLoadStop = true;
+  {
+    std::lock_guard lock(m_LoadLock);
+    m_LoadProgress.notify_all();
+  }
+  m_PlayThread.RequestStop();
+  m_PlayThread.Join();
+  if (m_LoadThread.joinable()) m_LoadThread.join();
+}
+
+QV_c264Wnd::Stats QV_c264Wnd::GetStats() const {
+  Stats stats;
+  stats.shown = m_nShown;
+  stats.decoded = m_nDecoded;
+  stats.droppedBeforeKey = m_Queue.DroppedBeforeKey();
+  stats.droppedByBound = m_Queue.DroppedByBound();
+  stats.queued = m_Queue.Size();
+  return stats;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The video window's calls into its audio window, kept in one place.
+#include <cstdint>
+
+class QV_cWaveWnd;
+
+namespace wave_link {
+
+// One frame's audio, tagged with the window id and channel it comes from.
+void SetAudioData(QV_cWaveWnd* wave, int windowId, int channel, const std::uint8_t* bytes, int length);
+// Pause: the sound stops and its buffers are emptied.
+void StopSound(QV_cWaveWnd* wave);
+// Play on (file mode): the audio window takes whatever sound arrives again.
+void SetFile(QV_cWaveWnd* wave);
+void SetMute(QV_cWaveWnd* wave, int mute);
+
+}  // namespace wave_link
