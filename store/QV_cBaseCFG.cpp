@@ -1,13 +1,11 @@
 #include "QV_cBaseCFG.h"
 
-#include <cstdlib>
-
 #include "QV_cUtil.h"
 #include "profile_file.h"
+#include "site_text.h"
 
 namespace {
 bool SameKey(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-int Atoi(const QString& text) { return std::atoi(text.toLatin1().constData()); }
 }  // namespace
 
 QString QV_cBaseCFG::GetValue(const QString& key) const {
@@ -17,7 +15,7 @@ QString QV_cBaseCFG::GetValue(const QString& key) const {
   return {};
 }
 
-int QV_cBaseCFG::GetnValue(const QString& key) const { return Atoi(GetValue(key)); }
+int QV_cBaseCFG::GetnValue(const QString& key) const { return sitetext::ToInt(GetValue(key)); }
 
 int QV_cBaseCFG::GetbValue(const QString& key) const { return GetnValue(key) != 0 ? 1 : 0; }
 

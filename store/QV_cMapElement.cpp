@@ -171,7 +171,7 @@ void QV_cMapElement::Draw(QPainter* dc, const QRect& map, int icon) {
 
   const int kind = Kind();
   if (kind == 3) {
-    DrawPlayer(dc, P, icon % 2 != 0 ? 1 : 0);
+    DrawPlayer(dc, PreviewCentre(map), icon % 2 != 0 ? 1 : 0);
     return;
   }
   const QString label = Label(s_strKind[kind]);
@@ -179,9 +179,7 @@ void QV_cMapElement::Draw(QPainter* dc, const QRect& map, int icon) {
   DrawTextAt(dc, P.x() - w / 2 - 1, P.y() + kLabelGap, label);
 }
 
-void QV_cMapElement::DrawPlayer(QPainter* dc, const QPoint& P, int noSignal) {
-  const double a = Number(strAngle) * kRadiansPerDegree;
-  const QPoint C(ToInt(P.x() + std::cos(a) * m_nDistance), ToInt(P.y() + std::sin(a) * m_nDistance));
+void QV_cMapElement::DrawPlayer(QPainter* dc, const QPoint& C, int noSignal) {
   const QRect box(C.x() - kPreviewWidth / 2, C.y() - kPreviewHeight / 2, kPreviewWidth, kPreviewHeight);
   if (!m_pCapture.isNull()) {
     dc->drawPixmap(box.topLeft(), m_pCapture);

@@ -81,7 +81,8 @@ class QV_cMapElement : public QV_cDrawObject {
  protected:
   // Takes the icons and the no-signal picture from the shared cache.
   void LoadIconImage();
-  void DrawPlayer(QPainter* dc, const QPoint& P, int noSignal);
+  // C: the preview centre.
+  void DrawPlayer(QPainter* dc, const QPoint& C, int noSignal);
 
  private:
   QString Label(const char* kindName) const;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kHeaderKeys = 4;
-
 // The report's line for the k-th file (counting from 1); the text is part of
 // the report's format.
 QByteArray FileLine(int number, const QString& name) {
@@ -21,7 +19,7 @@ int QV_cUpdateInfo::WriteContent(const QV_cUpdateList* list) {
 
   QByteArray report = "KARV\r\nVersion Info : " + list->GetValue("CurrentVersion").toUtf8() + "\r\n\r\n\r\n";
   const QString listName = list->GetValue("ListName");
-  for (int k = 0; k < list->GetCount() - kHeaderKeys; ++k) {
+  for (int k = 0; k < list->GetCount() - QV_cUpdateList::kHeaderKeys; ++k) {
     report += FileLine(k + 1, list->GetValue(QV_cUpdateList::FileKey(listName, k)));
   }
 

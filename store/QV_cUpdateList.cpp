@@ -8,7 +8,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("Current Version");
-constexpr int kHeaderKeys = 4;
 
 // An update names files of the program folder itself: nothing that could
 // reach another folder or confuse a shell.

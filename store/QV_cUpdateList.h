@@ -10,8 +10,9 @@ class QV_cUpdateList : public QV_cBaseCFG {
  public:
   explicit QV_cUpdateList(MessageWindow* owner = nullptr) { m_pOwner = owner; }
 
-  // The header keys, in load order.
+  // The header keys, in load order; the files' keys follow them.
   static const QStringList strKey;
+  static constexpr int kHeaderKeys = 4;  // entries of strKey
 
   // Loads the header keys, then the keys "<ListName>_00" ... of section
   // <ListName>, ListCount of them. Any missing or empty value leaves the

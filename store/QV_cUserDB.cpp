@@ -7,5 +7,7 @@ QV_cUserDB::QV_cUserDB() { LoadStatusBitmaps(); }
 QV_cUserDB::~QV_cUserDB() {
   if (!m_bDestroyed) Destroy();
   std::lock_guard lock(s_csCon);
-  if (pCon == m_pConnection) pCon.reset();
+  if (s_pOwner != this) return;
+  s_pOwner = nullptr;
+  pCon.reset();
 }

@@ -122,8 +122,10 @@ class QV_cUserDB {
   // file leaves the object not ready with empty lists.
   void InitDB(MessageWindow* wnd);
   bool IsReady() const { return !m_bNotReady; }
-  // Ends every site's connections, frees the sites, clears the window list
-  // and the groups. Also done by the destructor when not yet done.
+  // Ends every site's connections and frees the sites. The object that ran
+  // InitDB last owns the process-wide lists: only its Destroy clears the
+  // window list and the groups, and only its end closes the shared
+  // connection. Also done by the destructor when not yet done.
   void Destroy();
   // Run one data-changing statement (values bound). NoReplyQuery needs this
   // object ready; NoReplyQuery_c the open connection. False when nothing ran
@@ -175,7 +177,8 @@ class QV_cUserDB {
   bool InsertDvr(const QString* record);
   bool DeleteDvr(int g, int n);  // after confirmation
   // record: name, address, command port, user ID, password, model name,
-  // automatic connection (seven strings).
+  // automatic connection (seven strings). The site with exactly that key is
+  // disconnected before it takes the new values; false when no row has the key.
   bool SetDvrInfo(const QString& key, const QString* record);
   // choice: {x = 0 live / 1 playback, y = channel}.
   void SetSelectEcho(QV_cUserInfo* site, const QPoint* choice);
@@ -212,9 +215,13 @@ class QV_cUserDB {
   static bool HasAccounts();
   // Only while the table is empty: creates the first administrator and logs on.
   static bool CreateFirstAdministrator(const QString& id, const QString& password);
-  // The logged-on user's own password (empty keeps it) and description.
+  // The logged-on user's own password (empty keeps it) and description;
+  // false when no row changed.
   static bool UpdateAccount(const QString& password, const QString& description);
-  // The account manager (administrator only). An empty password keeps the stored one.
+  // The account manager (administrator only). An empty password keeps the
+  // stored one. Refused with a notice: changing or deleting the account listed
+  // first, changing one's own level or deleting one's own account, and any
+  // change that leaves no account with all rights.
   static bool AddAccount(const QString& id, const QString& password, const QString& permission);
   static bool ChangeAccount(const QString& oldId, const QString& newId, const QString& password,
                             const QString& permission);
@@ -322,8 +329,12 @@ class QV_cUserDB {
   mutable std::mutex m_csUser;  // guards m_arrUser for readers on other threads
   int m_bDestroyed = 0;
 
+  // Whether this object ran InitDB last (it owns pCon and the lists).
+  bool OwnsSharedState() const;
+
   static std::mutex s_csCon;
   static std::shared_ptr<SqlDatabase> pCon;
+  static const QV_cUserDB* s_pOwner;  // guarded by s_csCon
   static std::mutex s_csGroup;
   static std::vector<QString> m_arrGroup;
   static std::vector<int> m_arrSelect;

@@ -3,10 +3,13 @@
 // passwords are trimmed at both ends wherever they are set or checked, so a
 // password is always compared in the form in which it was stored.
 #include <QLineEdit>
+#include <optional>
 #include <sodium.h>
 
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
+#include "db_statement.h"
+#include "site_text.h"
 
 std::mutex QV_cUserDB::s_csLogOn;
 QString QV_cUserDB::g_UserID;
@@ -53,14 +56,53 @@ bool AccountIdTaken(SqlDatabase& db, const QString& id, const QString& exceptId)
   return !rows.empty();
 }
 
-bool RunStatement(const std::function<void()>& fn) {
-  try {
-    fn();
-    return true;
-  } catch (const std::exception& e) {
-    qWarning("site database: account change refused: %s", e.what());
-    return false;
+template <typename Fn>
+bool RunStatement(Fn&& fn) {
+  return dbstatement::Run("site database: accounts", fn);
+}
+
+// The permission text of the account id (the first row by rowid); none
+// when there is no such account.
+std::optional<QString> StoredPermision(SqlDatabase& db, const QString& id) {
+  const SqlRows rows =
+      db.Query("SELECT nPermision FROM Account WHERE strId = ? COLLATE NOCASE ORDER BY rowid LIMIT 1", {id});
+  if (rows.empty()) return std::nullopt;
+  return rows[0][0];
+}
+
+// The account the manager lists first (by permission, then age) can be
+// looked at there but not changed or deleted; the store holds to the same.
+bool IsFirstAccount(SqlDatabase& db, const QString& id) {
+  return !db.Query("SELECT 1 FROM (SELECT strId FROM Account ORDER BY nPermision, rowid LIMIT 1) "
+                   "WHERE strId = ? COLLATE NOCASE",
+                   {id})
+              .empty();
+}
+
+bool OtherAdministratorExists(SqlDatabase& db, const QString& id) {
+  return !db.Query("SELECT 1 FROM Account WHERE nPermision IN ('0', '1') AND NOT (strId = ? COLLATE NOCASE) LIMIT 1",
+                   {id})
+              .empty();
+}
+
+bool IsOwnAccount(const QString& id) { return sitetext::SameNoCase(QV_cUserDB::GetgUser(), id); }
+
+// Why the account manager may not give account id (stored with permission
+// stored) the permission next, or delete it when next is null; null when it may.
+// Without these rules one click could lock administration out for good: the
+// first-administrator set-up opens only on an empty table.
+const char* RefuseAccountChange(SqlDatabase& db, const QString& id, const QString& stored, const QString* next) {
+  const bool own = IsOwnAccount(id);
+  if (IsFirstAccount(db, id)) return "The first account cannot be changed or deleted.";
+  if (!next && own) return "You cannot delete your own account.";
+  if (next && own && QV_cUserDB::PermisionLevel(*next) != QV_cUserDB::PermisionLevel(stored)) {
+    return "You cannot change your own rights.";
   }
+  const bool staysAdministrator = next && QV_cUserDB::PermisionLevel(*next) == 0;
+  if (QV_cUserDB::PermisionLevel(stored) == 0 && !staysAdministrator && !OtherAdministratorExists(db, id)) {
+    return "At least one account must keep all rights.";
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -197,17 +239,20 @@ bool QV_cUserDB::UpdateAccount(const QString& typedPassword, const QString& desc
   if (!db || GetPermision() > 2) return false;  // nobody logged on: nothing to change
   const QString id = GetgUser();
   const QString password = typedPassword.trimmed();
+  int changed = 0;
   if (password.isEmpty()) {
-    return RunStatement([&] {
-      db->Exec("UPDATE Account SET strDescription = ? WHERE strId = ? COLLATE NOCASE", {description, id});
+    const bool ran = RunStatement([&] {
+      changed = db->Exec("UPDATE Account SET strDescription = ? WHERE strId = ? COLLATE NOCASE", {description, id});
     });
+    return ran && changed > 0;
   }
   const QString hash = HashPassword(password);
   if (hash.isEmpty()) return false;
-  return RunStatement([&] {
-    db->Exec("UPDATE Account SET strPwd = ?, strDescription = ? WHERE strId = ? COLLATE NOCASE",
-             {hash, description, id});
+  const bool ran = RunStatement([&] {
+    changed = db->Exec("UPDATE Account SET strPwd = ?, strDescription = ? WHERE strId = ? COLLATE NOCASE",
+                       {hash, description, id});
   });
+  return ran && changed > 0;
 }
 
 bool QV_cUserDB::AddAccount(const QString& typedId, const QString& typedPassword, const QString& permission) {
@@ -243,11 +288,16 @@ bool QV_cUserDB::ChangeAccount(const QString& oldId, const QString& typedId, con
   const QString hash = password.isEmpty() ? QString() : HashPassword(password);
   if (!password.isEmpty() && hash.isEmpty()) return false;
   bool taken = false;
+  const char* refusal = nullptr;
   int changed = 0;
   const bool ran = RunStatement([&] {
     db->Transaction([&] {
       taken = AccountIdTaken(*db, id, oldId);
       if (taken) return;
+      const std::optional<QString> stored = StoredPermision(*db, oldId);
+      if (!stored) return;
+      refusal = RefuseAccountChange(*db, oldId, *stored, &permission);
+      if (refusal) return;
       changed = hash.isEmpty()
                     ? db->Exec("UPDATE Account SET strId = ?, nPermision = ? WHERE strId = ? COLLATE NOCASE",
                                {id, permission, oldId})
@@ -257,9 +307,14 @@ bool QV_cUserDB::ChangeAccount(const QString& oldId, const QString& typedId, con
     });
   });
   if (taken) ShowNotice(Tr("The account ID is already in use."));
+  if (refusal) ShowNotice(Tr(refusal));
   if (!ran || changed == 0) return false;
   std::lock_guard lock(s_csLogOn);
-  if (g_UserID.compare(oldId, Qt::CaseInsensitive) == 0) g_UserID = id;  // the own account was renamed
+  if (sitetext::SameNoCase(g_UserID, oldId)) {
+    // The own row changed: the session follows it (the level itself cannot change).
+    g_UserID = id;
+    g_UserPermision = permission;
+  }
   return true;
 }
 
@@ -267,9 +322,18 @@ bool QV_cUserDB::DeleteAccount(const QString& id) {
   if (!CheckPermision(0)) return false;
   auto db = GetConnection();
   if (!db) return false;
+  const char* refusal = nullptr;
   int deleted = 0;
-  const bool ran =
-      RunStatement([&] { deleted = db->Exec("DELETE FROM Account WHERE strId = ? COLLATE NOCASE", {id}); });
+  const bool ran = RunStatement([&] {
+    db->Transaction([&] {
+      const std::optional<QString> stored = StoredPermision(*db, id);
+      if (!stored) return;
+      refusal = RefuseAccountChange(*db, id, *stored, nullptr);
+      if (refusal) return;
+      deleted = db->Exec("DELETE FROM Account WHERE strId = ? COLLATE NOCASE", {id});
+    });
+  });
+  if (refusal) ShowNotice(Tr(refusal));
   return ran && deleted > 0;
 }
 

@@ -6,11 +6,13 @@
 #include "QV_cRegedit.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "db_statement.h"
 #include "program_folder.h"
-#include "site_text.h"
+#include "site_record.h"
 
 std::mutex QV_cUserDB::s_csCon;
 std::shared_ptr<SqlDatabase> QV_cUserDB::pCon;
+const QV_cUserDB* QV_cUserDB::s_pOwner = nullptr;
 std::mutex QV_cUserDB::s_csGroup;
 std::vector<QString> QV_cUserDB::m_arrGroup;
 
@@ -26,10 +28,23 @@ void RestrictToOwner(const std::filesystem::path& file) {
   }
 }
 
+// The write-ahead log and its index hold the same rows as the file.
+void RestrictWithLog(const std::filesystem::path& file) {
+  RestrictToOwner(file);
+  RestrictToOwner(file.string() + "-wal");
+  RestrictToOwner(file.string() + "-shm");
+}
+
 }  // namespace
 
 void QV_cUserDB::InitDB(MessageWindow* wnd) {
   m_bNotReady = 1;
+  {
+    // From now on this object's end also ends the process-wide lists.
+    std::lock_guard lock(s_csCon);
+    s_pOwner = this;
+    pCon.reset();  // until this object's own connection is open
+  }
   SetRegedit(wnd);
   {
     std::lock_guard lock(s_csGroup);
@@ -47,9 +62,12 @@ void QV_cUserDB::InitDB(MessageWindow* wnd) {
 
 int QV_cUserDB::ConnectDB() {
   const auto file = program_folder::File(kDatabaseFile);
+  // SQLite gives a new -wal and -shm the mode of the file: restrict it first,
+  // then whatever the opening found or made.
+  RestrictWithLog(file);
   auto db = SqlDatabase::OpenExisting(file);
   if (!db) return 1;
-  RestrictToOwner(file);
+  RestrictWithLog(file);
   m_pConnection = std::move(db);
   return 0;
 }
@@ -81,18 +99,10 @@ int QV_cUserDB::GetUser(QV_cUserDB* owner) {
   std::lock_guard lock(m_csUser);
   int id = 0;
   for (const SqlRow& row : rows) {
-    auto site = std::make_unique<QV_cUserInfo>(owner, id++);
-    site->m_nStatus = 0;
-    site->m_strKind = row[0];
-    site->m_strGroup = row[1];
-    site->m_strName = row[2];
-    site->m_strAddress = row[3];
-    site->m_strNID = row[4];
-    site->m_strUserID = row[5];
-    site->m_strPassword = row[6];
-    site->m_nCmdPort = sitetext::ToInt(row[7]);
-    site->m_strDataPort = row[8];
-    m_arrUser.push_back(std::move(site));
+    m_arrUser.push_back(NewSite(owner, id++,
+                                {.kind = row[0], .group = row[1], .name = row[2], .address = row[3],
+                                 .key = row[4], .userId = row[5], .password = row[6], .cmdPort = row[7],
+                                 .dataPort = row[8]}));
   }
   return 0;
 }
@@ -109,8 +119,8 @@ void QV_cUserDB::Destroy() {
     site->m_bLiveClosed = 1;
   }
   FreeSites(sites);
-  ClearWindowList();
-  {
+  if (OwnsSharedState()) {
+    ClearWindowList();
     std::lock_guard lock(s_csGroup);
     m_arrGroup.clear();
   }
@@ -137,28 +147,21 @@ void QV_cUserDB::FreeSites(const std::vector<QV_cUserInfo*>& sites) {
 
 bool QV_cUserDB::NoReplyQuery(const std::string& sql, const std::vector<SqlValue>& params) {
   if (m_bNotReady || !m_pConnection) return false;
-  try {
-    m_pConnection->Exec(sql, params);
-    return true;
-  } catch (const SqlError& e) {
-    qWarning("site database: statement refused: %s", e.what());
-    return false;
-  }
+  return dbstatement::Run("site database", [&] { m_pConnection->Exec(sql, params); });
 }
 
 bool QV_cUserDB::NoReplyQuery_c(const std::string& sql, const std::vector<SqlValue>& params) {
   auto db = GetConnection();
   if (!db) return false;
-  try {
-    db->Exec(sql, params);
-    return true;
-  } catch (const SqlError& e) {
-    qWarning("site database: statement refused: %s", e.what());
-    return false;
-  }
+  return dbstatement::Run("site database", [&] { db->Exec(sql, params); });
 }
 
 std::shared_ptr<SqlDatabase> QV_cUserDB::GetConnection() {
   std::lock_guard lock(s_csCon);
   return pCon;
+}
+
+bool QV_cUserDB::OwnsSharedState() const {
+  std::lock_guard lock(s_csCon);
+  return s_pOwner == this;
 }

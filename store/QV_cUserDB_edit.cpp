@@ -4,7 +4,9 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "db_statement.h"
 #include "qv_messages.h"
+#include "site_record.h"
 #include "site_text.h"
 
 namespace {
@@ -32,14 +34,9 @@ bool RefuseLogInWords(const QString& userId, const QString& password) {
 // database refused a statement.
 template <typename Fn>
 bool RunTransaction(SqlDatabase& db, Fn&& fn) {
-  try {
-    db.Transaction(fn);
-    return true;
-  } catch (const std::exception& e) {
-    qWarning("site database: change refused: %s", e.what());
-    QV_cUserDB::ShowNotice(Tr("The site database refused the change."));
-    return false;
-  }
+  if (dbstatement::RunInTransaction(db, "site database", fn)) return true;
+  QV_cUserDB::ShowNotice(Tr("The site database refused the change."));
+  return false;
 }
 
 }  // namespace
@@ -190,17 +187,9 @@ bool QV_cUserDB::InsertDvr(const QString* record) {
         {key, record[1], record[2], parentKey});
   });
   if (!stored) return false;
-  auto site = std::make_unique<QV_cUserInfo>(this, id);
-  site->m_nStatus = 0;
-  site->m_strKind = kind;
-  site->m_strGroup = record[1];
-  site->m_strName = record[2];
-  site->m_strAddress = record[3];
-  site->m_nCmdPort = sitetext::ToInt(record[4]);
-  site->m_strUserID = record[5];
-  site->m_strPassword = record[6];
-  site->m_strNID = key;
-  site->m_strDataPort = record[9];
+  auto site = NewSite(this, id,
+                      {.kind = kind, .group = record[1], .name = record[2], .address = record[3], .key = key,
+                       .userId = record[5], .password = record[6], .cmdPort = record[4], .dataPort = record[9]});
   const int position = GetInsertNumber(g);
   {
     std::lock_guard lock(m_csUser);
@@ -237,14 +226,15 @@ bool QV_cUserDB::SetDvrInfo(const QString& key, const QString* record) {
   if (!record || !CheckPermision(0) || m_bNotReady) return false;
   if (RefuseLogInWords(record[3], record[4])) return false;
   const QString kind = GetDvrKind(record[5]);
+  int changed = 0;
   const bool stored = RunTransaction(*m_pConnection, [&] {
-    m_pConnection->Exec(
+    changed = m_pConnection->Exec(
         "UPDATE UserInfo SET strName = ?, strAdress = ?, nCmdPort = ?, strId = ?, strPwd = ?, nDvrKind = ?, "
         "nDataPort = ? WHERE str_nID = ?",
         {record[0], record[1], record[2], record[3], record[4], kind, record[6], key});
-    m_pConnection->Exec("UPDATE MapInfo SET strOName = ? WHERE str_nID = ?", {record[0], key});
+    if (changed > 0) m_pConnection->Exec("UPDATE MapInfo SET strOName = ? WHERE str_nID = ?", {record[0], key});
   });
-  if (!stored) return false;
+  if (!stored || changed == 0) return false;
   QV_cUserInfo* found = nullptr;
   {
     std::lock_guard lock(m_csUser);
@@ -255,7 +245,11 @@ bool QV_cUserDB::SetDvrInfo(const QString& key, const QString* record) {
       }
     }
   }
-  if (found) found->UpdateDvrInfo(record);
+  if (found) {
+    // The site's report thread reads its key and name: it ends first.
+    found->DisConnect(0);
+    found->UpdateDvrInfo(record);
+  }
   RenameMapElement(key, record[0]);
   return true;
 }

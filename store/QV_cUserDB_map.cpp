@@ -9,6 +9,7 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "db_statement.h"
 #include "site_text.h"
 
 namespace {
@@ -58,18 +59,6 @@ std::unique_ptr<QV_cMapElement> NewElement(const QString& group, const QString& 
 void InsertRow(SqlDatabase& db, const QV_cMapElement& e) {
   db.Exec(std::string("INSERT INTO MapInfo (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
           {e.str_nID, e.strGName, e.strOName, e.str_pID, e.strX, e.strY, e.strAngle, e.strImgPath});
-}
-
-// Runs fn in one transaction: a repair is stored whole or not at all.
-template <typename Fn>
-bool StoreAll(SqlDatabase& db, Fn&& fn) {
-  try {
-    db.Transaction(fn);
-    return true;
-  } catch (const std::exception& e) {
-    qWarning("site map: change refused: %s", e.what());
-    return false;
-  }
 }
 
 // The default DVR map: sensors, control outputs and cameras in name order.
@@ -188,12 +177,10 @@ QV_cUserDB::TopMapPlan QV_cUserDB::PlanTopMap() {
 bool QV_cUserDB::SetBGImgPath(const QString& nid, const QString& path) {
   auto db = GetConnection();
   if (!db || !CheckPermision(0)) return false;
-  try {
-    return db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_nID = ?", {path, nid}) > 0;
-  } catch (const SqlError& e) {
-    qWarning("site map: %s", e.what());
-    return false;
-  }
+  int changed = 0;
+  dbstatement::Run("site map",
+                   [&] { changed = db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_nID = ?", {path, nid}); });
+  return changed > 0;
 }
 
 bool QV_cUserDB::SetBGImgPath(int g, const QString& path) {
@@ -201,16 +188,13 @@ bool QV_cUserDB::SetBGImgPath(int g, const QString& path) {
   if (!db || g < 0 || g >= GetGroupCount()) return false;
   // Every logged-on operator may configure the top map; groups are an administrator's.
   if (!CheckPermision(g == 0 ? 2 : 0)) return false;
-  try {
-    if (g == 0) {
-      return db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_pID = ?", {path, QString(kRootParent)}) > 0;
-    }
-    return db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_pID = ? AND strOName = ? COLLATE NOCASE",
-                    {path, QString(kGroupParent), GetGroupName_s(g)}) > 0;
-  } catch (const SqlError& e) {
-    qWarning("site map: %s", e.what());
-    return false;
-  }
+  int changed = 0;
+  dbstatement::Run("site map", [&] {
+    changed = g == 0 ? db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_pID = ?", {path, QString(kRootParent)})
+                     : db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_pID = ? AND strOName = ? COLLATE NOCASE",
+                                {path, QString(kGroupParent), GetGroupName_s(g)});
+  });
+  return changed > 0;
 }
 
 QString QV_cUserDB::GetBGImgPath(const QString& nid, QString* name) {
@@ -243,7 +227,7 @@ QString QV_cUserDB::GetParentID(const QV_cUserInfo* site, int g) {
 
 bool QV_cUserDB::CreateMapInfo(const QV_cMapElement* element) {
   if (!element || m_bNotReady || !CheckPermision(0)) return false;
-  return StoreAll(*m_pConnection, [&] { InsertRow(*m_pConnection, *element); });
+  return dbstatement::RunInTransaction(*m_pConnection, "site map", [&] { InsertRow(*m_pConnection, *element); });
 }
 
 void QV_cUserDB::UpdateMapInfo(QV_cMapElement* element) {
@@ -339,7 +323,7 @@ void QV_cUserDB::RepairSiteMap(const QV_cUserInfo* site) {
   auto elements = DefaultSiteMap(site->m_strGroup, parent);
   // Without the rights the defaults are shown but not stored.
   if (!m_bNotReady && !parent.isEmpty() && GetPermision() == 0) {
-    StoreAll(*m_pConnection, [&] {
+    dbstatement::RunInTransaction(*m_pConnection, "site map", [&] {
       m_pConnection->Exec("DELETE FROM MapInfo WHERE str_pID = ?", {parent});
       for (const auto& e : elements) InsertRow(*m_pConnection, *e);
     });
@@ -379,7 +363,7 @@ void QV_cUserDB::RepairTopMap() {
         siteKeys[m].push_back(member->m_strNID);
       }
     }
-    StoreAll(*m_pConnection, [&] {
+    dbstatement::RunInTransaction(*m_pConnection, "site map", [&] {
       for (const auto& stray : plan.strays) {
         if (!stray.keptKey.isEmpty() && stray.key != stray.keptKey) {
           m_pConnection->Exec("UPDATE MapInfo SET str_pID = ? WHERE str_pID = ?", {stray.keptKey, stray.key});

@@ -24,7 +24,7 @@ namespace {
 char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c; }
 }  // namespace
 
-bool SameGroupName(const QString& a, const QString& b) {
+bool SameNoCase(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
     if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode())) return false;

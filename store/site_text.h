@@ -9,10 +9,12 @@ namespace sitetext {
 // "" and "x" give 0); values beyond int are clamped.
 int ToInt(const QString& text);
 
-// Group names are equal when they differ only in the letter case of A-Z. The
-// database compares them the same way (COLLATE NOCASE), so memory and the
-// table always agree on which names clash.
-bool SameGroupName(const QString& a, const QString& b);
+// Equal when they differ only in the letter case of A-Z, as the database's
+// COLLATE NOCASE compares, so memory and the table agree on which clash.
+bool SameNoCase(const QString& a, const QString& b);
+
+// Group names compare that way.
+inline bool SameGroupName(const QString& a, const QString& b) { return SameNoCase(a, b); }
 
 // A group or DVR name: not empty and beginning with an ASCII letter.
 bool PassesNameRule(const QString& name);

@@ -7,18 +7,11 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "pump.h"
+
 namespace {
 
 using namespace std::chrono_literals;
-
-// Spins the UI thread's event loop until done() or a generous limit.
-template <typename Pred>
-void PumpUntil(Pred done) {
-  const auto limit = std::chrono::steady_clock::now() + 10s;
-  while (!done() && std::chrono::steady_clock::now() < limit) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-}
 
 struct Recorder : MessageWindow {
   LRESULT OnMessage(UINT msg, WPARAM w, LPARAM) override {

@@ -1,12 +1,11 @@
 #pragma once
 // Windows that record what the bus delivers to them, for the bus tests.
-#include <QCoreApplication>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "QV_cRegedit.h"
+#include "pump.h"
 
 // Every delivery as "name:msg", in order, across all probes of a test.
 inline std::vector<std::string>& Deliveries() {
@@ -24,11 +23,3 @@ struct ProbeWindow : QV_cRegedit {
   std::string name;
   std::function<void(UINT)> onMessage;
 };
-
-template <typename Pred>
-void PumpUntil(Pred done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < limit) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-}

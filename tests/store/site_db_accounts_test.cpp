@@ -1,4 +1,6 @@
 // Operator accounts, permission levels and log-on.
+#include <functional>
+
 #include "site_db_fixture.h"
 
 namespace {
@@ -98,6 +100,10 @@ TEST_F(AccountTest, OwnAccountUpdateNeedsSomeoneLoggedOn) {
   EXPECT_EQ(QV_cUserDB::LogOn("clerk", "pw"), QV_eLogOn::WrongPassword);
   EXPECT_EQ(QV_cUserDB::LogOn("clerk", "fresh"), QV_eLogOn::Ok);
   EXPECT_EQ(Rows("SELECT strDescription FROM Account WHERE strId = 'clerk'")[0][0], "desk 4");
+
+  Sql().Exec("DELETE FROM Account WHERE strId = 'clerk'");  // gone meanwhile: nothing was changed
+  EXPECT_FALSE(QV_cUserDB::UpdateAccount("", "desk 5"));
+  EXPECT_FALSE(QV_cUserDB::UpdateAccount("other", "desk 5"));
 }
 
 TEST_F(AccountTest, AccountManagerNeedsAnAdministrator) {
@@ -127,6 +133,53 @@ TEST_F(AccountTest, AccountManagerNeedsAnAdministrator) {
   ASSERT_EQ(QV_cUserDB::LogOn("boss", "pw"), QV_eLogOn::Ok);
   ASSERT_TRUE(QV_cUserDB::DeleteAccount("TELLER"));
   EXPECT_EQ(QV_cUserDB::LogOn("teller", "pw"), QV_eLogOn::UnknownId);
+}
+
+// What the account manager refuses, in order on one table: boss is listed
+// first, chief is logged on.
+TEST_F(AccountTest, ManagerKeepsTheFirstAccountAndTheOwnRights) {
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "pw"));
+  ASSERT_TRUE(QV_cUserDB::AddAccount("chief", "pw", "1"));
+  ASSERT_TRUE(QV_cUserDB::AddAccount("clerk", "pw", "2"));
+  ASSERT_EQ(QV_cUserDB::LogOn("chief", "pw"), QV_eLogOn::Ok);
+  const char* const ownRights = "You cannot change your own rights.";
+  const char* const first = "The first account cannot be changed or deleted.";
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+    bool done;
+    const char* notice;
+  } table[] = {
+      {"own rights", [] { return QV_cUserDB::ChangeAccount("chief", "chief", "", "2"); }, false, ownRights},
+      {"own account", [] { return QV_cUserDB::DeleteAccount("CHIEF"); }, false, "You cannot delete your own account."},
+      {"first changed", [] { return QV_cUserDB::ChangeAccount("boss", "boss", "x", "1"); }, false, first},
+      {"first deleted", [] { return QV_cUserDB::DeleteAccount("Boss"); }, false, first},
+      {"no such account", [] { return QV_cUserDB::DeleteAccount("ghost"); }, false, nullptr},
+      {"own ID and password", [] { return QV_cUserDB::ChangeAccount("chief", "head", "new", "1"); }, true, nullptr},
+      {"another's rights", [] { return QV_cUserDB::ChangeAccount("clerk", "clerk", "", "1"); }, true, nullptr},
+      {"another deleted", [] { return QV_cUserDB::DeleteAccount("clerk"); }, true, nullptr},
+  };
+  for (const auto& row : table) {
+    notices_.clear();
+    EXPECT_EQ(row.change(), row.done) << row.what;
+    EXPECT_EQ(Notices(), row.notice ? std::vector<QString>{row.notice} : std::vector<QString>{}) << row.what;
+  }
+  EXPECT_EQ(QV_cUserDB::GetgUser(), "head");  // the session follows its renamed row
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 0);
+  EXPECT_EQ(Rows("SELECT strId, nPermision FROM Account ORDER BY rowid"), (SqlRows{{"boss", "1"}, {"head", "1"}}));
+  EXPECT_EQ(QV_cUserDB::LogOn("head", "new"), QV_eLogOn::Ok);
+}
+
+TEST_F(AccountTest, TheLastAdministratorKeepsAllRights) {
+  // The session's own row went meanwhile; the listed-first account has no rights.
+  Sql().Exec("INSERT INTO Account (nPermision, strId, strPwd) VALUES ('', 'guest', 'x'), ('0', 'solo', 'x')");
+  const QString ghost[3] = {"ghost", "", "1"};
+  QV_cUserDB::SetLogOn(ghost);
+  EXPECT_FALSE(QV_cUserDB::ChangeAccount("solo", "solo", "", "2"));
+  EXPECT_FALSE(QV_cUserDB::DeleteAccount("solo"));
+  EXPECT_EQ(Notices(), std::vector<QString>(2, "At least one account must keep all rights."));
+  EXPECT_TRUE(QV_cUserDB::ChangeAccount("solo", "solo", "", "1"));  // still an administrator
+  EXPECT_EQ(Rows("SELECT nPermision FROM Account WHERE strId = 'solo'")[0][0], "1");
 }
 
 }  // namespace

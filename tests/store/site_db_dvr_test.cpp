@@ -1,4 +1,6 @@
 // Adding, editing and deleting DVR entries, and the lookups around them.
+#include <QComboBox>
+
 #include "site_db_fixture.h"
 
 namespace {
@@ -141,8 +143,9 @@ TEST_F(DvrTest, SetDvrInfoUpdatesRowsAndTheSiteWithTheExactKey) {
   QV_cUserInfo* site = db.GetInfo_s(0);
   const QString edit[7] = {"Gate 2", "10.1.1.1", "9000", "op", "new'pw", "tr630", ""};
 
-  ASSERT_TRUE(db.SetDvrInfo("KEY1", edit));  // rows are matched exactly: nothing changes
+  EXPECT_FALSE(db.SetDvrInfo("KEY1", edit));  // rows are matched exactly: nothing changes
   EXPECT_EQ(site->m_strName, "Gate");
+  EXPECT_EQ(Rows("SELECT strOName FROM MapInfo WHERE str_nID = 'Key1'")[0][0], "Gate");
   EXPECT_EQ(Rows("SELECT strName FROM UserInfo")[0][0], "Gate");
 
   ASSERT_TRUE(db.SetDvrInfo("Key1", edit));
@@ -185,6 +188,58 @@ TEST_F(DvrTest, LookupsByGroupAndPosition) {
   EXPECT_EQ(QV_cUserDB::GetDvrKind_s("1"), "TR520");
   EXPECT_EQ(QV_cUserDB::GetDvrKind_s("DB Error[QV_cUserDB::GetDvrKind]"), "Failure [QV_cUserDB::GetDvrKind_s]");
   EXPECT_NE(QV_cUserDB::GetIdentID(), QV_cUserDB::GetIdentID());
+}
+
+TEST_F(DvrTest, DvrChoiceBoxesShowAllThenTheFirst127Names) {
+  Sql().Transaction([&] {
+    for (int i = 0; i < 130; ++i) AddSiteRow("South", QString("s%1").arg(i, 3, 10, QChar('0')), QString("k%1").arg(i));
+  });
+  QComboBox box;
+  QV_cUserDB& db = Open();
+  db.GetDvrInfo(&box, nullptr);
+  ASSERT_EQ(box.count(), 128);
+  EXPECT_EQ(box.itemText(0), "ALL");
+  EXPECT_EQ(box.itemText(1), "s000");
+  EXPECT_EQ(box.itemText(127), "s126");
+  EXPECT_EQ(box.currentIndex(), 0);
+
+  std::filesystem::remove(DbFile());
+  QV_cUserDB& offline = Open();
+  offline.GetDvrInfo(&box, nullptr);
+  EXPECT_EQ(box.count(), 1);  // "ALL" alone
+}
+
+TEST_F(DvrTest, CloseLiveMarksTheSiteAndTheWindowLeavesTheBus) {
+  AddSiteRow("North", "A", "k1");
+  QV_cUserDB& db = Open();
+  CountingWindow live(UM_SITES_CHANGED);
+  CountingWindow stray(UM_SITES_CHANGED);
+  QV_cUserDB::SetRegedit(&live);
+  QV_cUserDB::SetRegedit(&stray);
+  db.CloseLive(&live, 0);
+  db.CloseLive(&stray, 5);  // no such site: the window still leaves
+  EXPECT_EQ(db.GetInfo_s(0)->m_bLiveClosed, 1);
+  QV_cUserDB::QVMessage(UM_SITES_CHANGED, 0, 0);
+  EXPECT_EQ(live.count + stray.count, 0);
+  EXPECT_EQ(sitesChanged_.count, 1);
+}
+
+TEST(SharedSelection, OutOfRangeReadsMinusOneAndChangesNothing) {
+  QV_cUserDB::SetArrRemoveAll();
+  QV_cUserDB::SetArrAdd(7);
+  QV_cUserDB::SetArrAdd(9);
+  QV_cUserDB::SetArrRemoveAt(2);
+  QV_cUserDB::SetArrRemoveAt(-1);
+  const struct {
+    int k;
+    int value;
+  } table[] = {{0, 7}, {1, 9}, {2, -1}, {-1, -1}};
+  for (const auto& row : table) EXPECT_EQ(QV_cUserDB::GetArrValue(row.k), row.value) << row.k;
+  QV_cUserDB::SetArrRemoveAt(0);
+  EXPECT_EQ(QV_cUserDB::GetArrCount(), 1);
+  EXPECT_EQ(QV_cUserDB::GetArrValue(0), 9);
+  QV_cUserDB::SetArrRemoveAll();
+  EXPECT_EQ(QV_cUserDB::GetArrValue(0), -1);
 }
 
 TEST_F(DvrTest, SelectEchoKeepsOneChannelOfOneSite) {

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "protocol/dvr_replies.h"
+#include "pump.h"
 #include "site_db_fixture.h"
 #include "ui_thread.h"
 
@@ -83,8 +84,7 @@ TEST_F(EventLogTest, ReportFromTheReportThreadIsHandledOnTheUiThread) {
     db_->OnReceiveReport(site_, &r);
     done = true;
   });
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  PumpUntil([&] { return done.load(); });
   reportThread.join();
   ASSERT_EQ(window_.seen.size(), 1u);
   EXPECT_TRUE(window_.onUiThread);

@@ -72,12 +72,26 @@ TEST_F(SiteDbTest, NullColumnsReadAsEmptyAndPortZero) {
   EXPECT_EQ(site->m_nLastReport[0], -1);
 }
 
-TEST_F(SiteDbTest, OpeningRestrictsTheFileToItsOwner) {
-  ::chmod(DbFile().c_str(), 0644);
-  Open();
-  struct stat st {};
-  ASSERT_EQ(::stat(DbFile().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+TEST_F(SiteDbTest, OpeningRestrictsTheFileAndItsLogFilesToTheirOwner) {
+  const std::string db = DbFile().string();
+  const std::string files[] = {db, db + "-wal", db + "-shm"};
+  Sql();  // the installed file is in WAL mode
+  for (const bool leftOver : {false, true}) {
+    store_.reset();
+    sql_.reset();  // the last connection closed: SQLite removed the log files
+    ::chmod(db.c_str(), 0644);
+    if (leftOver) {
+      // Another connection keeps log files that all may read.
+      Sql().Exec("INSERT INTO [Group] (strName, strMap) VALUES ('x', '')");
+      for (const auto& f : files) ::chmod(f.c_str(), 0644);
+    }
+    Open();
+    for (const auto& f : files) {
+      struct stat st {};
+      ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << f << (leftOver ? " (left over)" : " (made by the opening)");
+    }
+  }
 }
 
 TEST_F(SiteDbTest, DestroyForgetsSitesGroupsAndWindows) {
@@ -92,6 +106,26 @@ TEST_F(SiteDbTest, DestroyForgetsSitesGroupsAndWindows) {
   EXPECT_EQ(QV_cRegedit::Get_Event_Info(), nullptr);  // the slot named a freed site
   QV_cUserDB::QVMessage(UM_SITES_CHANGED, 0, 0);
   EXPECT_EQ(sitesChanged_.count, 0);
+}
+
+TEST_F(SiteDbTest, OnlyTheOpenedObjectClearsTheSharedLists) {
+  AddGroupRow("North", "g-n");
+  Open();
+  {
+    QV_cUserDB never;  // never opened: its end is its own
+    QV_cUserDB destroyed;
+    destroyed.Destroy();
+  }
+  QV_cUserDB::QVMessage(UM_SITES_CHANGED, 0, 0);
+  EXPECT_EQ(sitesChanged_.count, 1);
+  EXPECT_EQ(QV_cUserDB::GetGroupCount(), 2);
+
+  Open();  // the next object opens before the previous one ends
+  EXPECT_EQ(QV_cUserDB::GetGroupCount(), 2);
+  EXPECT_NE(QV_cUserDB::GetConnection(), nullptr);
+  store_.reset();
+  EXPECT_EQ(QV_cUserDB::GetGroupCount(), 0);
+  EXPECT_EQ(QV_cUserDB::GetConnection(), nullptr);
 }
 
 }  // namespace
