@@ -1,0 +1,78 @@
+#pragma once
+// "Convert File": asks for a .264 recording and the AVI to make of it, then
+// converts it with a progress bar and a Cancel button. The dialog closes by
+// itself one second after the file is written. A failure is shown in a
+// message box naming the file and the reason, and closes the dialog.
+//
+// Cancel (button, Escape, closing the window) stops both conversion workers
+// and waits for them: the AVI is completed with the frames written so far,
+// and no worker outlives the dialog. The workers report progress and their
+// end by queued signals; they never wait for this thread.
+#include "convert/avi_conversion.h"
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+class QProgressBar;
+class QPushButton;
+
+class QV_cConvert : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum Control { kProgress = 1000 };
+  static constexpr int kCloseDelayMs = 1000;  // the finished bar stays this long
+
+  explicit QV_cConvert(QWidget* parent = nullptr, convert::Options options = {});
+  ~QV_cConvert() override;
+
+  // Asks for the source and the target, converts and runs modally:
+  // Accepted once the AVI is written, Rejected when cancelled or failed.
+  int DoModal();
+  // Starts converting without asking (once); the caller shows the dialog.
+  void StartConversion(const QString& source, const QString& target);
+
+  bool IsConverting() const { return m_pConversion && !m_bFinished; }
+  // The conversion's result, once it has ended.
+  const convert::Result& GetResult() const { return m_Result; }
+  const QString& GetSource() const { return m_strSource; }
+  const QString& GetTarget() const { return m_strTarget; }
+  QProgressBar* GetProgress() const { return m_Progress; }
+  // The percentage as painted (" % 2d %%").
+  QString PercentText() const;
+
+ signals:
+  // Emitted on the write worker; delivered queued.
+  void progressed(int position, int range);
+  void conversionEnded(int outcome, QString error, int frames);
+
+ public slots:
+  // Cancel: stops and joins the workers, then closes with Rejected.
+  void reject() override;
+
+ protected:
+  // The open-file dialog for the source; empty when cancelled.
+  virtual QString ChooseSource();
+  // "Info" with both paths; false when cancelled. May change target.
+  virtual bool ChooseTarget(QString& source, QString& target);
+  // Message box for a failed conversion.
+  virtual void ShowError(const QString& text);
+
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void OnProgress(int position, int range);
+  void OnFinished(int outcome, const QString& error, int frames);
+
+  convert::Options m_Options;
+  QString m_strSource;
+  QString m_strTarget;
+  QProgressBar* m_Progress;
+  QPushButton* m_pCancel;
+  QTimer m_CloseTimer;
+  bool m_bFinished = false;
+  convert::Result m_Result;
+  std::unique_ptr<convert::AviConversion> m_pConversion;  // last: joined first
+};

@@ -1,0 +1,192 @@
+#include "convert/avi_conversion.h"
+
+#include "avi/avi_writer.h"
+#include "convert/avi_stream_setup.h"
+#include "convert/payload_window.h"
+#include "record/recording_format.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace convert {
+
+namespace {
+
+constexpr std::size_t kWriteBufferBytes = 0x100000;
+constexpr int kScanBatch = 256;           // frames indexed between two hand-overs to the writer
+constexpr int kProgressEvery = 30;        // frames between two progress reports
+constexpr int kRangeWhileScanning = 1000;  // progress range until more frames are known
+constexpr std::size_t kFrameDescBytes = 8;
+
+std::string Quoted(const std::filesystem::path& p) {
+  std::string quoted(1, '"');
+  quoted += p.string();
+  quoted += '"';
+  return quoted;
+}
+
+// Frame type of the DVR's frame descriptor that leads the frame's data
+// (word 0 bits 30-31); 0 marks a key frame.
+bool IsKeyFrame(const std::uint8_t* descriptor) { return (descriptor[3] >> 6) == 0; }
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+AviConversion::AviConversion(std::filesystem::path source, std::filesystem::path target, Options options)
+    : m_strSource(std::move(source)), m_strTarget(std::move(target)), m_options(options) {}
+
+AviConversion::~AviConversion() {
+  Cancel();
+  Join();
+}
+
+void AviConversion::Start(ProgressFn progress, FinishedFn finished) {
+  if (m_write.IsInit()) return;
+  m_progress = std::move(progress);
+  m_finished = std::move(finished);
+  m_write.SetThread([this](QV_cThread&) { WriteAvi(); });
+  m_write.SetPlay();
+}
+
+void AviConversion::Cancel() {
+  m_bCancel = true;
+  std::lock_guard lock(m_scanLock);
+  m_scanChanged.notify_all();
+}
+
+void AviConversion::Join() { m_write.Join(); }
+
+Result AviConversion::Run(ProgressFn progress) {
+  Start(std::move(progress));
+  Join();
+  return m_result;
+}
+
+void AviConversion::ScanIndex(QV_cThread& self) {
+  for (;;) {
+    const int added = (m_bCancel || self.StopRequested()) ? 0 : m_index.ReadGopHead(kScanBatch);
+    std::lock_guard lock(m_scanLock);
+    m_nScanned = m_index.GetElements();
+    if (added == 0) m_bScanEnded = true;
+    m_scanChanged.notify_all();
+    if (added == 0) return;
+  }
+}
+
+bool AviConversion::WaitForFrame(int i) {
+  std::unique_lock lock(m_scanLock);
+  m_scanChanged.wait(lock, [&] { return m_bCancel || i < m_nScanned || m_bScanEnded; });
+  return !m_bCancel && i < m_nScanned;
+}
+
+void AviConversion::StopScan() {
+  m_scan.RequestStop();
+  m_scan.Join();
+}
+
+void AviConversion::ReportProgress(int position) {
+  if (!m_progress) return;
+  int range;
+  {
+    std::lock_guard lock(m_scanLock);
+    range = m_bScanEnded ? m_nScanned : std::max(kRangeWhileScanning, m_nScanned);
+  }
+  m_progress(position, range);
+}
+
+void AviConversion::WriteAvi() {
+  m_result = Convert();
+  if (m_finished) m_finished(m_result);
+}
+
+bool AviConversion::OpenSource(PayloadWindow& payloads, std::string& why) {
+  int error = 0;
+  std::error_code ec;
+  if (std::filesystem::is_directory(m_strSource, ec))
+    error = EISDIR;
+  else if (m_index.Open(m_strSource, &error) && payloads.Open(m_strSource, &error))
+    return true;
+  why = "Cannot open " + Quoted(m_strSource) + ": " + std::strerror(error);
+  return false;
+}
+
+Result AviConversion::Convert() {
+  Result result;
+  if (SameFile(m_strSource, m_strTarget)) {
+    result.error = "Cannot convert " + Quoted(m_strSource) + " into itself";
+    return result;
+  }
+  PayloadWindow payloads;
+  if (!OpenSource(payloads, result.error)) return result;
+  m_scan.SetThread([this](QV_cThread& self) { ScanIndex(self); });
+  m_scan.SetPlay();
+
+  SAviWriter writer(kWriteBufferBytes, m_options.riffSizeLimit);
+  const AviStreams streams = AddStreams(writer);
+  StreamShape shape;
+  if (streams.ok()) DescribeStreams(streams, shape);
+  if (!streams.ok() || !writer.Open(m_strTarget)) {
+    StopScan();
+    result.error = writer.GetError();
+    return result;
+  }
+
+  // Rate and picture size follow the recording's group headers: PAL once any
+  // group says so, the last group's rate, the last valid resolution.
+  bool failed = false;
+  int i = 0;
+  for (; WaitForFrame(i); ++i) {
+    const auto frame = m_index.GetEntry(i);
+    const std::uint8_t* data = frame ? payloads.Get(frame->offset, frame->videoSize + frame->audioSize) : nullptr;
+    if (!data) {
+      result.error = "Cannot read " + Quoted(m_strSource) + " at frame " + std::to_string(i + 1);
+      failed = true;
+      break;
+    }
+    const std::uint32_t video = frame->videoSize;
+    if (video < kFrameDescBytes) break;  // no descriptor: nothing a player could use follows
+    bool ok = writer.WriteChunk(streams.video, data, video,
+                                IsKeyFrame(data) ? SAviWriter::kFlagKeyFrame : 0);
+    for (std::uint32_t a = 0; ok && a + kAudioBlockBytes <= frame->audioSize; a += kAudioBlockBytes)
+      ok = writer.WriteChunk(streams.audio, data + video + a, kAudioBlockBytes, SAviWriter::kFlagKeyFrame);
+    if (!ok) {
+      result.error = writer.GetError();
+      failed = true;
+      break;
+    }
+    shape.pal = shape.pal || frame->pal != 0;
+    shape.rateCode = frame->rateCode;
+    if (const auto size = rec264::PictureSizeOf(frame->resolution, shape.pal)) {
+      shape.width = size->width;
+      shape.height = size->height;
+    }
+    if (i % kProgressEvery == 0) ReportProgress(i);
+  }
+  StopScan();
+
+  DescribeStreams(streams, shape);
+  if (!writer.Close() && !failed) {
+    result.error = writer.GetError();
+    failed = true;
+  }
+  result.frames = i;
+  if (failed) {
+    // Only a file this conversion made goes; never a device such as /dev/full.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(m_strTarget, ignored)))
+      std::filesystem::remove(m_strTarget, ignored);
+    result.outcome = Outcome::kFailed;
+    return result;
+  }
+  result.outcome = m_bCancel ? Outcome::kCancelled : Outcome::kDone;
+  ReportProgress(i);
+  return result;
+}
+
+}  // namespace convert

@@ -1,0 +1,102 @@
+#pragma once
+// Converts one .264 recording into an AVI file with OpenDML indexes.
+//
+// Two workers: the scan walks the recording's headers and builds the frame
+// table (QV_c02_IndexInfo); the write worker takes each indexed frame's
+// payload and hands the video and its audio blocks to the AVI writer. The
+// payloads are read in file order through a large window (PayloadWindow). The
+// writer never overtakes the scan: it waits until the scan has indexed the
+// next frame or has ended. A recording cut off anywhere converts up to its
+// last whole frame.
+//
+// A conversion that fails (source unreadable, target not creatable, a write
+// refused, disk full) reports why, naming the file, and removes its partial
+// target. A cancelled one completes the AVI with the frames written so far.
+#include "pacing/QV_cThread.h"
+#include "record/QV_c02_IndexInfo.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace convert {
+
+class PayloadWindow;
+
+enum class Outcome { kDone, kCancelled, kFailed };
+
+struct Result {
+  Outcome outcome = Outcome::kFailed;
+  int frames = 0;     // video frames written
+  std::string error;  // kFailed: what failed, with the file and the reason
+};
+
+struct Options {
+  // Size at which the first RIFF continues in an "AVIX"; only tests lower it.
+  std::uint32_t riffSizeLimit = 0x3F000000;
+};
+
+class AviConversion {
+ public:
+  // Both run on the write worker; they must not wait for the user-interface
+  // thread. position = frames written; range = frames indexed so far, at
+  // least 1000 while the scan is still running, the final count once it has ended.
+  using ProgressFn = std::function<void(int position, int range)>;
+  using FinishedFn = std::function<void(const Result&)>;
+
+  AviConversion(std::filesystem::path source, std::filesystem::path target, Options options = {});
+  // Cancels and joins both workers.
+  ~AviConversion();
+  AviConversion(const AviConversion&) = delete;
+  AviConversion& operator=(const AviConversion&) = delete;
+
+  // Starts the workers (once). finished runs last, after the scan has been
+  // joined, on the write worker.
+  void Start(ProgressFn progress = {}, FinishedFn finished = {});
+  // Both workers stop at their next frame; the AVI is completed.
+  void Cancel();
+  // Waits until both workers have ended.
+  void Join();
+  // Start, Join and the result, on the calling thread.
+  Result Run(ProgressFn progress = {});
+
+  // Valid once the workers have ended.
+  const Result& GetResult() const { return m_result; }
+  const std::filesystem::path& Source() const { return m_strSource; }
+  const std::filesystem::path& Target() const { return m_strTarget; }
+
+ private:
+  void ScanIndex(QV_cThread& self);
+  void WriteAvi();
+  Result Convert();
+  // Opens the source for the scan and for the payloads; false with why.
+  bool OpenSource(PayloadWindow& payloads, std::string& why);
+  // Waits until frame i is indexed (true) or the scan has ended without it
+  // or the conversion was cancelled (false).
+  bool WaitForFrame(int i);
+  void StopScan();
+  void ReportProgress(int position);
+
+  const std::filesystem::path m_strSource;
+  const std::filesystem::path m_strTarget;
+  const Options m_options;
+  ProgressFn m_progress;
+  FinishedFn m_finished;
+
+  QV_c02_IndexInfo m_index;
+  std::atomic<bool> m_bCancel{false};
+  std::mutex m_scanLock;
+  std::condition_variable m_scanChanged;
+  int m_nScanned = 0;       // guarded by m_scanLock
+  bool m_bScanEnded = false;  // guarded by m_scanLock
+
+  Result m_result;
+  QV_cThread m_scan;
+  QV_cThread m_write;  // last: joined before the members above go
+};
+
+}  // namespace convert

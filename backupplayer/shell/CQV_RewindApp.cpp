@@ -1,0 +1,15 @@
+#include "shell/CQV_RewindApp.h"
+
+#include "shell/CMainFrame.h"
+
+#include <QApplication>
+
+CQV_RewindApp::CQV_RewindApp() = default;
+CQV_RewindApp::~CQV_RewindApp() = default;
+
+bool CQV_RewindApp::InitInstance() {
+  QApplication::setApplicationName(QStringLiteral("QV_Rewind"));
+  m_pMainWnd = std::make_unique<CMainFrame>();
+  m_pMainWnd->show();
+  return true;
+}

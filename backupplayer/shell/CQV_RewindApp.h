@@ -1,0 +1,20 @@
+#pragma once
+// The backup player's application object: names the program and opens its
+// main window. A recording named on the command line is not opened; the
+// operator opens one from the File menu.
+#include <memory>
+
+class CMainFrame;
+
+class CQV_RewindApp {
+ public:
+  CQV_RewindApp();
+  ~CQV_RewindApp();
+
+  // Creates and shows the main window; false when it cannot run.
+  bool InitInstance();
+  CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
+
+ private:
+  std::unique_ptr<CMainFrame> m_pMainWnd;
+};

@@ -1,0 +1,176 @@
+// Conversions that meet a damaged recording, a file that can't be read or
+// written, a full disk, or a cancel: what reaches the AVI, what the operator
+// is told, and that no partial target is left behind by a failure.
+#include "convert_test_support.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace convert_test;
+
+namespace {
+
+Bytes ReadAll(const fs::path& p) { return avi_test::ReadFile(p.string()); }
+
+// Offset of the group header before frame `first` (a multiple of 30).
+std::uint64_t GroupHeaderAt(const rec_fixture::Recording& rec, int first) {
+  return first == 0 ? 32 : rec.frameEnd[std::size_t(first - 1)];
+}
+
+void ExpectFirstFrames(const rec_fixture::Recording& rec, const fs::path& avi, int frames) {
+  const ReadBack r = ReadAvi(avi);
+  ASSERT_EQ(r.video.data.size(), std::size_t(frames));
+  for (int i = 0; i < frames; ++i) EXPECT_EQ(r.video.data[std::size_t(i)], rec.video[std::size_t(i)]) << i;
+}
+
+
+TEST_F(ConvertTest, CutRecordingConvertsUpToItsLastWholeFrame) {
+  const auto rec = Make("whole.264", {.frames = 45});
+  const Bytes whole = ReadAll(rec.file);
+  struct CutCase {
+    const char* where;
+    std::uint64_t size;
+    int frames;
+  };
+  const CutCase cuts[] = {
+      {"file header", 20, 0},
+      {"group header", rec.frameEnd[29] + 10, 30},
+      {"frame header after a group header", rec.frameEnd[29] + 32 + 4, 30},
+      {"frame header", rec.frameEnd[4] + 3, 5},
+      {"payload", rec.frameEnd[40] - 1, 40},
+      {"nothing", whole.size(), 45},
+  };
+  for (const CutCase& cut : cuts) {
+    SCOPED_TRACE(cut.where);
+    const fs::path source = Path("cut.264");
+    WriteBytes(source, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut.size)));
+    const fs::path avi = Path("cut.avi");
+    const convert::Result result = convert::AviConversion(source, avi).Run();
+    ASSERT_EQ(result.outcome, convert::Outcome::kDone) << result.error;
+    EXPECT_EQ(result.frames, cut.frames);
+    ExpectFirstFrames(rec, avi, cut.frames);
+  }
+}
+
+TEST_F(ConvertTest, ValuesThatWouldIndexOutsideATableEndOrAreIgnored) {
+  const auto rec = Make("good.264", {.frames = 45});
+  const Bytes good = ReadAll(rec.file);
+  struct Damage {
+    const char* what;
+    std::uint64_t offset;
+    std::vector<std::uint8_t> bytes;
+    int frames;
+    std::uint32_t width, height;
+  };
+  const std::uint64_t group1 = GroupHeaderAt(rec, 30);
+  const Damage damages[] = {
+      {"rate code 5 in the second group", group1 + 3, {5}, 30, 352, 240},
+      {"negative rate code in the second group", group1 + 3, {0xFF}, 30, 352, 240},
+      {"frame header without room for itself", rec.frameEnd[9], {0, 0, 0, 0}, 10, 352, 240},
+      // The picture size stays at its default while no group names a known one.
+      {"resolution 9 in every group", 0, {}, 45, 720, 240},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    Bytes bad = good;
+    if (d.bytes.empty()) {
+      bad[GroupHeaderAt(rec, 0) + 2] = 9;
+      bad[group1 + 2] = 9;
+    } else {
+      std::copy(d.bytes.begin(), d.bytes.end(), bad.begin() + std::ptrdiff_t(d.offset));
+    }
+    const fs::path source = Path("bad.264");
+    WriteBytes(source, bad);
+    const fs::path avi = Path("bad.avi");
+    const convert::Result result = convert::AviConversion(source, avi).Run();
+    ASSERT_EQ(result.outcome, convert::Outcome::kDone) << result.error;
+    EXPECT_EQ(result.frames, d.frames);
+    ExpectFirstFrames(rec, avi, d.frames);
+    const ReadBack r = ReadAvi(avi);
+    EXPECT_EQ(r.Avih(8), d.width);
+    EXPECT_EQ(r.Avih(9), d.height);
+  }
+}
+
+TEST_F(ConvertTest, UnreadableSourceOrUnwritableTargetFailsNamingTheFile) {
+  const auto rec = Make("ok.264", {.frames = 10});
+  fs::create_directory(Path("folder.avi"));
+  struct Case {
+    const char* what;
+    fs::path source, target;
+    fs::path named;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing source", Path("missing.264"), Path("missing.avi"), Path("missing.264"), std::strerror(ENOENT)},
+      {"source is a folder", Path(""), Path("x.avi"), Path(""), std::strerror(EISDIR)},
+      {"target folder missing", rec.file, Path("no/such/ok.avi"), Path("no/such/ok.avi"), std::strerror(ENOENT)},
+      {"target is a folder", rec.file, Path("folder.avi"), Path("folder.avi"), std::strerror(EISDIR)},
+      {"target is the source", rec.file, rec.file, rec.file, "itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const convert::Result result = convert::AviConversion(c.source, c.target).Run();
+    EXPECT_EQ(result.outcome, convert::Outcome::kFailed);
+    EXPECT_NE(result.error.find(c.named.string()), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+  }
+  EXPECT_FALSE(fs::exists(Path("missing.avi")));
+  EXPECT_FALSE(fs::exists(Path("x.avi")));
+  EXPECT_TRUE(fs::is_directory(Path("folder.avi")));
+  EXPECT_EQ(fs::file_size(rec.file), rec.frameEnd.back());
+}
+
+// A file-size limit stands in for a full disk: writes past it fail (EFBIG).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(ConvertTest, FullDiskFailsAndRemovesThePartialTarget) {
+  const auto rec = Make("big.264", {.stream = "d1_ntsc.264", .frames = 300, .resolution = 0});
+  const fs::path avi = Path("big.avi");
+  convert::Result result;
+  {
+    FileSizeLimit limit(256 * 1024);
+    result = convert::AviConversion(rec.file, avi).Run();
+  }
+  EXPECT_EQ(result.outcome, convert::Outcome::kFailed);
+  EXPECT_NE(result.error.find(avi.string()), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
+  EXPECT_FALSE(fs::exists(avi));
+}
+
+TEST_F(ConvertTest, CancelInTheMiddleLeavesACompleteAviOfTheFramesWritten) {
+  const auto rec = Make("long.264", {.frames = 3000});
+  const fs::path avi = Path("long.avi");
+  convert::AviConversion conversion(rec.file, avi);
+  const convert::Result result = conversion.Run([&](int position, int) {
+    if (position >= 90) conversion.Cancel();
+  });
+  ASSERT_EQ(result.outcome, convert::Outcome::kCancelled) << result.error;
+  EXPECT_GE(result.frames, 91);
+  EXPECT_LT(result.frames, 3000);
+  ExpectFirstFrames(rec, avi, result.frames);
+
+  if (!avi_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  EXPECT_EQ(DecodedFrameHashes(avi).size(), std::size_t(result.frames));
+}
+
+}  // namespace

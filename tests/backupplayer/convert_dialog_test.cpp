@@ -1,0 +1,116 @@
+// The conversion dialogs: where the target goes, the "Info" folder choice,
+// a conversion that closes by itself, Cancel in the middle (workers joined
+// before the dialog goes), a failure shown to the operator, and a choice
+// cancelled before anything is written.
+#include "convert/QV_cConvert.h"
+#include "convert/QV_cSaveInfo.h"
+#include "convert/conversion_paths.h"
+#include "convert_test_support.h"
+
+#include <QProgressBar>
+
+using namespace convert_test;
+
+namespace {
+
+TEST(ConvertPaths, TargetFollowsTheSourceName) {
+  EXPECT_EQ(convert::DefaultTarget("/rec/Live_20260101_1400/cam [CH 1]_Live.264"),
+            "/rec/Live_20260101_1400/cam [CH 1]_Live.avi");
+  EXPECT_EQ(convert::DefaultTarget("/rec/x.264"), "/rec/x.avi");
+  EXPECT_EQ(convert::DefaultTarget("/rec/x.avi"), "/rec/x.avi.avi");  // never the source itself
+  EXPECT_EQ(convert::TargetInFolder("/out", "x.264"), "/out/x.avi");
+  EXPECT_EQ(convert::TargetInFolder("/", "x.264"), "/x.avi");
+}
+
+class StubSaveInfo : public QV_cSaveInfo {
+ public:
+  QString folder;
+
+ protected:
+  QString ChooseFolder() override { return folder; }
+};
+
+TEST(ConvertSaveInfo, ChosenFolderChangesTheCallersTargetAtOnce) {
+  QString source = "/rec/x.264";
+  QString target = "/rec/x.avi";
+  StubSaveInfo info;
+  info.SetPaths(&source, &target, "x.264");
+  EXPECT_EQ(info.SourceText(), source);
+  EXPECT_EQ(info.TargetText(), "/rec/x.avi");
+
+  info.OnSelectFolder();  // browser cancelled
+  EXPECT_EQ(target, "/rec/x.avi");
+  info.folder = "/out";
+  info.OnSelectFolder();
+  EXPECT_EQ(target, "/out/x.avi");
+  EXPECT_EQ(info.TargetText(), "/out/x.avi");
+}
+
+class StubConvert : public QV_cConvert {
+ public:
+  QString source;
+  bool acceptTarget = true;
+  QString offeredTarget;
+  QStringList errors;
+
+ protected:
+  QString ChooseSource() override { return source; }
+  bool ChooseTarget(QString&, QString& target) override {
+    offeredTarget = target;
+    return acceptTarget;
+  }
+  void ShowError(const QString& text) override { errors << text; }
+};
+
+using ConvertDialog = ConvertTest;
+
+TEST_F(ConvertDialog, ConvertsNextToTheSourceAndClosesByItself) {
+  const auto rec = Make("x.264", {.frames = 45});
+  StubConvert dialog;
+  dialog.source = QString::fromStdString(rec.file.string());
+  EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+  EXPECT_EQ(dialog.offeredTarget.toStdString(), Path("x.avi").string());
+  EXPECT_EQ(dialog.GetResult().outcome, convert::Outcome::kDone);
+  EXPECT_EQ(dialog.GetProgress()->maximum(), 45);
+  EXPECT_EQ(dialog.GetProgress()->value(), 45);
+  EXPECT_EQ(dialog.PercentText(), "  100 %");  // " % 2d %%"
+  EXPECT_TRUE(dialog.errors.isEmpty());
+  EXPECT_EQ(ReadAvi(Path("x.avi")).video.data.size(), 45u);
+}
+
+TEST_F(ConvertDialog, CancelStopsAndJoinsTheWorkersAndKeepsTheFramesWritten) {
+  const auto rec = Make("long.264", {.frames = 20000, .audioEvery = 0, .keepPayloads = false});
+  StubConvert dialog;
+  dialog.source = QString::fromStdString(rec.file.string());
+  QObject::connect(&dialog, &QV_cConvert::progressed, &dialog, [&] { dialog.reject(); }, Qt::QueuedConnection);
+  EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.IsConverting());
+  const convert::Result& result = dialog.GetResult();
+  EXPECT_EQ(result.outcome, convert::Outcome::kCancelled);
+  EXPECT_LT(result.frames, 20000);
+  EXPECT_EQ(ReadAvi(Path("long.avi")).video.data.size(), std::size_t(result.frames));
+}
+
+TEST_F(ConvertDialog, FailureIsShownAndLeavesNoTarget) {
+  StubConvert dialog;
+  dialog.source = QString::fromStdString(Path("gone.264").string());
+  EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+  ASSERT_EQ(dialog.errors.size(), 1);
+  EXPECT_TRUE(dialog.errors[0].contains(dialog.source)) << dialog.errors[0].toStdString();
+  EXPECT_EQ(dialog.GetResult().outcome, convert::Outcome::kFailed);
+  EXPECT_FALSE(fs::exists(Path("gone.avi")));
+}
+
+TEST_F(ConvertDialog, CancelledChoiceWritesNothing) {
+  const auto rec = Make("y.264", {.frames = 5});
+  StubConvert noSource;
+  EXPECT_EQ(noSource.DoModal(), QDialog::Rejected);
+  StubConvert noTarget;
+  noTarget.source = QString::fromStdString(rec.file.string());
+  noTarget.acceptTarget = false;
+  EXPECT_EQ(noTarget.DoModal(), QDialog::Rejected);
+  EXPECT_FALSE(noTarget.IsConverting());
+  EXPECT_FALSE(fs::exists(Path("y.avi")));
+}
+
+}  // namespace

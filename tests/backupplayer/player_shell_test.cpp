@@ -1,0 +1,175 @@
+// The backup player's window, offscreen: a recording opened from the File
+// menu plays with its sound window, pauses, plays on, seeks and closes from
+// its control bar; a second recording replaces the first; the video window
+// follows the view's size; "Convert to avi" is offered only while nothing
+// plays; closing the main window closes the video and audio windows first.
+#include "audio/QV_cWaveWnd.h"
+#include "controlbar/QV_cCtrlMenu.h"
+#include "qv_messages.h"
+#include "recording_fixture.h"
+#include "shell/CMainFrame.h"
+#include "shell/CQV_RewindView.h"
+#include "ui_thread.h"
+#include "window/QV_c264Wnd.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+template <typename Pred>
+bool WaitFor(Pred pred, int timeoutMs = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void RunEvents(int ms) { WaitFor([] { return false; }, ms); }
+
+// The windows have no meta-object of their own, so qobject_cast can't tell them apart.
+template <typename Window>
+int ChildrenOf(const QObject* parent) {
+  int n = 0;
+  for (const QObject* child : parent->children()) n += dynamic_cast<const Window*>(child) ? 1 : 0;
+  return n;
+}
+
+class StubView : public CQV_RewindView {
+ public:
+  QString file;
+  int conversions = 0;
+
+ protected:
+  QString ChooseFile() override { return file; }
+  void RunConversion() override { ++conversions; }
+};
+
+class PlayerShell : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir;
+    const std::filesystem::path folder = dir_->path().toStdString();
+    rec_fixture::MakeRecording(folder / "a.264", {.frames = 900});
+    rec_fixture::MakeRecording(folder / "b.264", {.stream = "d1_ntsc.264", .frames = 120, .resolution = 0});
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    // The video window finds the decoder's sample stream in the program folder.
+    qputenv("KARV_HOME", QByteArray(KARV_PROGRAM_DIR));
+    view_ = new StubView;
+    frame_ = std::make_unique<CMainFrame>(view_);
+    frame_->show();
+  }
+  void TearDown() override {
+    frame_.reset();
+    qunsetenv("KARV_HOME");
+  }
+
+  static QString File(const char* name) { return dir_->filePath(name); }
+  bool ConvertOffered() {
+    emit frame_->FileMenu()->aboutToShow();
+    return frame_->Action(CMainFrame::ID_CONVERT_AVI)->isEnabled();
+  }
+  void Open(const char* name) {
+    view_->file = File(name);
+    frame_->Action(CMainFrame::ID_FILE_OPEN)->trigger();
+  }
+  QV_c264Wnd* Video() const { return view_->GetVideo(); }
+  void Function(int command) { SendTo(Video(), UM_PLAYER_FUNCTION, WPARAM(command), 0); }
+  // Frames played during ms.
+  int Advance(int ms) {
+    const int before = Video()->GetCurrentFrame();
+    RunEvents(ms);
+    return Video()->GetCurrentFrame() - before;
+  }
+
+  static QTemporaryDir* dir_;
+  StubView* view_ = nullptr;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+QTemporaryDir* PlayerShell::dir_ = nullptr;
+
+TEST_F(PlayerShell, OpensPlaysPausesSeeksAndCloses) {
+  EXPECT_TRUE(ConvertOffered());
+  Open("a.264");
+  ASSERT_NE(Video(), nullptr);
+  ASSERT_NE(view_->GetWave(), nullptr);
+  EXPECT_TRUE(view_->GetWave()->IsFileMode());
+  EXPECT_TRUE(view_->GetWave()->isHidden());
+  EXPECT_FALSE(ConvertOffered());
+
+  ASSERT_TRUE(WaitFor([&] { return !Video()->ShownImage().isNull() && Video()->GetCurrentFrame() > 5; }));
+  EXPECT_EQ(Video()->GetFileFrameCount(), 900);
+
+  Function(QV_cCtrlMenu::kPause);
+  RunEvents(250);  // a frame already under way may still finish
+  EXPECT_EQ(Advance(400), 0);
+  Function(QV_cCtrlMenu::kPlay);
+  EXPECT_GT(Advance(400), 3);
+
+  SendTo(Video(), UM_SEEK, 600, 0);
+  ASSERT_TRUE(WaitFor([&] { return Video()->GetCurrentFrame() >= 600; }, 3000));
+
+  Function(QV_cCtrlMenu::kClose);  // the control bar's Close: the view gets UM_CLOSE_VIDEO
+  ASSERT_TRUE(WaitFor([&] { return Video() == nullptr; }));
+  EXPECT_EQ(view_->GetWave(), nullptr);
+  EXPECT_TRUE(ConvertOffered());
+}
+
+TEST_F(PlayerShell, SecondRecordingReplacesTheFirst) {
+  Open("a.264");
+  QPointer<QV_c264Wnd> first = Video();
+  ASSERT_TRUE(WaitFor([&] { return Video()->GetCurrentFrame() > 2; }));
+  Open("b.264");
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(ChildrenOf<QV_c264Wnd>(view_), 1);
+  EXPECT_EQ(ChildrenOf<QV_cWaveWnd>(view_), 1);
+  ASSERT_TRUE(WaitFor([&] { return Video()->GetFileFrameCount() == 120 && !Video()->ShownImage().isNull(); }));
+  EXPECT_EQ(Video()->ShownImage().size(), Video()->size());
+}
+
+TEST_F(PlayerShell, VideoWindowFollowsTheViewsSize) {
+  Open("b.264");
+  EXPECT_EQ(Video()->geometry(), view_->rect());
+  frame_->resize(800, 600);
+  ASSERT_TRUE(WaitFor([&] { return view_->width() > 700; }));
+  EXPECT_EQ(Video()->geometry(), QRect(0, 0, view_->width() - 1, view_->height() - 1));
+}
+
+TEST_F(PlayerShell, ConvertRunsOnlyWhileNothingPlays) {
+  Open("b.264");
+  frame_->Action(CMainFrame::ID_CONVERT_AVI)->trigger();
+  EXPECT_EQ(view_->conversions, 0);
+  SendTo(view_, UM_CLOSE_VIDEO, 0, 0);
+  frame_->Action(CMainFrame::ID_CONVERT_AVI)->trigger();
+  EXPECT_EQ(view_->conversions, 1);
+}
+
+TEST_F(PlayerShell, ClosingTheMainWindowClosesVideoAndSoundFirst) {
+  Open("a.264");
+  QPointer<QV_c264Wnd> video = Video();
+  ASSERT_TRUE(WaitFor([&] { return video->GetCurrentFrame() > 2; }));
+  frame_->close();
+  EXPECT_TRUE(video.isNull());
+  EXPECT_EQ(view_->GetVideo(), nullptr);
+  EXPECT_EQ(view_->GetWave(), nullptr);
+  EXPECT_EQ(frame_->OnMessage(UM_PLAYBACK_STOPPED, 0, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// .264 recordings for the conversion and player tests, made by the
+// project's own recording writer from the fixture streams in tests/data:
+// each access unit becomes one frame (the DVR's 8-byte frame descriptor,
+// the unit padded to whole 4-byte words, then any audio), key frames where
+// the stream has IDR pictures. Free of test-framework code so the benchmark
+// can make its recording the same way.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rec_fixture {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Unit {
+  Bytes bytes;  // its NAL units with their start codes
+  bool key = false;
+};
+
+// tests/data/<name>.
+std::filesystem::path StreamPath(const std::string& name);
+// The stream's access units (empty when the file can't be read).
+std::vector<Unit> ReadUnits(const std::filesystem::path& stream);
+
+struct Spec {
+  std::string stream = "cif_ntsc.264";
+  int frames = 0;          // 0: every unit once; more: the units again and again
+  int rateCode = 0;
+  int pal = 0;             // the frame record's PAL field: 0 NTSC, 8 live PAL, 1 playback PAL
+  int resolution = 2;      // index into the resolution table
+  int audioEvery = 6;      // one KiB of IMA ADPCM behind every n-th frame; 0 = none
+  bool keepPayloads = true;  // fill Recording::video and ::audio
+};
+
+struct Recording {
+  std::filesystem::path file;
+  std::vector<int> unitOf;              // each frame's index into units
+  std::vector<Bytes> video;             // each frame's descriptor plus padded video, as stored
+  Bytes audio;                          // every frame's audio, in order
+  std::vector<std::uint64_t> frameEnd;  // file offset right after each frame
+  std::vector<Unit> units;              // the stream's units
+
+  int FrameCount() const { return int(unitOf.size()); }
+  const Unit& FrameUnit(int i) const { return units[std::size_t(unitOf[std::size_t(i)])]; }
+  int KeyFrameCount() const;
+  // The frames' H.264 as one Annex-B stream (what a decoder of the source sees).
+  Bytes RawStream(int frameCount = -1) const;
+};
+
+// Writes the recording with QV_c01_HeadInfo; throws std::runtime_error on failure.
+Recording MakeRecording(const std::filesystem::path& file, const Spec& spec);
+
+// An IMA ADPCM mono block of 16 bytes (header with a valid step index, then 24 nibbles).
+void FillAdpcmBlock(std::uint8_t* block, int seed);
+
+}  // namespace rec_fixture
