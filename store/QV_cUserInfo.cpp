@@ -21,7 +21,7 @@ QV_cUserInfo::QV_cUserInfo(QV_cUserDB* db, int id) : m_pUserDB(db), m_nID(id) {
   for (auto& count : m_nTestCount) count = 0;
 }
 
-QV_cUserInfo::~QV_cUserInfo() = default;
+QV_cUserInfo::~QV_cUserInfo() { EndWorkers(); }
 
 int QV_cUserInfo::GetLimitCh() const { return sitetext::ToInt(m_strKind) == 3 ? 16 : 4; }
 
@@ -91,14 +91,20 @@ MessageWindow* QV_cUserInfo::Get264_Search(int n) const {
   return m_pSearchWnd[GetChID(kPlaybackSel, n)];
 }
 
+// A window that takes frames straight from the receive thread is also the
+// channel's frame sink.
 void QV_cUserInfo::Set264_Live(MessageWindow* w, int n) {
   if (n < 0 || n >= GetVideoChCount(0)) return;
-  m_pLiveWnd[GetChID(0, n)] = w;
+  const int ch = GetChID(0, n);
+  m_LiveSinks.Set(ch, dynamic_cast<QV_IFrameSink*>(w));
+  m_pLiveWnd[ch] = w;
 }
 
 void QV_cUserInfo::Set264_Search(MessageWindow* w, int n) {
   if (n < 0 || n >= GetVideoChCount(kPlaybackSel)) return;
-  m_pSearchWnd[GetChID(kPlaybackSel, n)] = w;
+  const int ch = GetChID(kPlaybackSel, n);
+  m_SearchSinks.Set(ch, dynamic_cast<QV_IFrameSink*>(w));
+  m_pSearchWnd[ch] = w;
 }
 
 int QV_cUserInfo::GetnEchoCh(int* playback) const {

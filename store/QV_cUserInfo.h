@@ -12,13 +12,21 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "cancel_token.h"
+#include "frame_sink_slots.h"
+#include "protocol/dvr_frames.h"
 #include "protocol/dvr_replies.h"
+#include "qv_types.h"
+#include "site_connection.h"
+#include "site_socket.h"
 
 class QV_cUserDB;
 class MessageWindow;
@@ -97,12 +105,33 @@ class QV_cUserInfo {
   // automatic-connection setting (seven strings, as the DVR pop-up sends them).
   void UpdateDvrInfo(const QString* record);
 
-  // ---- connections -----------------------------------------------------------
+  // ---- connections (user-interface thread) -----------------------------------
+  // Opens connection kind (0 report, 1 live, 2 search) on a worker thread: name
+  // lookup, connect, log-in, then its receive loop. A report request on a site
+  // whose report is already up (status 2 or 12) opens the live connection.
+  void Connect(int kind);
   // Ends connection conn (0 all three, 1 live, 2 search) and joins the threads
   // that served it; after DisConnect(0) returns no thread uses this object and
   // it may be freed. The site database object relies on that when it deletes
-  // a site.
+  // a site. Not to be called from a handler of a broadcast that one of this
+  // site's own workers is waiting for: that worker could not be joined.
   void DisConnect(int conn);
+  void CloseReport();  // the whole site
+  void CloseData();    // the live connection
+  void CloseSearch();  // the search connection (and a playback on it)
+  // Reopens one connection without a name lookup; 0 while a connection is pending.
+  int ReTriConnection(int kind);
+  // Sends m_strCommand, or text, on connection conn (any thread); the second
+  // form returns the number of bytes sent.
+  void SendData(int conn);
+  int SendData(int conn, const QString& text);
+
+  // ---- playback (user-interface thread) -------------------------------------
+  // Starts a playback of the enabled playback channels at the chosen time;
+  // while the search connection is not logged in yet it is started right
+  // after its log-in.
+  void StartPlayBack();
+  void StopPlayBack();
 
   // ---- data (public: read and written across the libraries) -----------------
   sockaddr_in m_Addr{};  // address of all three connections (set by the connect thread)
@@ -129,13 +158,13 @@ class QV_cUserInfo {
   std::atomic<int> m_nStartMinute{-1};
   std::atomic<int> m_nStartSecond{0};
   std::uint32_t m_dwDayMask = 0;  // days of the searched month with recordings (bit d-1)
-  std::mutex m_cs;  // site lock: playback window slots during a delivery
+  std::mutex m_cs;  // site lock: m_strCommand, m_stPlayTime and m_Addr across threads
   std::atomic<int> m_bLive[kMaxChannel];
   std::atomic<int> m_bLiveEcho[kMaxChannel];
   std::atomic<int> m_bSearch[kMaxChannel];
   std::atomic<int> m_bSearchEcho[kMaxChannel];
-  QString m_strCommand;  // prepared command line of the search connection
-  QV_sPlayTime m_stPlayTime;
+  QString m_strCommand;  // prepared command line of the search connection (write under m_cs)
+  QV_sPlayTime m_stPlayTime;  // write under m_cs: a pending playback reads it on the search thread
   std::time_t m_tPlayStart = 0;
   int m_nZoom = 50;
   int m_nFocus = 50;
@@ -162,8 +191,8 @@ class QV_cUserInfo {
   std::atomic<int> m_nTestCount[4];
 
   // ---- connection state ------------------------------------------------------
-  // Sockets, receive threads, the frame under assembly and the search buffer
-  // belong to the connection code and are declared here by it.
+  // Sockets, worker threads, frame sinks, the frame under assembly and the
+  // search buffer are private to the connection code (end of the class).
 
   static inline std::atomic<int> nVolumn{50};
 
@@ -175,6 +204,81 @@ class QV_cUserInfo {
   // program is closing); token is the sending connection's.
   void SetStatus(int delta, const CancelToken* token = nullptr);
 
+  // ---- connection steps (worker threads) --------------------------------------
+  // What a connection worker is given when it starts: the connection kind,
+  // the address (all ones until the host name is looked up) and the log-in.
+  struct ConnectRequest {
+    int kind = 0;
+    sockaddr_in addr{};
+    std::string host;
+    std::string userId;
+    std::string password;
+  };
+  // Thread bodies: lookup, then connect, then the connection's receive steps.
+  static void proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request);
+  static void proc_Connect(QV_cUserInfo* site, const ConnectRequest& request);
+  static void proc_Receive(QV_cUserInfo* site, const ConnectRequest& request);
+  // Waits m_nDelay ms (ended early by a stop or close), then asks for the next playback second.
+  static void proc_SendNext(QV_cUserInfo* site);
+  // Log-in: 1 accepted, 0 refused (or the search connection is busy).
+  int Certify(const ConnectRequest& request);
+  bool ReceiveCameraInfo();
+  void ReceiveReport();
+  // Live receive loop; the frame under assembly.
+  int ReceiveData();
+  bool SetReceiveLive(std::size_t payload);
+  bool ReceiveLive(std::size_t payload);
+  void PushData();
+  // Search receive loop, and one playback reply (header and payload).
+  void ReceiveSearch();
+  void ReceiveSearch(std::span<const std::uint8_t> reply);
+
  private:
   const std::atomic<int>* Flags(int sel) const { return sel >= kPlaybackSel ? m_bSearch : m_bLive; }
+
+  // Broadcast from connection kind's worker (its token ends the wait when the
+  // connection closes) or, with kind -1, from the user-interface thread.
+  void Broadcast(int kind, int msg, WPARAM wParam, LPARAM lParam);
+  // UM_STATUS_TEXT for this site; translated unless raw.
+  void StatusText(int kind, const char* text, bool translate = true);
+  const CancelToken* TokenOf(int kind) const;
+  ConnectRequest MakeRequest(int kind) const;
+  // A connect of kind failed: undo statusStep, count the failure, end the busy state.
+  void FailConnection(int kind, int statusStep);
+  // A refused log-in (or a busy search connection): the socket goes as well.
+  void FailLogin(int kind);
+  // A worker that ends because its connection is being closed leaves quietly.
+  void LeaveQuietly(int kind);
+  // A search connection that failed with a playback waiting or running ends it.
+  void FailPlayback(int kind);
+  void ClearLiveWindows();
+  void ClearSearchWindows();
+  // Playback reply parts.
+  void OnChannelTable(std::span<const std::uint8_t> payload);
+  void OnBlock(int ch, std::span<const std::uint8_t> payload);
+  void RequestBlock(int ch);
+  void WakeSendNext();
+  // Ends every connection and joins every worker, without broadcasts (destructor).
+  void EndWorkers();
+
+  // The video windows' frame sinks, by channel: Set264_Live / Set264_Search
+  // fill them with the window they are given, and the closers clear them
+  // before the windows are removed. Receive threads hand frames to them.
+  FrameSinkSlots m_LiveSinks;
+  FrameSinkSlots m_SearchSinks;
+  std::atomic<bool> m_bSearchLoggedIn{false};
+  // Live frame under assembly and the live socket's reader (live thread only).
+  GopPtr m_pLiveGop;
+  sitesocket::LookaheadReader m_LiveReader;
+  int m_nLiveCh = 0;
+  std::size_t m_nLiveSize = 0;
+  std::size_t m_nLiveRecv = 0;
+  // Channel table of the running playback second (search thread only; empty = none).
+  std::vector<QV_SCHANNEL_INFO> m_pChannelGop;
+  std::vector<std::uint8_t> m_pSearchBuf;  // reply buffer of the search thread, reused
+  std::mutex m_csSendNext;
+  std::condition_variable m_cvSendNext;
+  // [0] report, [1] live, [2] search, each with its worker thread. Declared
+  // last, so it is torn down (its workers joined) before what they use.
+  SiteConnection m_Socket[3];
 };

@@ -1,5 +1,87 @@
-// Ending a site's connections. No connection is opened yet, so there is
-// nothing to close or join; the connection code replaces this definition.
+// Ending a site's connections (user-interface thread). A connection is marked
+// closing first, which ends any wait of its worker on this thread, then its
+// socket is shut down, its worker joined and the socket closed. The window
+// slots are emptied before the broadcast that makes the grid view remove the
+// windows, so no frame is handed to a window that is going.
+#include "QV_cMultiLanguage.h"
+#include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "protocol/dvr_commands.h"
+#include "qv_messages.h"
 
-void QV_cUserInfo::DisConnect(int /*conn*/) {}
+void QV_cUserInfo::DisConnect(int conn) {
+  switch (conn) {
+    case 0: CloseReport(); break;
+    case 1: CloseData(); break;
+    case 2: CloseSearch(); break;
+    default: break;
+  }
+}
+
+void QV_cUserInfo::ClearLiveWindows() {
+  m_LiveSinks.ClearAll();
+  for (auto& slot : m_pLiveWnd) slot = nullptr;
+}
+
+void QV_cUserInfo::ClearSearchWindows() {
+  m_SearchSinks.ClearAll();
+  for (auto& slot : m_pSearchWnd) slot = nullptr;
+}
+
+void QV_cUserInfo::CloseData() {
+  const int status = m_nStatus;
+  if (status != 4 && status != 14) return;
+  m_Socket[1].Send(dvrproto::LiveStopCommand());
+  m_Socket[1].Close();
+  ClearLiveWindows();
+  SetStatus(-2, TokenOf(1));
+  StatusText(1, "Successful stop live");
+}
+
+void QV_cUserInfo::CloseSearch() {
+  m_pHourMap.clear();
+  m_pMinuteMap.clear();
+  m_nSearchStep = 0;
+  m_bPlayBack = 0;
+  if (m_nStatus > 10) {
+    ClearSearchWindows();
+    StopPlayBack();
+    m_Socket[2].Send(dvrproto::PlaybackStopCommand());
+    m_Socket[2].BeginClose();
+    WakeSendNext();
+    m_Socket[2].FinishClose();
+    m_bSearchLoggedIn = false;
+    SetStatus(-10, TokenOf(2));
+  }
+  m_nStartHour = -1;
+  m_nStartMinute = -1;
+  m_bPlayData = 0;
+}
+
+void QV_cUserInfo::CloseReport() {
+  CloseData();
+  CloseSearch();
+  m_nPending = -1;
+  if (m_nStatus == 2) {
+    m_Socket[0].Send(dvrproto::ReportStopCommand());
+    m_Socket[0].Close();
+    SetStatus(-2, TokenOf(0));
+    StatusText(0, "Successful disconnection");
+  }
+  // Whatever is still open or being opened goes as well.
+  EndWorkers();
+  ClearLiveWindows();
+  ClearSearchWindows();
+  m_nPending = -1;
+  m_bConnecting = 0;
+  if (m_nStatus.exchange(0) != 0 && !QV_cUserDB::IsClosing())
+    QV_cUserDB::QVMessage(UM_DVR_STATUS, WPARAM(m_nID), LPARAM(0));
+  QV_cUserDB::QVMessage(UM_BUSY_END, 0, 0);
+}
+
+void QV_cUserInfo::EndWorkers() {
+  for (auto& conn : m_Socket) conn.BeginClose();
+  WakeSendNext();
+  for (auto& conn : m_Socket) conn.FinishClose();
+  m_bSearchLoggedIn = false;
+}

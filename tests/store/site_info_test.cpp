@@ -85,7 +85,10 @@ TEST(SiteInfoTest, PlaybackChannelWalk) {
 
 TEST(SiteInfoTest, WindowSlotsFollowTheEnabledChannels) {
   Site site("2", 0b1010, 0);
-  auto* w = reinterpret_cast<MessageWindow*>(0x1000);
+  struct StubWindow : MessageWindow {
+    LRESULT OnMessage(UINT, WPARAM, LPARAM) override { return 0; }
+  } window;
+  MessageWindow* w = &window;  // a real window: the site asks it whether it takes frames
   site.Set264_Live(w, 1);  // second enabled channel: 3
   EXPECT_EQ(site.m_pLiveWnd[3].load(), w);
   EXPECT_EQ(site.Get264_Live(1), w);

@@ -46,11 +46,18 @@ void LiveStreamer::Stop() { feeds_.clear(); }
 
 std::optional<Clock::time_point> LiveStreamer::NextDue() const {
   if (feeds_.empty()) return std::nullopt;
+  if (!state_.Config().livePacing) return Clock::time_point{};  // always due
   return std::min_element(feeds_.begin(), feeds_.end(), [](auto& a, auto& b) { return a.due < b.due; })->due;
 }
 
 std::vector<std::vector<std::uint8_t>> LiveStreamer::TakeDue(Clock::time_point now) {
   std::vector<std::vector<std::uint8_t>> frames;
+  if (!state_.Config().livePacing) {
+    // Unpaced: one frame of every channel per call, so commands are still read between rounds.
+    for (auto& running : feeds_)
+      frames.push_back(SplitIntoLivePackets(running.feed.NextFrame().bytes, state_.Config().livePacketSize));
+    return frames;
+  }
   for (;;) {
     auto next = std::min_element(feeds_.begin(), feeds_.end(), [](auto& a, auto& b) { return a.due < b.due; });
     if (next == feeds_.end() || next->due > now) break;

@@ -49,6 +49,7 @@ struct SimConfig {
   LoginScript login;
   std::vector<ChannelSetup> channel;  // one per channel; missing ones have no camera
   std::size_t livePacketSize = 4096;  // live packet length with its 8-byte header, 9-65535
+  bool livePacing = true;  // false: live frames go out as fast as the connection takes them
   std::chrono::milliseconds reportPeriod{0};  // 0 = report records only on demand
   dvrproto::AvailabilityMap hourMap;          // answer to every hour query
   std::uint32_t dayMask = 0;                  // days of the month with recordings

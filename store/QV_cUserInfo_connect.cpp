@@ -1,0 +1,250 @@
+// Opening a site's connections: Connect on the user-interface thread, then on
+// the connection's worker the name lookup, the TCP connect, the log-in and
+// the connection's receive steps. Every step is reported on the bus; a
+// broadcast from a worker carries its connection's token, so closing the
+// connection ends the wait at once.
+#include <arpa/inet.h>
+
+#include <array>
+
+#include "QV_cMultiLanguage.h"
+#include "QV_cUserDB.h"
+#include "QV_cUserInfo.h"
+#include "protocol/dvr_commands.h"
+#include "qv_messages.h"
+#include "site_socket.h"
+
+namespace {
+
+// Reply headers read (and log-in lines sent) at most before a log-in counts as refused.
+constexpr int kLoginRounds = 5;
+
+bool IsKind(int kind) { return kind >= 0 && kind <= 2; }
+
+}  // namespace
+
+// ---- helpers shared by the connection code -------------------------------------
+
+const CancelToken* QV_cUserInfo::TokenOf(int kind) const { return IsKind(kind) ? m_Socket[kind].Token() : nullptr; }
+
+void QV_cUserInfo::Broadcast(int kind, int msg, WPARAM wParam, LPARAM lParam) {
+  QV_cUserDB::QVMessage(msg, wParam, lParam, TokenOf(kind));
+}
+
+void QV_cUserInfo::StatusText(int kind, const char* text, bool translate) {
+  const QString raw = QString::fromLatin1(text);
+  QString shown = translate ? QV_cMultiLanguage::GetTrans(raw) : raw;
+  Broadcast(kind, UM_STATUS_TEXT, AsWParam(&m_strName), AsLParam(&shown));
+}
+
+QV_cUserInfo::ConnectRequest QV_cUserInfo::MakeRequest(int kind) const {
+  ConnectRequest request;
+  request.kind = kind;
+  request.addr.sin_family = AF_INET;
+  request.addr.sin_port = htons(m_nCmdPort > 0 && m_nCmdPort <= 0xFFFF ? std::uint16_t(m_nCmdPort) : 0);
+  request.host = m_strAddress.toStdString();
+  request.addr.sin_addr.s_addr = sitesocket::DottedAddress(request.host).value_or(INADDR_NONE);
+  request.userId = m_strUserID.toStdString();
+  request.password = m_strPassword.toStdString();
+  return request;
+}
+
+// ---- user-interface thread -------------------------------------------------------
+
+void QV_cUserInfo::Connect(int kind) {
+  if (!IsKind(kind) || m_bConnecting) return;
+  if (m_nPending >= 0) {
+    StatusText(-1, "Refuse command [0x02]", false);
+    return;
+  }
+  // A host that did not resolve last time is tried afresh from "disconnected".
+  int unresolved = -1;
+  m_nStatus.compare_exchange_strong(unresolved, 0);
+  const int status = m_nStatus;
+  if (kind == 0 && (status == 2 || status == 12)) kind = 1;
+  // That connection is up already: a second one would count its status twice.
+  if (m_Socket[kind].IsInService()) return;
+  const ConnectRequest request = MakeRequest(kind);
+  {
+    std::lock_guard lock(m_cs);
+    m_Addr = request.addr;
+  }
+  if (status == 0) StatusText(-1, "Trying to connect...");
+  m_Socket[kind].Reap();  // before m_nPending is set: a finishing worker may still clear it
+  m_nPending = kind;
+  m_Socket[kind].Start([this, request] { proc_Begin_Connect(this, request); });
+}
+
+int QV_cUserInfo::ReTriConnection(int kind) {
+  if (!IsKind(kind) || m_nPending > 0) return 0;
+  m_Socket[kind].BeginClose();
+  WakeSendNext();
+  m_Socket[kind].FinishClose();
+  m_nPending = kind;
+  Broadcast(-1, UM_BUSY_BEGIN, 0, 0);
+  ConnectRequest request = MakeRequest(kind);
+  {
+    std::lock_guard lock(m_cs);
+    request.addr = m_Addr;  // no new lookup
+  }
+  m_Socket[kind].Start([this, request] { proc_Connect(this, request); });
+  return 1;
+}
+
+void QV_cUserInfo::SendData(int conn) {
+  if (!IsKind(conn)) return;
+  std::string command;
+  {
+    std::lock_guard lock(m_cs);
+    command = m_strCommand.toStdString();
+  }
+  m_Socket[conn].Send(command);
+}
+
+int QV_cUserInfo::SendData(int conn, const QString& text) {
+  if (!IsKind(conn)) return 0;
+  return m_Socket[conn].Send(text.toStdString());
+}
+
+// ---- worker ------------------------------------------------------------------------
+
+void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request) {
+  ConnectRequest resolved = request;
+  if (resolved.addr.sin_addr.s_addr == INADDR_NONE) {
+    const auto addr = sitesocket::ResolveIPv4(resolved.host);
+    if (site->m_Socket[request.kind].IsClosing()) return site->LeaveQuietly(request.kind);
+    if (!addr) {
+      // Shown as "not resolved" only while nothing else of the site is up.
+      int idle = 0;
+      if (site->m_nStatus.compare_exchange_strong(idle, -1) && !QV_cUserDB::IsClosing())
+        site->Broadcast(request.kind, UM_DVR_STATUS, WPARAM(site->m_nID), LPARAM(-1));
+      site->FailConnection(request.kind, 0);
+      return;
+    }
+    resolved.addr.sin_addr.s_addr = *addr;
+    std::lock_guard lock(site->m_cs);
+    site->m_Addr = resolved.addr;
+  }
+  site->Broadcast(request.kind, UM_BUSY_BEGIN, 0, 0);
+  proc_Connect(site, resolved);
+}
+
+void QV_cUserInfo::proc_Connect(QV_cUserInfo* site, const ConnectRequest& request) {
+  SiteConnection& conn = site->m_Socket[request.kind];
+  site->m_bConnecting = 1;
+  const int fd = sitesocket::ConnectWithTimeout(request.addr, [&conn] { return conn.IsClosing(); });
+  if (conn.IsClosing()) {
+    if (fd >= 0) conn.Adopt(fd);  // closed by FinishClose
+    return site->LeaveQuietly(request.kind);
+  }
+  if (fd < 0) return site->FailConnection(request.kind, 0);
+  conn.Adopt(fd);
+  proc_Receive(site, request);
+}
+
+void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& request) {
+  const int kind = request.kind;
+  SiteConnection& conn = site->m_Socket[kind];
+  const CancelToken* token = conn.Token();
+  if (kind == 0) site->SetStatus(+1, token);  // logging in; also ends "connecting"
+  if (!site->Certify(request)) {
+    if (conn.IsClosing()) return site->LeaveQuietly(kind);
+    return site->FailLogin(kind);
+  }
+  conn.SetInService(true);
+  // Counted from here, so a DVR that refuses every log-in is not retried forever.
+  site->m_nConnectFail = 0;
+  switch (kind) {
+    case 0:
+      site->m_nPending = -1;  // the next connection may be asked for
+      site->Broadcast(kind, UM_BUSY_END, 0, 0);
+      site->SetStatus(+1, token);
+      if (site->ReceiveCameraInfo()) site->ReceiveReport();
+      break;
+    case 1:
+      site->Broadcast(kind, UM_BUSY_END, 0, 0);
+      site->SetStatus(+2, token);
+      site->ReceiveData();
+      break;
+    default:
+      site->SetStatus(+10, token);
+      site->m_bSearchLoggedIn = true;
+      if (site->m_bPendingPlay.exchange(0)) site->StartPlayBack();
+      site->ReceiveSearch();
+      site->m_bSearchLoggedIn = false;
+      break;
+  }
+  // The DVR ended the connection: drop the socket so the keep-alive's next
+  // send fails and the site is taken down. The status stays until then.
+  if (!conn.IsClosing()) conn.Drop();
+}
+
+int QV_cUserInfo::Certify(const ConnectRequest& request) {
+  SiteConnection& conn = m_Socket[request.kind];
+  const auto loginLine = dvrproto::LoginCommand(request.userId, request.password);
+  for (int round = 0; round < kLoginRounds; ++round) {
+    std::array<std::uint8_t, dvrproto::kReplyHeaderSize> bytes;
+    if (!sitesocket::RecvExact(conn.Fd(), bytes.data(), bytes.size())) return 0;
+    const auto header = dvrproto::ParseReplyHeader(bytes);
+    if (!header) return 0;
+    if (header->IsLoginAccepted()) {
+      std::string command;
+      switch (request.kind) {
+        case 1:
+          command = dvrproto::LiveStartCommand(GetVideoCh(0));
+          for (int ch = 0; ch < GetLimitCh(); ++ch) m_bLiveEcho[ch] = 0;
+          break;
+        case 2: {
+          if (header->result == dvrproto::kResultBusy) {
+            QV_cUserDB::ShowNotice(QV_cMultiLanguage::GetTrans(
+                QStringLiteral("This function is used now by the another user from different location")));
+            return 0;
+          }
+          std::lock_guard lock(m_cs);
+          command = m_strCommand.toStdString();
+          for (int ch = 0; ch < GetLimitCh(); ++ch) m_bSearchEcho[ch] = 0;
+          break;
+        }
+        default:
+          StatusText(0, "Successful connection");
+          conn.Send(dvrproto::CameraInfoCommand());
+          command = dvrproto::ReportStartCommand();
+          break;
+      }
+      conn.Send(command);
+      return 1;
+    }
+    // A user ID or password that cannot stand in a command line is never sent.
+    if (!loginLine) return 0;
+    conn.Send(*loginLine);
+  }
+  return 0;
+}
+
+void QV_cUserInfo::FailConnection(int kind, int statusStep) {
+  if (statusStep != 0) SetStatus(-statusStep, TokenOf(kind));
+  m_nPending = -1;
+  Broadcast(kind, UM_BUSY_END, 0, 0);
+  m_bConnecting = 0;
+  ++m_nConnectFail;
+  FailPlayback(kind);
+}
+
+void QV_cUserInfo::FailLogin(int kind) {
+  m_Socket[kind].Drop();
+  FailConnection(kind, kind == 0 ? 1 : 0);
+  StatusText(kind, "Connection Error");
+}
+
+void QV_cUserInfo::LeaveQuietly(int kind) {
+  int pending = kind;
+  m_nPending.compare_exchange_strong(pending, -1);
+  m_bConnecting = 0;
+}
+
+void QV_cUserInfo::FailPlayback(int kind) {
+  const bool waiting = m_bPendingPlay.exchange(0) != 0;
+  if (kind != 2 || !(waiting || m_bPlayBack)) return;
+  StopPlayBack();
+  QV_cUserDB::SendToMainWnd(UM_PLAYBACK_FAILED, AsWParam(this), 0, TokenOf(kind));
+}

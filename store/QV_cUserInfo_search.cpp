@@ -1,0 +1,168 @@
+// The search connection after its log-in: answers to the search tab's
+// queries, and the playback, second by second: the channel table, one block
+// per enabled channel in channel order (its frames go straight to the
+// channel's playback window), the windows' delay, then the next second.
+#include <chrono>
+#include <climits>
+#include <ctime>
+
+#include "QV_cUserDB.h"
+#include "QV_cUserInfo.h"
+#include "protocol/dvr_commands.h"
+#include "protocol/frame_record.h"
+#include "qv_messages.h"
+#include "site_socket.h"
+
+// ---- playback control (user-interface thread; the search thread for a
+// playback that waited for the log-in) ------------------------------------------
+
+void QV_cUserInfo::StartPlayBack() {
+  if (m_nStartHour < 0) return;
+  std::time_t start;
+  {
+    std::lock_guard lock(m_cs);
+    m_stPlayTime.wHour = m_nStartHour;
+    m_stPlayTime.wMinute = m_nStartMinute;
+    m_stPlayTime.wSecond = m_nStartSecond;
+    m_stPlayTime.wMilliseconds = 0;
+    std::tm local{};
+    local.tm_year = m_stPlayTime.wYear - 1900;
+    local.tm_mon = m_stPlayTime.wMonth - 1;
+    local.tm_mday = m_stPlayTime.wDay;
+    local.tm_hour = m_stPlayTime.wHour;
+    local.tm_min = m_stPlayTime.wMinute;
+    local.tm_sec = m_stPlayTime.wSecond;
+    local.tm_isdst = -1;  // the system decides on daylight saving
+    start = m_tPlayStart = std::mktime(&local);
+  }
+  // The DVR takes "pback -S" only on a logged-in search connection.
+  if (!m_bSearchLoggedIn) {
+    m_bPendingPlay = 1;
+    return;
+  }
+  const auto command = dvrproto::PlaybackStartCommand(GetVideoCh(kPlaybackSel), start);
+  if (!command) return;  // a time the DVR cannot be asked for
+  m_bFirstData = 1;
+  m_bPlayData = 0;
+  m_bPlayBack = 1;
+  // The grid view makes the playback windows during this call.
+  Broadcast(2, UM_ADD_DVR_WINDOWS, WPARAM(m_nID + kPlaybackSel), AsLParam(this));
+  m_Socket[2].Send(*command);
+}
+
+void QV_cUserInfo::StopPlayBack() {
+  m_bPlayData = 0;
+  m_bPlayBack = 0;
+  WakeSendNext();
+  // The slots are emptied (a hand-over under way has ended) before the
+  // broadcast that removes the windows.
+  ClearSearchWindows();
+  Broadcast(2, UM_PLAYBACK_STOPPED, AsWParam(this), 0);
+  Broadcast(2, UM_BUSY_END, 0, 0);
+  StatusText(2, "Successful stop search");
+}
+
+void QV_cUserInfo::WakeSendNext() {
+  { std::lock_guard lock(m_csSendNext); }
+  m_cvSendNext.notify_all();
+}
+
+// ---- search thread -------------------------------------------------------------
+
+void QV_cUserInfo::ReceiveSearch() {
+  m_nPending = -1;
+  m_bFirstData = 1;
+  const int fd = m_Socket[2].Fd();
+  constexpr std::size_t kHead = dvrproto::kReplyHeaderSize;
+  for (;;) {
+    if (m_pSearchBuf.size() < kHead) m_pSearchBuf.resize(kHead);
+    if (!sitesocket::RecvExact(fd, m_pSearchBuf.data(), kHead)) break;
+    // A length over the reply cap means the stream cannot be trusted: the
+    // connection ends.
+    const auto header = dvrproto::ParseReplyHeader(std::span(m_pSearchBuf).first(kHead));
+    if (!header) break;
+    const std::size_t length = header->payloadLength;
+    if (length == 0) {
+      // An empty block: that channel has no more data.
+      if (const auto ch = header->BlockChannel()) {
+        const int next = GetNextChID(*ch + 1);
+        if (next >= 0) {
+          RequestBlock(next);
+          m_bSearch[*ch] = 0;
+          Broadcast(2, UM_ADD_DVR_WINDOWS, 0, 0);
+          Broadcast(2, UM_PLAYBACK_CHANNEL_DONE, AsWParam(&m_pSearchWnd[*ch]), 0);
+        }
+      }
+      continue;
+    }
+    if (m_pSearchBuf.size() < kHead + length) m_pSearchBuf.resize(kHead + length);
+    if (!sitesocket::RecvExact(fd, m_pSearchBuf.data() + kHead, length)) break;
+    if (header->IsIgnored()) continue;
+    const auto reply = std::span(m_pSearchBuf).first(kHead + length);
+    if (m_bPlayBack) {
+      if (m_bFirstData.exchange(0)) {
+        m_bPlayData = 1;
+        QV_cUserDB::SendToMainWnd(UM_PLAYBACK_DATA_STARTED, AsWParam(this), 0, TokenOf(2));
+        StatusText(2, "Start search data");
+      }
+      ReceiveSearch(reply);
+    } else {
+      // The search tab copies what it needs during the call.
+      Broadcast(2, UM_SEARCH_REPLY, WPARAM(length), AsLParam(reply.data()));
+    }
+  }
+}
+
+void QV_cUserInfo::ReceiveSearch(std::span<const std::uint8_t> reply) {
+  const auto header = dvrproto::ParseReplyHeader(reply);
+  if (!header || reply.size() < dvrproto::kReplyHeaderSize + header->payloadLength) return;
+  const auto payload = reply.subspan(dvrproto::kReplyHeaderSize, header->payloadLength);
+  if (header->IsChannelTable()) return OnChannelTable(payload);
+  if (const auto ch = header->BlockChannel()) OnBlock(*ch, payload);
+}
+
+void QV_cUserInfo::RequestBlock(int ch) { m_Socket[2].Send(dvrproto::PlaybackBlockCommand(ch)); }
+
+void QV_cUserInfo::OnChannelTable(std::span<const std::uint8_t> payload) {
+  auto table = dvrproto::ParseChannelTable(payload, GetLimitCh());
+  if (!table) return;  // not this site's channel count
+  m_pChannelGop = std::move(*table);
+  for (const QV_SCHANNEL_INFO& entry : m_pChannelGop) {
+    m_nResolution = entry.resolution;
+    m_nPal = entry.pal;
+  }
+  if (const int first = GetNextChID(0); first >= 0) RequestBlock(first);
+}
+
+void QV_cUserInfo::OnBlock(int ch, std::span<const std::uint8_t> payload) {
+  if (ch >= int(m_pChannelGop.size())) return;  // no channel table, or not one of its channels
+  const QV_SCHANNEL_INFO info = m_pChannelGop[std::size_t(ch)];
+  if (m_SearchSinks.Has(ch)) {
+    // Rate codes without a defined rate: every whole frame of the block.
+    const int count = dvrproto::FramesPerBlock(info.rateCode, info.IsPal()).value_or(INT_MAX);
+    auto rest = payload;
+    for (int i = 0; i < count; ++i) {
+      const auto frame = dvrproto::NextBlockFrame(rest);
+      if (!frame || QV_cUserDB::IsClosing()) break;
+      m_SearchSinks.Deliver(ch, dvrproto::MakePlaybackGop(*frame, info.rateCode, info.IsPal() ? 1 : 0, info.resolution));
+      rest = rest.subspan(frame->bytes.size());
+    }
+  }
+  if (ch == GetMaxChID()) {
+    // Without a window to ask, the next second is asked for at once.
+    m_nDelay = m_SearchSinks.AskDelay(ch).value_or(0);
+    proc_SendNext(this);
+  } else if (const int next = GetNextChID(ch + 1); next >= 0) {
+    RequestBlock(next);
+  }
+}
+
+void QV_cUserInfo::proc_SendNext(QV_cUserInfo* site) {
+  SiteConnection& conn = site->m_Socket[2];
+  {
+    std::unique_lock lock(site->m_csSendNext);
+    site->m_cvSendNext.wait_for(lock, std::chrono::milliseconds(std::max(0, int(site->m_nDelay))),
+                                [&] { return !site->m_bPlayData || conn.IsClosing(); });
+  }
+  if (site->m_bPlayData && !conn.IsClosing()) conn.Send(dvrproto::PlaybackNextCommand());
+}

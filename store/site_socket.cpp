@@ -1,0 +1,155 @@
+#include "site_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace sitesocket {
+namespace {
+
+// How often a pending connect looks at its cancel flag.
+constexpr int kConnectPollMillis = 50;
+
+bool SetBlocking(int fd, bool blocking) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags < 0) return false;
+  return ::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+}
+
+bool WaitConnected(int fd, const std::function<bool()>& cancelled) {
+  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  while (!cancelled()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd watch{fd, POLLOUT, 0};
+    const int ready = ::poll(&watch, 1, kConnectPollMillis);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<in_addr_t> DottedAddress(const std::string& text) {
+  in_addr addr{};
+  if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) return std::nullopt;
+  return addr.s_addr;
+}
+
+std::optional<in_addr_t> ResolveIPv4(const std::string& host) {
+  if (host.empty()) return std::nullopt;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return std::nullopt;
+  const in_addr_t addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  ::freeaddrinfo(found);
+  return addr;
+}
+
+int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  bool connected = false;
+  if (SetBlocking(fd, false)) {
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    connected = rc == 0 || (errno == EINPROGRESS && WaitConnected(fd, cancelled));
+  }
+  if (connected && SetBlocking(fd, true)) {
+    const timeval sendTimeout{static_cast<time_t>(kSendTimeout.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    // Command lines are short and each one is awaited by the DVR: no batching.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+bool RecvExact(int fd, void* dst, std::size_t n) {
+  auto* at = static_cast<std::uint8_t*>(dst);
+  while (n > 0) {
+    const ssize_t got = ::recv(fd, at, n, MSG_WAITALL);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += got;
+    n -= std::size_t(got);
+  }
+  return true;
+}
+
+bool Discard(int fd, std::size_t n) {
+  std::uint8_t scratch[4096];
+  while (n > 0) {
+    const std::size_t part = n < sizeof scratch ? n : sizeof scratch;
+    if (!RecvExact(fd, scratch, part)) return false;
+    n -= part;
+  }
+  return true;
+}
+
+std::size_t SendAll(int fd, std::string_view bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += std::size_t(n);
+  }
+  return sent;
+}
+
+bool LookaheadReader::Read(void* dst, std::size_t n) {
+  auto* at = static_cast<std::uint8_t*>(dst);
+  const std::size_t buffered = std::min(n, end_ - begin_);
+  std::memcpy(at, ahead_ + begin_, buffered);
+  begin_ += buffered;
+  at += buffered;
+  n -= buffered;
+  if (n == 0) return true;
+  // The lookahead is empty now: refill it behind the wanted bytes.
+  begin_ = end_ = 0;
+  while (n > 0) {
+    iovec parts[2] = {{at, n}, {ahead_, kLookahead}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    const ssize_t got = ::recvmsg(fd_, &message, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    if (std::size_t(got) <= n) {
+      at += got;
+      n -= std::size_t(got);
+    } else {
+      end_ = std::size_t(got) - n;
+      n = 0;
+    }
+  }
+  return true;
+}
+
+bool LookaheadReader::Discard(std::size_t n) {
+  std::uint8_t scratch[4096];
+  while (n > 0) {
+    const std::size_t part = std::min(n, sizeof scratch);
+    if (!Read(scratch, part)) return false;
+    n -= part;
+  }
+  return true;
+}
+
+}  // namespace sitesocket

@@ -1,0 +1,67 @@
+#pragma once
+// The blocking POSIX socket steps of a DVR connection: name lookup, a connect
+// that gives up after a time-out or when the connection is being closed, and
+// exact reads and whole sends.
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sitesocket {
+
+// A connect that has not finished after this long counts as failed.
+inline constexpr std::chrono::seconds kConnectTimeout{5};
+// A command line that cannot be sent within this long counts as not sent.
+inline constexpr std::chrono::seconds kSendTimeout{5};
+
+// The IPv4 address of a dotted-quad text, in network order; nullopt for
+// anything else (a host name).
+std::optional<in_addr_t> DottedAddress(const std::string& text);
+
+// The first IPv4 address of host, in network order; nullopt when it does not resolve.
+std::optional<in_addr_t> ResolveIPv4(const std::string& host);
+
+// Opens a TCP connection to addr. Gives up after kConnectTimeout, or soon
+// after cancelled() turns true. Returns the connected blocking socket (with
+// a send time-out) or -1.
+int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled);
+
+// Reads exactly n bytes; false when the connection fails or ends first.
+bool RecvExact(int fd, void* dst, std::size_t n);
+
+// Reads and drops n bytes; false when the connection fails or ends first.
+bool Discard(int fd, std::size_t n);
+
+// Sends every byte (MSG_NOSIGNAL); returns the number of bytes sent, fewer
+// than bytes.size() when a send failed.
+std::size_t SendAll(int fd, std::string_view bytes);
+
+// Exact reads for a stream of small headers and large bodies: each read also
+// picks up whatever of the next kLookahead bytes (a live packet header and a
+// frame descriptor) has arrived, in the same call. A live packet then costs
+// about one recv, and its body still goes from the socket straight into the
+// caller's buffer.
+class LookaheadReader {
+ public:
+  static constexpr std::size_t kLookahead = 16;
+
+  void Reset(int fd) {
+    fd_ = fd;
+    begin_ = end_ = 0;
+  }
+  // Exactly n bytes; false when the connection fails or ends first.
+  bool Read(void* dst, std::size_t n);
+  bool Discard(std::size_t n);
+
+ private:
+  int fd_ = -1;
+  std::uint8_t ahead_[kLookahead] = {};
+  std::size_t begin_ = 0, end_ = 0;  // unread bytes of ahead_
+};
+
+}  // namespace sitesocket

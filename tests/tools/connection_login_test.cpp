@@ -1,0 +1,159 @@
+// Opening a site's connections against the DVR simulator: the log-in
+// exchange, what the report connection asks for, and the ways a connect or a
+// log-in fails (each counted, each leaving the site free to try again).
+#include <gtest/gtest.h>
+
+#include "connection_fixture.h"
+#include "dvr_simulator.h"
+#include "qv_messages.h"
+
+using namespace std::chrono_literals;
+using dvrsim::ConnectionKind;
+
+namespace {
+
+dvrsim::SimConfig Config() {
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  return config;
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& line : lines)
+    if (line.starts_with(prefix)) found.push_back(line);
+  return found;
+}
+
+TEST(ConnectionLoginTest, ReportLogsInOnceAfterARefusalAndAsksForCamerasThenReports) {
+  dvrsim::DvrSimulator dvr(Config());  // the greeting asks for the log-in once
+  dvr.Start();
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && bus.Count(UM_PTZ_TARGET) == 1; }));
+  EXPECT_EQ(bus.statuses, (std::vector<int>{1, 2}));
+  EXPECT_EQ(site->m_nPending, -1);
+  EXPECT_EQ(site->m_nConnectFail, 0);
+
+  ASSERT_TRUE(PumpUntilLine(dvr, ConnectionKind::Report, "report -X -S\n"));
+  const auto lines = dvr.ReceivedLines(ConnectionKind::Report);
+  EXPECT_EQ(LinesStartingWith(lines, "login").size(), 1u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"login admin 1234 \n", "!input info camera\n", "report -X -S\n"}));
+  ASSERT_GE(bus.texts.size(), 2u);
+  EXPECT_EQ(bus.texts[0], "Trying to connect...");
+  EXPECT_EQ(bus.texts[1], "Successful connection");
+
+  // A second request on a site whose report is up opens the live connection.
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 4; }));
+  EXPECT_TRUE(PumpUntilLine(dvr, ConnectionKind::Live, "view -X -S -A -m 15\n"));
+  site->DisConnect(0);
+}
+
+TEST(ConnectionLoginTest, FiveRefusalsCloseTheSocketUndoTheStatusAndCountTheFailure) {
+  auto config = Config();
+  config.login.alwaysRefuse = true;
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 1 && dvr.OpenConnections() == 0; }));
+  PumpUntil([&] { return !bus.texts.empty() && bus.texts.back() == "Connection Error"; });
+  EXPECT_EQ(bus.statuses, (std::vector<int>{1, 0}));
+  EXPECT_EQ(site->GetStatus(), 0);
+  EXPECT_EQ(site->m_nPending, -1);
+  EXPECT_EQ(site->m_bConnecting, 0);
+  EXPECT_EQ(LinesStartingWith(dvr.ReceivedLines(), "login").size(), 5u);
+  EXPECT_EQ(bus.texts.back(), "Connection Error");
+
+  // Not stuck: the next request is taken (and refused again).
+  site->Connect(0);
+  EXPECT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 2; }));
+  site->DisConnect(0);
+}
+
+TEST(ConnectionLoginTest, ConnectFailuresAreCountedAndReported) {
+  struct Case {
+    const char* name;
+    const char* address;
+    bool portOpen;
+    std::vector<int> statuses;
+  };
+  const Case cases[] = {
+      {"closed port", "127.0.0.1", false, {}},
+      {"unresolvable host", "no-such-host.invalid", true, {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dvrsim::DvrSimulator dvr(Config());
+    dvr.Start();
+    if (!c.portOpen) {
+      ASSERT_TRUE(dvr.SetListening(false));
+    }
+    BusRecorder bus;
+    auto site = MakeSite(dvr.Port());
+    site->m_strAddress = c.address;
+
+    site->Connect(0);
+    ASSERT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 1 && bus.Count(UM_BUSY_END) == 1; }));
+    EXPECT_EQ(bus.statuses, c.statuses);
+    EXPECT_EQ(site->m_nPending, -1);
+    EXPECT_EQ(site->m_bConnecting, 0);
+    EXPECT_EQ(dvr.AcceptedConnections(), 0);
+    site->DisConnect(0);
+    EXPECT_EQ(site->GetStatus(), 0);
+  }
+}
+
+TEST(ConnectionLoginTest, SecondRequestWhilePendingIsRefused) {
+  dvrsim::DvrSimulator dvr(Config());
+  dvr.Start();
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  site->m_nPending = 0;  // a report connect under way
+  site->Connect(1);
+  ASSERT_EQ(bus.texts.size(), 1u);
+  EXPECT_EQ(bus.texts[0], "Refuse command [0x02]");
+  PumpFor(50ms);
+  EXPECT_EQ(dvr.AcceptedConnections(), 0);
+}
+
+TEST(ConnectionLoginTest, BusySearchConnectionFailsAWaitingPlayback) {
+  auto config = Config();
+  config.login.busy = true;  // report takes 2 as accepted, search as "used elsewhere"
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+  BusRecorder bus;
+  MainWindowProbe mainWnd;
+  QString notice;
+  QV_cUserDB::SetNoticeHook([&](const QString& text) { notice = text; });
+  auto site = MakeSite(dvr.Port());
+
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));
+  site->m_nStartHour = 10;
+  site->m_nStartMinute = 0;
+  site->m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
+  site->StartPlayBack();  // no search connection yet: waits for its log-in
+  EXPECT_EQ(site->m_bPendingPlay, 1);
+  EXPECT_EQ(site->m_bPlayBack, 0);
+  site->Connect(2);
+
+  ASSERT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 1 && !mainWnd.messages.empty(); }));
+  EXPECT_EQ(mainWnd.messages, (std::vector<UINT>{UM_PLAYBACK_FAILED}));
+  EXPECT_EQ(bus.Count(UM_PLAYBACK_STOPPED), 1);
+  EXPECT_EQ(site->m_bPendingPlay, 0);
+  EXPECT_EQ(site->GetStatus(), 2);  // the report connection is untouched
+  EXPECT_TRUE(PumpUntil([&] { return notice.contains("another user"); }));
+  EXPECT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == 1; }));
+  EXPECT_TRUE(LinesStartingWith(dvr.ReceivedLines(), "pback").empty());
+  QV_cUserDB::SetNoticeHook(nullptr);
+  site->DisConnect(0);
+}
+
+}  // namespace

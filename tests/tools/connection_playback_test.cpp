@@ -1,0 +1,133 @@
+// Playback on the search connection against the DVR simulator: a playback
+// asked for before the search connection is up, the sweep over the enabled
+// channels second by second, and closing while a block is being delivered.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "connection_fixture.h"
+#include "dvr_simulator.h"
+#include "qv_messages.h"
+
+using namespace std::chrono_literals;
+using dvrsim::ConnectionKind;
+
+namespace {
+
+std::filesystem::path Stream() { return std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264"; }
+
+dvrsim::SimConfig Config(int rateCode, int playbackSeconds) {
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  for (int ch = 0; ch < 4; ++ch)
+    config.channel.push_back(
+        {.stream = Stream(), .rateCode = rateCode, .resolution = 1 + ch, .playbackSeconds = playbackSeconds});
+  return config;
+}
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+// A site with its report connection up and a playback of channels 0 and 2
+// chosen for 2024-03-05 10:30, asked for before the search connection exists.
+void StartPendingPlayback(QV_cUserInfo& site) {
+  site.Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }));
+  site.Set264_Search_Apply_ch(0b0101);
+  site.m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
+  site.m_nStartHour = 10;
+  site.m_nStartMinute = 30;
+  site.StartPlayBack();
+  site.Connect(2);
+}
+
+TEST(ConnectionPlaybackTest, SweepOverChannelsZeroAndTwo) {
+  dvrsim::DvrSimulator dvr(Config(1, 2));  // 15 frames per block, two seconds of recordings
+  dvr.Start();
+  BusRecorder bus;
+  MainWindowProbe mainWnd;
+  auto site = MakeSite(dvr.Port());
+  StartPendingPlayback(*site);
+
+  const std::string start = "pback -S -m 5 -t " + std::to_string(LocalTime(2024, 3, 5, 10, 30)) + "\n";
+  ASSERT_TRUE(PumpUntilLine(dvr, ConnectionKind::Search, "pback -n\n"));
+  ASSERT_TRUE(PumpUntil([&] { return bus.Count(UM_PLAYBACK_CHANNEL_DONE) == 2; }));
+  const std::vector<std::string> expected = {
+      "login admin 1234 \n", start,  // log-in first, then the start
+      "pback -s 0 0 30\n", "pback -s 2 0 30\n", "pback -n\n",  // second 0
+      "pback -s 0 0 30\n", "pback -s 2 0 30\n", "pback -n\n",  // second 1
+      "pback -s 0 0 30\n",                                     // second 2: channel 0 has ended
+      "pback -s 2 0 30\n", "pback -s 2 0 30\n"};               // so has channel 2
+  // The simulator may log the last request a moment after it went out.
+  PumpUntil([&] { return dvr.ReceivedLines(ConnectionKind::Search).size() >= expected.size(); });
+  EXPECT_EQ(dvr.ReceivedLines(ConnectionKind::Search), expected);
+
+  EXPECT_EQ(bus.statuses, (std::vector<int>{1, 2, 12}));
+  EXPECT_EQ(mainWnd.messages, (std::vector<UINT>{UM_PLAYBACK_DATA_STARTED}));
+  EXPECT_EQ(site->m_bSearch[0], 0);  // switched off when their data ended
+  EXPECT_EQ(site->m_bSearch[2], 0);
+  for (int ch : {0, 2}) {
+    const auto frames = bus.Playback(ch)->Frames();
+    ASSERT_EQ(frames.size(), 30u) << ch;  // two blocks of 15
+    EXPECT_EQ(frames[0].resolution, 1 + ch);
+    EXPECT_EQ(frames[0].rateCode, 1);
+    EXPECT_EQ(frames[0].pal, 0);
+    EXPECT_EQ(frames[0].channelInData, ch);
+    EXPECT_TRUE(frames[0].startsWithStartCode);
+  }
+  EXPECT_EQ(bus.Playback(1), nullptr);
+  site->DisConnect(0);
+  EXPECT_EQ(bus.Count(UM_PLAYBACK_STOPPED), 1);
+}
+
+TEST(ConnectionPlaybackTest, NextSecondIsAskedForEvenWithoutAWindowToAsk) {
+  dvrsim::DvrSimulator dvr(Config(3, 5));
+  dvr.Start();
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  bus.onMessage = [&](UINT msg, WPARAM wParam, LPARAM) {
+    // The highest channel's window goes as soon as it is made.
+    if (msg == UM_ADD_DVR_WINDOWS && wParam >= 128) site->Set264_Search(nullptr, 1);
+  };
+  StartPendingPlayback(*site);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto lines = dvr.ReceivedLines(ConnectionKind::Search);
+    return std::count(lines.begin(), lines.end(), "pback -n\n") >= 2;
+  }));
+  EXPECT_GT(bus.Playback(0)->Count(), 0);
+  site->DisConnect(0);
+}
+
+TEST(ConnectionPlaybackTest, ClosingDuringABlockReturnsPromptly) {
+  dvrsim::DvrSimulator dvr(Config(0, 60));  // 30 frames per block
+  dvr.Start();
+  BusRecorder bus;
+  bus.onMessage = [&](UINT msg, WPARAM wParam, LPARAM) {
+    if (msg != UM_ADD_DVR_WINDOWS || wParam < 128) return;
+    for (int ch : {0, 2}) bus.Playback(ch)->pushMillis = 100;  // a whole block would take 3 s
+  };
+  auto site = MakeSite(dvr.Port());
+  StartPendingPlayback(*site);
+  ASSERT_TRUE(PumpUntil([&] { return bus.Playback(0) && bus.Playback(0)->Count() >= 1; }));
+
+  const auto before = std::chrono::steady_clock::now();
+  site->DisConnect(2);
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(took, 1s);
+  EXPECT_LT(bus.Playback(0)->Count(), 30);
+  EXPECT_EQ(bus.statuses.back(), 2);
+  EXPECT_EQ(site->m_bPlayBack, 0);
+  EXPECT_TRUE(PumpUntilLine(dvr, ConnectionKind::Search, "pback -T\n"));
+  site->DisConnect(0);
+}
+
+}  // namespace
