@@ -1,6 +1,7 @@
 #include "database_install.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,40 @@ CopyError CopyBlocks(int from, int to) {
   }
 }
 
+// An installer run as root would leave a root-only database the operator's
+// program cannot open: the new file takes the owner of the database it
+// replaces, or of the db folder when there is none yet.
+bool TakeOwnerOfOldDatabase(int fd, const std::filesystem::path& target, const std::filesystem::path& folder,
+                            std::ostream& err) {
+  if (::geteuid() != 0) return true;
+  struct stat owner {};
+  const bool haveTarget = ::lstat(target.c_str(), &owner) == 0;
+  if (!haveTarget && ::stat(folder.c_str(), &owner) != 0) {
+    Fail(err, "cannot read the owner of", folder, errno);
+    return false;
+  }
+  if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) {
+    Fail(err, "cannot hand the new database to the owner of", haveTarget ? target : folder, errno);
+    return false;
+  }
+  return true;
+}
+
+// SQLite keeps committed pages in db.mdb-wal until a checkpoint and replays
+// them into whatever db.mdb it finds next to them, so the old database's
+// side files must go with it or its rows come back into the fresh copy.
+bool RemoveSideFiles(const std::filesystem::path& target, std::ostream& err) {
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::filesystem::path side = target;
+    side += suffix;
+    if (::unlink(side.c_str()) != 0 && errno != ENOENT) {
+      Fail(err, "cannot remove", side, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Makes the rename itself durable; a failure here no longer endangers the data.
 void SyncFolder(const std::filesystem::path& folder) {
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -136,10 +171,12 @@ int InstallDatabase(const std::filesystem::path& folder, std::ostream& err) {
     case CopyError::kNone:
       break;
   }
+  if (!TakeOwnerOfOldDatabase(out.get(), target, dbFolder, err)) return kFailed;
   if (::fsync(out.get()) != 0 || !out.Close()) {
     Fail(err, "cannot write", temp.path(), errno);
     return kFailed;
   }
+  if (!RemoveSideFiles(target, err)) return kFailed;
   if (::rename(temp.path().c_str(), target.c_str()) != 0) {
     Fail(err, "cannot replace", target, errno);
     return kFailed;

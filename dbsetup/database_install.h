@@ -22,8 +22,10 @@ std::filesystem::path ProgramFolder();
 // Copies folder/db/NONAME.MDB over folder/db/db.mdb through a temporary file
 // in the same folder that is renamed over the target only once it is complete,
 // so a failure leaves the old database as it was. The new file gets mode 0600
-// (it will hold DVR passwords). Returns kInstalled or kFailed, writing the
-// reason of a failure to err.
+// (it will hold DVR passwords) and, when run as root, the owner of the old
+// database (else of the db folder). The old database's SQLite side files
+// (-wal, -shm, -journal) are removed right before the rename. Returns
+// kInstalled or kFailed, writing the reason of a failure to err.
 int InstallDatabase(const std::filesystem::path& folder, std::ostream& err);
 
 // The whole program: args are the command-line arguments without the program

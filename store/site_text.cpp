@@ -1,6 +1,10 @@
 #include "site_text.h"
 
+#include <algorithm>
 #include <climits>
+#include <string_view>
+
+#include "protocol/dvr_commands.h"
 
 namespace sitetext {
 
@@ -39,11 +43,14 @@ bool PassesNameRule(const QString& name) {
 }
 
 bool IsCommandWord(const QString& text) {
-  for (const QChar c : text) {
+  // The wire rule, on the UTF-8 bytes that go out.
+  const QByteArray bytes = text.toUtf8();
+  if (!dvrproto::IsCommandWord(std::string_view(bytes.constData(), std::size_t(bytes.size())))) return false;
+  // On top: C1 controls, and spaces the operator could not tell from a blank.
+  return std::none_of(text.begin(), text.end(), [](QChar c) {
     const char16_t u = c.unicode();
-    if (u <= 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || c.isSpace()) return false;
-  }
-  return true;
+    return (u >= 0x80 && u <= 0x9F) || c.isSpace();
+  });
 }
 
 }  // namespace sitetext

@@ -19,8 +19,9 @@ inline bool SameGroupName(const QString& a, const QString& b) { return SameNoCas
 // A group or DVR name: not empty and beginning with an ASCII letter.
 bool PassesNameRule(const QString& name);
 
-// A DVR user ID or password goes into one "login %s %s \n" line: it may hold
-// no blank and no control character.
+// A DVR user ID or password goes into one "login %s %s \n" line: it must be
+// a command word of the wire protocol and, beyond that, hold no C1 control
+// and no Unicode space.
 bool IsCommandWord(const QString& text);
 
 }  // namespace sitetext

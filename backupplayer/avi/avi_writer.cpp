@@ -340,8 +340,13 @@ bool SAviWriter::WriteChunk(SAviStream* stream, const void* data, std::uint32_t 
 
 bool SAviWriter::StartNextRiff() {
   if (m_junk.size != 0 && !WriteZeros(m_junk)) return false;
-  const std::int64_t pad = static_cast<std::int64_t>(RoundDown512(m_riff.size + 8)) -
-                           static_cast<std::int64_t>(m_riff.size) + 472;
+  // The next movi's first chunk follows this JUNK's 8-byte header and data
+  // and the 24 bytes of the "RIFF" "AVIX" and "LIST" "movi" headers, so it
+  // lands on the 512 boundary after end. Measured from the file position:
+  // a RIFF's size alone says nothing about where it starts.
+  const std::uint64_t end = m_riff.dataOffset + m_riff.size;
+  const std::int64_t pad =
+      static_cast<std::int64_t>(RoundDown512(end)) - static_cast<std::int64_t>(end) + 480;
   if (pad > 0) AddChunk(m_junk, FourCC("JUNK"), 0, static_cast<std::uint64_t>(pad), &m_riff);
   if (!WriteHeader(m_riff) || !WriteHeader(m_movi)) return false;
   AddChunk(m_riff, FourCC("RIFF"), FourCC("AVIX"), 4, &m_root);

@@ -11,28 +11,16 @@
 
 #include "decode/ffmpeg_handles.h"
 #include "decode/video_renderer.h"
+#include "decode_stream_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::filesystem::path Fixture(const std::string& name) {
-  return std::filesystem::path(KARV_SOURCE_DIR) / "tests" / "data" / name;
-}
-
 // The video parts of the stream's frame records: descriptor, then one access unit.
 std::vector<Bytes> VideoRecords(const std::string& name) {
   std::vector<Bytes> records;
-  AVFormatContext* opened = nullptr;
-  if (avformat_open_input(&opened, Fixture(name).c_str(), av_find_input_format("h264"), nullptr) < 0) return records;
-  ffmpeg::FormatContextPtr format(opened);
-  ffmpeg::PacketPtr packet = ffmpeg::MakePacket();
-  while (av_read_frame(format.get(), packet.get()) >= 0) {
-    Bytes record(8, 0);
-    record.insert(record.end(), packet->data, packet->data + packet->size);
-    records.push_back(std::move(record));
-    av_packet_unref(packet.get());
-  }
+  for (const AccessUnit& unit : ReadAccessUnits(FixtureStreamPath(name))) records.push_back(VideoRecordBytes(unit));
   return records;
 }
 

@@ -25,54 +25,17 @@
 #include <thread>
 #include <vector>
 
-#include "decode/ffmpeg_handles.h"
+#include "gop_stream_fixture.h"
 #include "pacing/frame_rate_table.h"
-#include "protocol/dvr_frames.h"
-#include "protocol/frame_record.h"
 #include "record/QV_c01_HeadInfo.h"
 #include "window/QV_c264Wnd.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Unit = std::vector<std::uint8_t>;
+using Unit = AccessUnit;
 
-std::vector<Unit> AccessUnits(const std::string& name) {
-  std::vector<Unit> units;
-  const auto path = std::filesystem::path(KARV_SOURCE_DIR) / "tests" / "data" / name;
-  AVFormatContext* opened = nullptr;
-  if (avformat_open_input(&opened, path.c_str(), av_find_input_format("h264"), nullptr) < 0) return units;
-  ffmpeg::FormatContextPtr format(opened);
-  ffmpeg::PacketPtr packet = ffmpeg::MakePacket();
-  while (av_read_frame(format.get(), packet.get()) >= 0) {
-    units.emplace_back(packet->data, packet->data + packet->size);
-    av_packet_unref(packet.get());
-  }
-  return units;
-}
-
-bool IsKey(const Unit& unit) {
-  for (std::size_t i = 0; i + 3 < unit.size(); ++i)
-    if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1 && (unit[i + 3] & 0x1F) == 5) return true;
-  return false;
-}
-
-// A live frame record as the receive thread builds it (allocation and copy included).
-GopPtr MakeGop(const Unit& unit, int rateCode, bool pal) {
-  QV_SFRAME_DESC desc;
-  desc.videoBytes = std::uint32_t(dvrproto::kFrameDescSize + (unit.size() + 3) / 4 * 4);
-  desc.frameType = IsKey(unit) ? 0 : 1;
-  desc.rateCode = std::uint8_t(rateCode);
-  desc.pal = pal;
-  GopPtr gop = dvrproto::MakeLiveGop(desc);
-  gop->AllocateData();
-  const auto head = dvrproto::EncodeFrameDesc(desc);
-  std::uint8_t* out = gop->data.get();
-  std::fill(out, out + gop->PayloadSize(), std::uint8_t(0));
-  std::copy(head.begin(), head.end(), out);
-  std::copy(unit.begin(), unit.end(), out + dvrproto::kFrameDescSize);
-  return gop;
-}
+std::vector<Unit> AccessUnits(const std::string& name) { return ReadAccessUnits(FixtureStreamPath(name)); }
 
 QString ProgramFolder() { return QString(KARV_PROGRAM_DIR) + "/"; }
 
@@ -133,7 +96,7 @@ class Feeder {
       std::this_thread::sleep_until(due(next));
       if (stop_) break;
       const Unit& unit = units_[count[next] % units_.size()];
-      windows_[next]->PushFrame(MakeGop(unit, rateCode_, pal_));
+      windows_[next]->PushFrame(MakeGop(unit, IsKeyUnit(unit), {rateCode_, pal_}));
       ++count[next];
       ++pushed_;
     }
@@ -260,6 +223,18 @@ void ReportIntervals(benchmark::State& state, std::vector<double> times, double 
 // Intervals measured per rate: about 3 s of frames, at least 8.
 std::size_t IntervalsFor(double intervalMs) { return std::max<std::size_t>(8, std::size_t(3000.0 / intervalMs)); }
 
+// Runs the event loop until the window has shown `wanted` frames; false when
+// they take more than twice their play time plus 10 s (a window that stopped).
+bool WaitForShown(const ShowClock& clock, std::size_t wanted, double intervalMs) {
+  const auto deadline =
+      Clock::now() + std::chrono::seconds(10) + std::chrono::milliseconds(std::int64_t(2.0 * intervalMs * double(wanted)));
+  while (clock.Count() < wanted) {
+    if (Clock::now() >= deadline) return false;
+    RunEventsFor(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void BM_PacingFile(benchmark::State& state) {
   const int rateCode = int(state.range(0));
   const bool pal = state.range(1) != 0;
@@ -271,7 +246,7 @@ void BM_PacingFile(benchmark::State& state) {
   {
     const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
     QV_c01_HeadInfo writer(UniqueFd(fd), file);
-    for (const Unit& unit : units) writer.AddData(*MakeGop(unit, rateCode, pal));
+    for (const Unit& unit : units) writer.AddData(*MakeGop(unit, IsKeyUnit(unit), {rateCode, pal}));
     writer.Close();
   }
   for (auto _ : state) {
@@ -285,8 +260,10 @@ void BM_PacingFile(benchmark::State& state) {
     wnd.show();
     ShowClock clock(wnd);
     wnd.SetFileName(QString::fromStdString(file.string()));
-    const std::size_t wanted = IntervalsFor(interval) + 3;
-    while (clock.Count() < wanted) RunEventsFor(std::chrono::milliseconds(20));
+    if (!WaitForShown(clock, IntervalsFor(interval) + 3, interval)) {
+      state.SkipWithError("the file stopped playing");
+      break;
+    }
     ReportIntervals(state, clock.TimesMs(), interval, 2);
   }
   std::filesystem::remove(file);
@@ -312,8 +289,10 @@ void BM_PacingLive(benchmark::State& state) {
     auto wnd = LiveWindow(owner, 0, QRect(0, 0, 360, 280));
     ShowClock clock(*wnd);
     Feeder feeder({wnd.get()}, units, interval, rateCode, pal);
-    const std::size_t wanted = IntervalsFor(interval) + 3;
-    while (clock.Count() < wanted) RunEventsFor(std::chrono::milliseconds(20));
+    if (!WaitForShown(clock, IntervalsFor(interval) + 3, interval)) {
+      state.SkipWithError("the stream stopped showing");
+      break;
+    }
     feeder.Stop();
     ReportIntervals(state, clock.TimesMs(), interval, 2);
     state.counters["hold"] = double(hold);

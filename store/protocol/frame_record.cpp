@@ -27,13 +27,15 @@ GopPtr MakeLiveGop(const QV_SFRAME_DESC& desc) {
 }
 
 GopPtr MakePlaybackGop(const BlockFrame& frame, std::int32_t rateCode, std::int32_t pal, std::int32_t resolution) {
+  // The buffer is not zeroed, so every byte of it must come from the frame.
+  if (frame.bytes.size() != frame.desc.FrameBytes()) return nullptr;
   auto gop = std::make_unique<QV_SGOP_HEADER>();
   SetFrameShape(*gop, frame.desc);
   gop->rateCode = rateCode;
   gop->pal = pal;
   gop->resolution = resolution;
   gop->AllocateData();
-  std::copy_n(frame.bytes.data(), std::min<std::size_t>(frame.bytes.size(), gop->PayloadSize()), gop->data.get());
+  std::copy_n(frame.bytes.data(), frame.bytes.size(), gop->data.get());
   return gop;
 }
 

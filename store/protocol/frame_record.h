@@ -15,7 +15,9 @@ GopPtr MakeLiveGop(const QV_SFRAME_DESC& desc);
 
 // Playback record: type and sizes from the frame's descriptor, rate code,
 // PAL flag and resolution from the channel table; the frame's bytes are
-// copied into the record's buffer with a NUL behind them.
+// copied into the record's buffer with a NUL behind them. Null when the
+// bytes are not exactly the descriptor's frame size (NextBlockFrame's frames
+// always are).
 GopPtr MakePlaybackGop(const BlockFrame& frame, std::int32_t rateCode, std::int32_t pal, std::int32_t resolution);
 
 }  // namespace dvrproto

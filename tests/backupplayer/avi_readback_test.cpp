@@ -1,11 +1,13 @@
 // Files written by SAviWriter, read back by FFmpeg's own tools: H.264 video
 // with IMA ADPCM audio, in one RIFF and across "AVIX" continuations.
+#include "access_units.h"
 #include "avi_test_support.h"
 
 #include <QTemporaryDir>
 #include <sstream>
 
 using namespace avi_test;
+using dvrsim::AccessUnit;
 
 namespace {
 
@@ -21,7 +23,7 @@ class AviReadbackTest : public ::testing::Test {
     const CommandResult made =
         RunCommand("/usr/bin/ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=352x240:rate=30 -frames:v " +
             std::to_string(kFrames) + " -c:v libx264 -g 10 -bf 0 -f h264 '" + h264 + "'");
-    if (made.exitCode == 0) units_ = SplitAccessUnits(ReadFile(h264));
+    if (made.exitCode == 0) units_ = dvrsim::SplitAccessUnits(ReadFile(h264));
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -88,11 +90,11 @@ class AviReadbackTest : public ::testing::Test {
   }
 
   static QTemporaryDir* dir_;
-  static std::vector<AccessUnit> units_;
+  static dvrsim::AccessUnitList units_;
 };
 
 QTemporaryDir* AviReadbackTest::dir_ = nullptr;
-std::vector<AccessUnit> AviReadbackTest::units_;
+dvrsim::AccessUnitList AviReadbackTest::units_;
 
 TEST_F(AviReadbackTest, ProbesAsH264AndImaAdpcmWithEveryFrameAndKeyFlag) {
   const std::string path = WriteSample("one_riff.avi", SAviWriter::kRiffSizeLimit);

@@ -307,42 +307,4 @@ inline CommandResult RunCommand(const std::string& command) {
   return r;
 }
 
-struct AccessUnit {
-  Bytes bytes;
-  bool key = false;
-};
-
-// Splits an H.264 Annex B stream into access units: a unit ends before a
-// parameter set, SEI or delimiter, or before a slice that starts a new
-// picture, once it holds a picture.
-inline std::vector<AccessUnit> SplitAccessUnits(const Bytes& s) {
-  std::vector<std::size_t> starts;  // positions of start codes (00 00 01, with a leading 00 kept)
-  for (std::size_t i = 0; i + 3 < s.size(); ++i) {
-    if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
-      starts.push_back(i > 0 && s[i - 1] == 0 ? i - 1 : i);
-      i += 2;
-    }
-  }
-  std::vector<AccessUnit> units;
-  bool hasPicture = false;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    const std::size_t begin = starts[k];
-    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : s.size();
-    std::size_t header = begin;
-    while (s[header] == 0) ++header;
-    ++header;  // past the 01
-    const int type = s[header] & 0x1F;
-    const bool slice = type == 1 || type == 5;
-    const bool firstSlice = slice && header + 1 < s.size() && (s[header + 1] & 0x80);
-    if (units.empty() || (hasPicture && ((type >= 6 && type <= 9) || firstSlice))) {
-      units.emplace_back();
-      hasPicture = false;
-    }
-    units.back().bytes.insert(units.back().bytes.end(), s.begin() + begin, s.begin() + end);
-    if (slice) hasPicture = true;
-    if (type == 5) units.back().key = true;
-  }
-  return units;
-}
-
 }  // namespace avi_test

@@ -118,7 +118,7 @@ TEST_F(AviWriterTest, StandardIndexRestartsAfter4028ChunksAndIdleStreamKeepsEmpt
 
 TEST_F(AviWriterTest, ContinuesInAvixRiffsThatCoverTheFileExactly) {
   const std::string path = PathOf("avix.avi");
-  SAviWriter writer(4096, 150000);
+  SAviWriter writer(4096, 120000);
   const TwoStreams s = AddVideoAndAudio(writer, SAviWriter::kModeOpenDml);
   ASSERT_TRUE(writer.Open(path));
   for (int i = 0; i < 60; ++i) {
@@ -133,10 +133,12 @@ TEST_F(AviWriterTest, ContinuesInAvixRiffsThatCoverTheFileExactly) {
   const ByteSource src = FileSource(path);
   const Layout layout = CheckOpenDmlFile(src, file.size());
   ASSERT_GE(layout.riffs.size(), 3u);
-  // The first RIFF ends with padding that puts the next movi data on a
-  // 512-byte boundary.
-  EXPECT_EQ(Name(Children(src, layout.riffs[0]).back().fourcc), "JUNK");
-  EXPECT_EQ((layout.riffs[1].FirstChild() + 12) % 512, 0u);
+  // Every RIFF but the last ends with padding that puts the next movi data
+  // on a 512-byte boundary.
+  for (std::size_t r = 1; r < layout.riffs.size(); ++r) {
+    EXPECT_EQ(Name(Children(src, layout.riffs[r - 1]).back().fourcc), "JUNK") << r;
+    EXPECT_EQ((layout.riffs[r].FirstChild() + 12) % 512, 0u) << r;
+  }
   ASSERT_EQ(layout.indexed.size(), 2u);
   EXPECT_EQ(layout.indexed[0].size(), 60u);
   EXPECT_EQ(layout.indexed[1].size(), 300u);
@@ -151,6 +153,42 @@ TEST_F(AviWriterTest, ContinuesInAvixRiffsThatCoverTheFileExactly) {
   EXPECT_EQ(GetU32(&layout.strh[0][32]), 60u);
   EXPECT_EQ(GetU32(&layout.strh[1][32]), 300u);
   for (std::size_t i = 0; i < 60; ++i) EXPECT_EQ(layout.indexed[0][i].key, i % 10 == 0) << i;
+}
+
+// The padding JUNK needs a positive size: a RIFF that ends 480 to 511 bytes
+// past a 512 boundary is followed by the next one at once, unaligned.
+TEST_F(AviWriterTest, AvixPaddingOnlyWhereItHasRoom) {
+  struct Case {
+    std::uint32_t endPast512;  // where the first RIFF's movi ends
+    bool padded;
+  } cases[] = {{0, true}, {479, true}, {480, false}, {511, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.endPast512);
+    const std::string path = PathOf("pad.avi");
+    SAviWriter writer(4096, 100000);
+    const TwoStreams s = AddVideoAndAudio(writer, SAviWriter::kModeOpenDml);
+    ASSERT_TRUE(writer.Open(path));
+    // The first 00dc header sits at 97792, a multiple of 512; one chunk of
+    // this length passes the limit and ends the first RIFF where wanted.
+    const std::uint32_t length = 6 * 512 + (c.endPast512 + 512 - 8) % 512;
+    const Bytes frame(length, 7);
+    ASSERT_TRUE(writer.WriteChunk(s.video, frame.data(), length, 16));
+    ASSERT_TRUE(writer.WriteChunk(s.video, frame.data(), 100, 0));
+    ASSERT_TRUE(writer.Close()) << writer.GetError();
+
+    const ByteSource src = FileSource(path);
+    const Layout layout = CheckOpenDmlFile(src, ReadFile(path).size());
+    ASSERT_EQ(layout.riffs.size(), 2u);
+    const auto first = Children(src, layout.riffs[0]);
+    const std::uint64_t moviEnd = Only(first, "LIST", FourCC("movi")).End();
+    EXPECT_EQ(moviEnd % 512, c.endPast512);
+    EXPECT_EQ(Name(first.back().fourcc) == "JUNK", c.padded);
+    if (c.padded) {
+      EXPECT_EQ((layout.riffs[1].FirstChild() + 12) % 512, 0u);
+    } else {
+      EXPECT_EQ(layout.riffs[1].header, moviEnd);
+    }
+  }
 }
 
 TEST_F(AviWriterTest, PositionsPast4GiBStay64BitAndIndexesRestartBeforeOffsetsOverflow) {
@@ -225,6 +263,31 @@ TEST_F(AviWriterTest, Idx1ModeIndexesRelativeToMoviAndStopsWhenTheTableIsFull) {
     EXPECT_EQ(GetU32(entry + 12), chunks[i].size) << i;
   }
   EXPECT_EQ(GetU32(&file[top[0].FirstChild() + 8 + 16]), 20000u);  // avih dwTotalFrames: video only
+}
+
+TEST_F(AviWriterTest, Idx1ModeStopsAtTheRiffLimit) {
+  const std::string path = PathOf("idx1_limit.avi");
+  SAviWriter writer(0x100000, 100000);
+  const TwoStreams s = AddVideoAndAudio(writer, SAviWriter::kModeIdx1);
+  ASSERT_TRUE(writer.Open(path));
+  const Bytes frame(1000, 3);
+  int written = 0;
+  while (written < 200 && writer.WriteChunk(s.video, frame.data(), 1000, 16)) ++written;
+  // The chunk that passes the limit is still taken, nothing after it.
+  EXPECT_FALSE(writer.WriteChunk(s.audio, ImaBlock(0).data(), 16, 16));
+  EXPECT_NE(writer.GetError().find("full"), std::string::npos) << writer.GetError();
+  ASSERT_TRUE(writer.Close()) << writer.GetError();
+
+  const Bytes file = ReadFile(path);
+  const ByteSource src = FileSource(path);
+  const auto riffs = Children(src, 0, file.size());
+  ASSERT_EQ(riffs.size(), 1u);  // no AVIX in AVI 1.0
+  const auto top = Children(src, riffs[0]);
+  const Chunk movi = Only(top, "LIST", FourCC("movi"));
+  EXPECT_GT(movi.End() - 8, 100000u);
+  EXPECT_LE(movi.End() - 8 - 1008, 100000u);
+  EXPECT_EQ(Children(src, movi).size(), std::size_t(written));
+  EXPECT_EQ(Only(top, "idx1").size, 16u * written);
 }
 
 TEST_F(AviWriterTest, RefusesWhatTheLayoutCannotHold) {

@@ -10,33 +10,16 @@
 #include "shell/CMainFrame.h"
 #include "shell/CQV_RewindView.h"
 #include "ui_thread.h"
+#include "wait_for.h"
 #include "window/QV_c264Wnd.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
-
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void RunEvents(int ms) { WaitFor([] { return false; }, ms); }
 
 // The windows have no meta-object of their own, so qobject_cast can't tell them apart.
 template <typename Window>

@@ -15,8 +15,6 @@ namespace {
 constexpr std::size_t kAudioBytes = 1024;
 constexpr std::size_t kBlockBytes = 16;
 
-bool OpensAccessUnit(int type) { return type == 6 || type == 7 || type == 8 || type == 9; }
-
 }  // namespace
 
 std::filesystem::path StreamPath(const std::string& name) {
@@ -25,37 +23,8 @@ std::filesystem::path StreamPath(const std::string& name) {
 
 std::vector<Unit> ReadUnits(const std::filesystem::path& stream) {
   std::ifstream in(stream, std::ios::binary);
-  const Bytes s(std::istreambuf_iterator<char>(in), {});
-  std::vector<std::size_t> starts;  // start codes, a leading 00 of 00 00 00 01 included
-  for (std::size_t i = 0; i + 3 < s.size(); ++i) {
-    if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
-      starts.push_back(i > 0 && s[i - 1] == 0 ? i - 1 : i);
-      i += 2;
-    }
-  }
-  // A unit ends before a parameter set, SEI or delimiter, or before the first
-  // slice of the next picture (first_mb_in_slice 0), once it holds a slice.
-  std::vector<Unit> units;
-  bool hasSlice = false;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    const std::size_t begin = starts[k];
-    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : s.size();
-    std::size_t header = begin;
-    while (s[header] == 0) ++header;
-    ++header;
-    const int type = s[header] & 0x1F;
-    const bool slice = type == 1 || type == 5;
-    const bool firstSlice = slice && header + 1 < s.size() && (s[header + 1] & 0x80) != 0;
-    if (units.empty() || (hasSlice && (OpensAccessUnit(type) || firstSlice))) {
-      units.emplace_back();
-      hasSlice = false;
-    }
-    units.back().bytes.insert(units.back().bytes.end(), s.begin() + std::ptrdiff_t(begin),
-                              s.begin() + std::ptrdiff_t(end));
-    hasSlice = hasSlice || slice;
-    if (type == 5) units.back().key = true;
-  }
-  return units;
+  const Bytes bytes(std::istreambuf_iterator<char>(in), {});
+  return dvrsim::SplitAccessUnits(bytes);
 }
 
 void FillAdpcmBlock(std::uint8_t* block, int seed) {

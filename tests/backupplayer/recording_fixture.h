@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "access_units.h"
+
 namespace rec_fixture {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct Unit {
-  Bytes bytes;  // its NAL units with their start codes
-  bool key = false;
-};
+using Unit = dvrsim::AccessUnit;  // the DVR simulator's splitter cuts the streams
 
 // tests/data/<name>.
 std::filesystem::path StreamPath(const std::string& name);

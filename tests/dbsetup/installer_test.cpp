@@ -1,7 +1,9 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,7 @@ class InstallerTest : public ::testing::Test {
   fs::path Db() const { return Root() / "db"; }
   fs::path Template() const { return Db() / "NONAME.MDB"; }
   fs::path Target() const { return Db() / "db.mdb"; }
+  fs::path Side(const char* suffix) const { return Db() / (std::string("db.mdb") + suffix); }
   // Only the template and the database: no temporary file is left behind.
   int FilesInDb() const { return int(std::distance(fs::directory_iterator(Db()), fs::directory_iterator())); }
   int Run(const std::vector<std::string>& args) { return dbinstall::Run(args, Root(), err_); }
@@ -126,6 +129,60 @@ TEST_F(InstallerTest, WriteFailureMidCopyLeavesTheDatabase) {
   EXPECT_NE(err_.str().find("cannot write"), std::string::npos) << err_.str();
   EXPECT_EQ(ReadAll(Target()), "old database");
   EXPECT_EQ(FilesInDb(), 2);
+}
+
+// The program runs its database in WAL mode: rows the old database still
+// holds only in db.mdb-wal must not be replayed into the fresh copy.
+TEST_F(InstallerTest, OldDatabasesWriteAheadLogDoesNotComeBack) {
+  const std::string scratch = (Root() / "scratch.mdb").string();
+  {
+    SQLite::Database db(scratch, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE Site (name TEXT)");
+  }
+  fs::copy_file(scratch, Template(), fs::copy_options::overwrite_existing);
+  {
+    SQLite::Database db(scratch, SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("PRAGMA wal_autocheckpoint=0");
+    db.exec("INSERT INTO Site VALUES ('old site')");
+    // Copied while the connection is open, so the row is in the -wal only.
+    for (const char* suffix : {"", "-wal", "-shm"})
+      fs::copy_file(scratch + suffix, Side(suffix), fs::copy_options::overwrite_existing);
+  }
+  ASSERT_GT(fs::file_size(Side("-wal")), 0u);
+  WriteAll(Side("-journal"), "stale journal");
+
+  ASSERT_EQ(Run({"COMMIT"}), dbinstall::kInstalled) << err_.str();
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(Side(suffix))) << suffix;
+  SQLite::Database db(Target().string(), SQLite::OPEN_READWRITE);
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM Site").getInt(), 0);
+}
+
+TEST_F(InstallerTest, SideFileThatCannotBeRemovedLeavesTheDatabase) {
+  fs::create_directory(Side("-shm"));  // unlink refuses a folder, even for root
+  EXPECT_EQ(Run({"COMMIT"}), dbinstall::kFailed);
+  EXPECT_NE(err_.str().find("cannot remove"), std::string::npos) << err_.str();
+  EXPECT_EQ(ReadAll(Target()), "old database");
+  EXPECT_EQ(FilesInDb(), 3);  // template, database and that folder: no temporary file
+}
+
+// Run with sudo, the installer must not leave a database only root can open.
+TEST_F(InstallerTest, RunAsRootHandsTheDatabaseToTheOwnerOfTheOldOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give files away";
+  ASSERT_EQ(::chown(Db().c_str(), 65534, 65534), 0);
+  auto owner = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(Target().c_str(), &st), 0);
+    return std::pair{st.st_uid, st.st_gid};
+  };
+  ASSERT_EQ(::chown(Target().c_str(), 1234, 1235), 0);
+  ASSERT_EQ(Run({"COMMIT"}), dbinstall::kInstalled) << err_.str();
+  EXPECT_EQ(owner(), std::pair(uid_t(1234), gid_t(1235)));
+
+  fs::remove(Target());  // no old database: the db folder's owner
+  ASSERT_EQ(Run({"COMMIT"}), dbinstall::kInstalled) << err_.str();
+  EXPECT_EQ(owner(), std::pair(uid_t(65534), gid_t(65534)));
+  EXPECT_EQ(fs::status(Target()).permissions() & fs::perms::all, fs::perms(0600));
 }
 
 TEST(InstallerFolder, KarvHomeOrTheExecutablesFolder) {

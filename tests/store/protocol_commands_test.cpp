@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/dvr_commands.h"
+#include "site_text.h"
 
 using namespace dvrproto;
 
@@ -79,6 +80,33 @@ TEST(ProtocolCommands, LoginRefusesTextThatWouldBreakTheLine) {
 
   EXPECT_EQ(LoginCommand("admin", ""), "login admin  \n");
   EXPECT_EQ(LoginCommand("admin", "p\xc3\xa4ss!#%"), "login admin p\xc3\xa4ss!#% \n");
+}
+
+// The address book's check is the wire rule plus C1 controls and Unicode
+// spaces, so whatever it lets through LoginCommand accepts too.
+TEST(ProtocolCommands, AddressBookRuleIsTheWireRuleAndMore) {
+  struct Case {
+    const char16_t* text;
+    bool wire, addressBook;
+  } cases[] = {
+      {u"admin", true, true},
+      {u"p\u00e4ss!#%", true, true},
+      {u"", true, true},
+      {u"ad min", false, false},
+      {u"a\tb", false, false},
+      {u"a\x7f", false, false},
+      {u"a\u0085b", true, false},  // C1 next line
+      {u"a\u009bb", true, false},  // C1 control sequence introducer
+      {u"a\u00a0b", true, false},  // no-break space
+      {u"a\u3000b", true, false},  // ideographic space
+      {u"a\u2028b", true, false},  // line separator
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(IsCommandWord(text.toStdString()), c.wire);
+    EXPECT_EQ(sitetext::IsCommandWord(text), c.addressBook);
+  }
 }
 
 TEST(ProtocolCommands, PlaybackStartRefusesTimesTheDvrCannotRead) {

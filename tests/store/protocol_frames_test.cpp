@@ -156,3 +156,15 @@ TEST(ProtocolFrames, PlaybackRecordCopiesAFrameOver64KiB) {
   EXPECT_EQ(std::memcmp(gop->data.get(), block.data(), block.size()), 0);
   EXPECT_EQ(gop->data[block.size()], 0);
 }
+
+TEST(ProtocolFrames, PlaybackRecordNeedsExactlyTheAnnouncedBytes) {
+  const Bytes block = Frame(1000, 1, 0x5A);
+  const QV_SFRAME_DESC desc = *ParseFrameDesc(block);
+  const std::span<const std::uint8_t> all(block);
+  EXPECT_FALSE(MakePlaybackGop({desc, all.first(block.size() - 1)}, 0, 0, 2));  // short: no uninitialised tail
+  EXPECT_FALSE(MakePlaybackGop({desc, all.first(kFrameDescSize)}, 0, 0, 2));
+  Bytes longer = block;
+  longer.push_back(0x77);
+  EXPECT_FALSE(MakePlaybackGop({desc, longer}, 0, 0, 2));
+  EXPECT_TRUE(MakePlaybackGop({desc, all}, 0, 0, 2));
+}

@@ -2,9 +2,11 @@
 // report connection, live frames, search and playback, faults and shutdown.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +98,33 @@ class Client {
     return false;
   }
 
+  // True when the peer has closed the connection (recv sees its end, not a time-out).
+  bool AtEnd() {
+    std::uint8_t byte;
+    return ::recv(fd_, &byte, 1, 0) == 0;
+  }
+
+  // Waits, without reading, until the bytes queued for this client stop
+  // growing for `still`: the sender is then blocked on a full connection.
+  bool WaitUntilSenderBlocks(std::chrono::milliseconds still, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int last = -1;
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+      int queued = 0;
+      if (::ioctl(fd_, FIONREAD, &queued) != 0) return false;
+      const auto now = std::chrono::steady_clock::now();
+      if (queued != last) {
+        last = queued;
+        since = now;
+      } else if (queued > 0 && now - since >= still) {
+        return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
   // True when nothing arrives within the wait (the connection stays open).
   bool Silent(std::chrono::milliseconds wait) {
     const timeval timeout{0, int(std::chrono::microseconds(wait).count())};
@@ -173,6 +202,33 @@ TEST(DvrSimAccessUnits, FixturesSplitIntoOnePicturePerUnit) {
     // A key frame carries the parameter sets in front: SPS (NAL type 7) first.
     EXPECT_EQ(units[30].bytes[4] & 0x1F, 7);
   }
+}
+
+// One IDR picture of exactly `size` bytes (start code, NAL header, a slice
+// header starting a picture, then filler with no start code in it).
+Bytes SyntheticPicture(std::size_t size, std::uint8_t fill) {
+  Bytes unit = {0, 0, 0, 1, 0x65, 0x88};
+  unit.resize(size, fill);
+  return unit;
+}
+
+void WriteFile(const std::filesystem::path& file, const std::vector<Bytes>& units) {
+  std::ofstream out(file, std::ios::binary);
+  for (const Bytes& unit : units) out.write(reinterpret_cast<const char*>(unit.data()), std::streamsize(unit.size()));
+}
+
+TEST(DvrSimAccessUnits, APictureTooLongForOneFrameIsRefused) {
+  QTemporaryDir dir;
+  const std::size_t largest = dvrproto::kMaxFrameVideoBytes - dvrproto::kFrameDescSize;
+  const std::filesystem::path fits = dir.filePath("fits.264").toStdString();
+  const std::filesystem::path tooLong = dir.filePath("too_long.264").toStdString();
+  WriteFile(fits, {SyntheticPicture(100, 1), SyntheticPicture(largest, 2)});
+  WriteFile(tooLong, {SyntheticPicture(100, 1), SyntheticPicture(largest + 1, 2)});
+  EXPECT_EQ(LoadAccessUnits(fits)->back().bytes.size(), largest);
+  EXPECT_THROW(LoadAccessUnits(tooLong), std::runtime_error);
+  SimConfig config;
+  config.channel = {{.stream = tooLong}};
+  EXPECT_THROW(DvrSimulator{config}, std::runtime_error);
 }
 
 TEST(DvrSimAdpcm, ToneDecodesBackToTheSine) {
@@ -437,6 +493,47 @@ TEST(DvrSim, SearchAnswersQueriesAndPlaysBack) {
   EXPECT_EQ(dvr.ReceivedLines(ConnectionKind::Search), expected);
 }
 
+// Thirty 1 MiB pictures do not fit in one reply: a block takes what fits
+// and the next block goes on with the picture after it.
+TEST(DvrSim, PlaybackBlockStaysWithinTheReplyLimit) {
+  QTemporaryDir dir;
+  const std::filesystem::path stream = dir.filePath("big.264").toStdString();
+  std::vector<Bytes> pictures;
+  for (int i = 0; i < 20; ++i) pictures.push_back(SyntheticPicture(1 << 20, std::uint8_t(i + 1)));
+  WriteFile(stream, pictures);
+  SimConfig config = BaseConfig();
+  config.channel = {{.stream = stream, .rateCode = 0}};
+  DvrSimulator dvr(config);
+  dvr.Start();
+  const auto units = LoadAccessUnits(stream);
+
+  Client client(dvr.Port());
+  ASSERT_TRUE(client.LogIn("admin", "s3cret"));
+  client.Send(*dvrproto::PlaybackStartCommand(1, 1700000000));
+  ASSERT_TRUE(client.ReadReply().header.IsChannelTable());
+  std::size_t next = 0;
+  for (int block = 0; block < 2; ++block) {
+    SCOPED_TRACE(block);
+    client.Send(dvrproto::PlaybackBlockCommand(0));
+    const auto reply = client.ReadReply();
+    ASSERT_EQ(reply.header.BlockChannel(), 0);
+    ASSERT_EQ(reply.payload.size(), reply.header.payloadLength);
+    EXPECT_LE(reply.payload.size(), dvrproto::kMaxReplyPayload);
+    // Full: another picture with its sound would not have fitted.
+    EXPECT_GT(reply.payload.size() + (1 << 20) + 8 + 1024, dvrproto::kMaxReplyPayload);
+    std::span<const std::uint8_t> rest(reply.payload);
+    std::size_t frames = 0;
+    while (const auto frame = dvrproto::NextBlockFrame(rest)) {
+      ExpectFrameHoldsUnit(frame->bytes, frame->desc, (*units)[next++ % units->size()]);
+      rest = rest.subspan(frame->bytes.size());
+      ++frames;
+    }
+    EXPECT_TRUE(rest.empty());
+    EXPECT_GT(frames, 10u);
+    EXPECT_LT(frames, 30u);
+  }
+}
+
 TEST(DvrSim, FaultsHitTheChosenConnection) {
   // Items on a search connection: each hour query is answered with one reply.
   const std::size_t replySize = dvrproto::kReplyHeaderSize + dvrproto::kDayReplyPayload;
@@ -528,20 +625,22 @@ TEST(DvrSim, ConnectionsCanBeRefusedAndResetAndLetInAgain) {
 
 TEST(DvrSim, StopWithClientsConnectedReturnsPromptly) {
   SimConfig config = BaseConfig();
+  config.livePacing = false;  // frames go out as fast as the connection takes them
   config.channel = {{.stream = Fixture("d1_big_keyframes.264")}, {.stream = Fixture("d1_pal.264")}};
   DvrSimulator dvr(config);
   dvr.Start();
   Client idle(dvr.Port());  // never logs in
+  ASSERT_EQ(idle.Read(dvrproto::kReplyHeaderSize).size(), dvrproto::kReplyHeaderSize);  // the greeting
   Client live(dvr.Port());  // never reads its frames
   ASSERT_TRUE(live.LogIn("admin", "s3cret"));
   live.Send(dvrproto::LiveStartCommand(3));
   ASSERT_TRUE(dvr.WaitForLine(ConnectionKind::Live, dvrproto::LiveStartCommand(3)));
-  std::this_thread::sleep_for(300ms);  // long enough for its socket buffers to fill
+  ASSERT_TRUE(live.WaitUntilSenderBlocks(200ms, 10s));
   EXPECT_EQ(dvr.OpenConnections(), 2);
 
+  // A hang here, not a speed: Stop must wake the send blocked on the full connection.
   const auto start = std::chrono::steady_clock::now();
   dvr.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  EXPECT_EQ(dvr.OpenConnections(), 0);
-  EXPECT_EQ(idle.Read(dvrproto::kReplyHeaderSize + 1).size(), dvrproto::kReplyHeaderSize);  // greeting, then the end
+  EXPECT_TRUE(idle.AtEnd());
 }

@@ -1,5 +1,7 @@
 #include "decode_stream_fixture.h"
 
+#include <algorithm>
+
 #include "decode/ffmpeg_handles.h"
 
 extern "C" {
@@ -27,9 +29,9 @@ std::vector<std::uint8_t> VideoRecordBytes(const AccessUnit& unit) {
   // Descriptor word 0 holds the byte count of descriptor and video, times 4.
   const std::uint32_t videoSize = std::uint32_t(unit.size() + 8);
   const std::uint32_t word0 = (videoSize << 2) & 0xFFFFF0;
-  std::vector<std::uint8_t> bytes = {std::uint8_t(word0), std::uint8_t(word0 >> 8), std::uint8_t(word0 >> 16),
-                                     std::uint8_t(word0 >> 24), 0, 0, 0, 0};
-  bytes.insert(bytes.end(), unit.begin(), unit.end());
+  std::vector<std::uint8_t> bytes(8 + unit.size(), 0);
+  for (int i = 0; i < 4; ++i) bytes[std::size_t(i)] = std::uint8_t(word0 >> (8 * i));
+  std::copy(unit.begin(), unit.end(), bytes.begin() + 8);
   return bytes;
 }
 

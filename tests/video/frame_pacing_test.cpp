@@ -143,11 +143,29 @@ TEST(FramePacingStreamMode, HoldsWhileFewFramesAreQueued) {
   FakeClock clock;
   QV_cTimer timer(clock);
   timer.SetFrameCount(1);  // rate code 0: hold while 13 or fewer
+  EXPECT_EQ(timer.StreamHold(), 13);
   for (int queued : {1, 12, 13}) EXPECT_EQ(timer.DelayTime_neo(queued), QV_cTimer::StreamAnswer::kBuffering);
   EXPECT_EQ(timer.DelayTime_neo(14), QV_cTimer::StreamAnswer::kShowNow);
   timer.SetFrameCount(5);  // rate code 4: hold only a single frame
+  EXPECT_EQ(timer.StreamHold(), 1);
   EXPECT_EQ(timer.DelayTime_neo(1), QV_cTimer::StreamAnswer::kBuffering);
   EXPECT_EQ(timer.DelayTime_neo(2), QV_cTimer::StreamAnswer::kShowNow);
+}
+
+// The play thread sleeps on its queue while buffering instead of asking
+// again and again: the buffering lasted until the frames came, and the next
+// frame is paced from then, not from when the sleep began.
+TEST(FramePacingStreamMode, BufferingThatEndsNowPacesFromNow) {
+  FakeClock clock;
+  QV_cTimer timer(clock);
+  timer.SetFrameCount(1);
+  ASSERT_EQ(timer.DelayTime_neo(14), QV_cTimer::StreamAnswer::kShowNow);
+  ASSERT_EQ(timer.DelayTime_neo(13), QV_cTimer::StreamAnswer::kBuffering);
+  clock.Advance(500);
+  timer.BufferedUntilNow();
+  const std::int64_t woke = clock.Ms();
+  ASSERT_EQ(timer.DelayTime_neo(14), QV_cTimer::StreamAnswer::kShowNow);
+  EXPECT_NEAR(double(clock.Ms() - woke), 100.0 / 3, 1.0);
 }
 
 TEST(FramePacingStreamMode, OneFramePerIntervalAndEarlyWhenTooManyAreQueued) {

@@ -5,14 +5,13 @@
 #include "record/QV_c02_IndexInfo.h"
 #include "record/hourly_recorder.h"
 #include "record/safe_file_name.h"
+#include "file_size_limit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -336,20 +335,16 @@ TEST(HourlyRecorder, FullDiskStopsRecordingAndKeepsWholeFrames) {
   ASSERT_TRUE(rec.Start(dir.path()).ok());
   const fs::path file = rec.CurrentFile();
 
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 10000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   int written = 0;
   RecordStatus status;
-  for (int i = 0; i < 100 && status.ok(); ++i) {
-    status = rec.SaveData(*MakeRecord({std::uint16_t(i == 0 ? 0 : 1), 1000, 0, 0, 0, 0, std::uint8_t(i)}));
-    if (status.ok()) ++written;
+  {
+    FileSizeLimit limit(10000);
+    ASSERT_TRUE(limit.Applied());
+    for (int i = 0; i < 100 && status.ok(); ++i) {
+      status = rec.SaveData(*MakeRecord({std::uint16_t(i == 0 ? 0 : 1), 1000, 0, 0, 0, 0, std::uint8_t(i)}));
+      if (status.ok()) ++written;
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(status.code, RecordStatus::Code::kWriteFailed);
   EXPECT_EQ(status.error, EFBIG);

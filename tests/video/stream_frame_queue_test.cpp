@@ -1,8 +1,12 @@
 // The stream window's frame queue: nothing before the first key frame, a
 // bound of about three seconds that drops the oldest frames up to the next
-// key frame (counted), and heads that are taken only if still queued.
+// key frame (counted), heads held while buffering, and heads that are taken
+// only if still queued.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -112,6 +116,32 @@ TEST(StreamFrameQueue, AHeadDroppedWhileBeingPacedGivesWayToTheNextKeyFrame) {
   ASSERT_NE(taken, nullptr);
   EXPECT_TRUE(taken->IsKeyFrame());
   EXPECT_EQ(taken->sequence, head->sequence + 30);
+}
+
+// Buffering: a non-key head is held until more than `hold` frames are
+// queued; a key head is given at once.
+TEST(StreamFrameQueue, HeadIsHeldWhileBufferingUntilMoreFramesArrive) {
+  StreamFrameQueue queue(3.0);
+  PushPattern(queue, "K");
+  const auto key = queue.WaitHead(2);
+  ASSERT_TRUE(key && key->key);
+  EXPECT_FALSE(key->waited);
+  queue.Pop();
+
+  PushPattern(queue, "PP");
+  std::optional<StreamFrameQueue::Head> held;
+  std::atomic<bool> returned{false};
+  std::thread player([&] {
+    held = queue.WaitHead(2);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(returned);  // two queued: still held
+  PushPattern(queue, "P");
+  player.join();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->queued, 3);
+  EXPECT_TRUE(held->waited);
 }
 
 TEST(StreamFrameQueue, StopEndsTheWaitAndRefusesFrames) {

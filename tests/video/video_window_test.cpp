@@ -1,8 +1,10 @@
 // The video window end to end: frame records from a fixture stream go in
 // through PushFrame (as the receive thread delivers them) and come out as
 // pictures; selection, grouping and placement talk to the owner by
-// messages; live recording writes hourly files that file mode plays back;
-// closing while frames arrive ends every thread promptly.
+// messages; live recording writes hourly files that file mode plays back,
+// and says why when it cannot; the control bar pauses (even before the
+// file's first frame is ready), closes and mutes a playing file; closing
+// while frames arrive ends every thread promptly.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -18,7 +21,9 @@
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
 #include "controlbar/QV_cCtrlMenu.h"
+#include "file_size_limit.h"
 #include "gop_stream_fixture.h"
+#include "record/QV_c01_HeadInfo.h"
 #include "window/QV_c264Wnd.h"
 #include "window_test_support.h"
 
@@ -269,6 +274,23 @@ class StatusListener : public MessageWindow {
   QStringList lines;
 };
 
+// A live window of the site that wants recording, its status lines collected
+// (the listener leaves the bus however the test ends).
+class RecordingStatus : public RecordingFolder {
+ protected:
+  void SetUp() override {
+    RecordingFolder::SetUp();
+    QV_cUserDB::SetSaveFilePath(home.path() + "/Save/");
+    QV_cUserDB::SetRegedit(&listener);
+    site.m_bLiveSave = 1;
+  }
+  void TearDown() override {
+    QV_cUserDB::DeleteWnd(&listener);
+    RecordingFolder::TearDown();
+  }
+  StatusListener listener;
+};
+
 TEST_F(RecordingFolder, LiveRecordingIsPlayedBackInFileMode) {
   const QString save = home.path() + "/Save/";
   QV_cUserDB::SetSaveFilePath(save);
@@ -296,14 +318,16 @@ TEST_F(RecordingFolder, LiveRecordingIsPlayedBackInFileMode) {
   EXPECT_EQ(file.filename().string().find('/'), std::string::npos);
   EXPECT_NE(file.filename().string().find("[CH 1]_Live.264"), std::string::npos);
 
-  // The backup player's set-up order.
+  // The backup player's set-up order. The audio window is declared first so
+  // that it outlives the player's play thread even when an assertion ends
+  // the test early.
+  QV_cWaveWnd wave(&owner);
   QV_c264Wnd player(&owner);
   player.InitWnd(0);
   player.InitEnvironment(0, ProgramFolder());
   player.SetFileName(QString::fromStdString(file.string()));
   player.setGeometry(0, 0, 400, 300);
   player.show();
-  QV_cWaveWnd wave(&owner);
   player.SetWaveWnd(&wave);
   wave.Init(nullptr);
   wave.SetFile();
@@ -349,19 +373,145 @@ TEST_F(RecordingFolder, StreamSoundGoesToTheAudioWindowOnArrival) {
   live->SetWaveWnd(nullptr);
 }
 
-TEST_F(RecordingFolder, ARecordingThatCannotBeCreatedStopsAndSaysWhy) {
+TEST_F(RecordingStatus, ARecordingThatCannotBeCreatedStopsAndSaysWhy) {
   // The save folder lies under a plain file: no folder can be made there.
   QFile blocker(home.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   QV_cUserDB::SetSaveFilePath(home.path() + "/blocker/Save/");
-  StatusListener listener;
-  QV_cUserDB::SetRegedit(&listener);
-  site.m_bLiveSave = 1;
 
   auto live = MakeStreamWindow(owner, true, &site);
   ASSERT_TRUE(WaitFor([&] { return !listener.lines.isEmpty(); }));
   EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording stopped: cannot create")) << listener.lines[0].toStdString();
   EXPECT_FALSE(live->IsRecording());
-  QV_cUserDB::DeleteWnd(&listener);
+}
+
+TEST_F(RecordingStatus, AWriteFailureMidRecordingStopsAndSaysWhy) {
+  auto live = MakeStreamWindow(owner, true, &site);
+  ASSERT_TRUE(WaitFor([&] { return live->IsRecording(); }));
+  {
+    // The disk fills up after a few frames.
+    FileSizeLimit limit(20000);
+    ASSERT_TRUE(limit.Applied());
+    for (int pass = 0; pass < 2; ++pass)
+      for (auto& gop : MakeGops(Units("cif_ntsc.264"))) live->PushFrame(std::move(gop));
+    ASSERT_TRUE(WaitFor([&] { return !listener.lines.isEmpty(); }));
+  }
+  EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording stopped: cannot write")) << listener.lines[0].toStdString();
+  EXPECT_FALSE(live->IsRecording());
+}
+
+TEST_F(RecordingStatus, FramesTheRecordingCannotStoreAreCountedAndSaidOncePerFile) {
+  const auto units = Units("cif_ntsc.264");
+  constexpr int kNotWholeKiB = 100;  // sound a .264 frame header cannot describe
+  auto live = MakeStreamWindow(owner, true, &site);
+  auto feed = [&] {
+    for (int pass = 0; pass < 2; ++pass)
+      for (auto& gop : MakeGops(units, {0, false, kNotWholeKiB})) live->PushFrame(std::move(gop));
+  };
+  feed();
+  // Only key frames start a file's frames, so each key frame played is one skip.
+  ASSERT_TRUE(WaitFor([&] { return live->GetStats().recordSkipped >= 2; }));
+  RunEvents(50);
+  ASSERT_EQ(listener.lines.size(), 1);
+  EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording skipped a frame")) << listener.lines[0].toStdString();
+  EXPECT_TRUE(live->IsRecording());  // the recording goes on with the next frame it can store
+
+  // Switched off and on: a new file, said again.
+  live->OnMessage(UM_RECORD_FLAG, AsWParam(&site), 0);
+  live->OnMessage(UM_RECORD_FLAG, AsWParam(&site), 1);
+  feed();
+  EXPECT_TRUE(WaitFor([&] { return listener.lines.size() == 2; }));
+}
+
+// ---- local file playback ------------------------------------------------------------
+
+class FilePlayback : public ShownOwner {
+ protected:
+  void SetUp() override {
+    ShownOwner::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    // A short recording (a loop takes a third of a second), every frame with sound.
+    file = fs::path(dir.path().toStdString()) / "short.264";
+    const auto units = Units("cif_ntsc.264");
+    QV_c01_HeadInfo writer(UniqueFd(::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), file);
+    for (std::size_t i = 0; i < 10; ++i) ASSERT_TRUE(writer.AddData(*MakeGop(units[i], IsKeyUnit(units[i]), {0, false, 1024})).ok());
+    ASSERT_TRUE(writer.Close().ok());
+  }
+  // The backup player's set-up order; the window plays once the loader has
+  // indexed the first frame (UM_FILE_READY, still queued when this returns).
+  void Open(QV_c264Wnd& player) {
+    player.InitWnd(0);
+    player.InitEnvironment(0, ProgramFolder());
+    player.SetFileName(QString::fromStdString(file.string()));
+    player.setGeometry(0, 0, 400, 300);
+    player.show();
+  }
+  // A button of the player's control bar, as the operator presses it.
+  static void Press(QV_c264Wnd& player, int command, int state = 2) {
+    player.GetCtrlMenu()->OnMessage(UM_CTRL_MENU, WPARAM(command), LPARAM(state));
+  }
+  QTemporaryDir dir;
+  fs::path file;
+};
+
+TEST_F(FilePlayback, PauseBeforeTheFirstFrameIsReadyHoldsUntilPlay) {
+  QV_c264Wnd player(&owner);
+  Open(player);
+  Press(player, QV_cCtrlMenu::kPause);
+  RunEvents(300);
+  EXPECT_EQ(player.GetStats().decoded, 0u);
+  EXPECT_EQ(player.GetCurrentFrame(), 0);
+
+  Press(player, QV_cCtrlMenu::kPlay);
+  EXPECT_TRUE(WaitFor([&] { return player.GetStats().decoded >= 3; }));
+}
+
+TEST_F(FilePlayback, CloseWhilePausedResumesAndAsksTheViewToClose) {
+  QV_c264Wnd player(&owner);
+  Open(player);
+  ASSERT_TRUE(WaitFor([&] { return player.GetStats().decoded >= 3; }));
+  Press(player, QV_cCtrlMenu::kPause);
+  RunEvents(100);
+  const auto paused = player.GetStats().decoded;
+  RunEvents(200);
+  ASSERT_EQ(player.GetStats().decoded, paused);
+
+  owner.Clear();
+  Press(player, QV_cCtrlMenu::kClose);
+  EXPECT_TRUE(WaitFor([&] { return owner.Of(UM_CLOSE_VIDEO).size() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return player.GetStats().decoded > paused; }));
+}
+
+TEST_F(FilePlayback, MuteTogglesWhileTheFileLoopsAndStaysMuted) {
+  QV_cWaveWnd wave(&owner);  // outlives the player's play thread
+  QV_c264Wnd player(&owner);
+  Open(player);
+  player.SetWaveWnd(&wave);
+  int mute = 0;  // the backup player's flag
+  wave.Init(&mute);
+  wave.SetFile();
+  ASSERT_TRUE(WaitFor([&] { return player.GetStats().decoded >= 12; }));  // looped once
+
+  // The play thread restarts the sound at every loop while the operator
+  // mutes and unmutes.
+  for (int i = 0; i < 40; ++i) {
+    Press(player, QV_cCtrlMenu::kMute, i % 2 == 0 ? 0 : 2);
+    RunEvents(5);
+  }
+  Press(player, QV_cCtrlMenu::kMute, 0);
+  EXPECT_EQ(mute, 1);
+  // Two more loops: no restart brings the sound back while muted.
+  const auto until = player.GetStats().decoded + 20;
+  bool heard = false;
+  ASSERT_TRUE(WaitFor([&] {
+    heard = heard || wave.Player()->IsPlaying();
+    return player.GetStats().decoded >= until;
+  }));
+  EXPECT_FALSE(heard);
+
+  Press(player, QV_cCtrlMenu::kMute, 2);
+  EXPECT_EQ(mute, 0);
+  EXPECT_TRUE(WaitFor([&] { return wave.Player()->IsPlaying(); }));
+  player.SetWaveWnd(nullptr);
 }

@@ -1,34 +1,14 @@
 #pragma once
 // Helpers of the video-window tests: waiting on the event loop, an owner
 // window that records the messages it gets, and a look at shown pictures.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
-#include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "message_window.h"
 #include "qv_messages.h"
-
-// Runs the event loop until pred() holds; false after timeoutMs.
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-inline void RunEvents(int ms) {
-  WaitFor([] { return false; }, ms);
-}
+#include "wait_for.h"
 
 struct Message {
   UINT msg;

@@ -3,6 +3,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+
+#include "dvr_frames.h"
 
 namespace dvrsim {
 namespace {
@@ -79,6 +82,15 @@ std::shared_ptr<const AccessUnitList> LoadAccessUnits(const std::filesystem::pat
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto units = std::make_shared<AccessUnitList>(SplitAccessUnits(bytes));
   if (units->empty()) throw std::runtime_error("no H.264 picture in " + file.string());
+  // A frame descriptor counts its video in 20 bits; a longer unit would be
+  // announced with a wrong size and break the stream for the client.
+  constexpr std::size_t kMaxUnitBytes = dvrproto::kMaxFrameVideoBytes - dvrproto::kFrameDescSize;
+  for (std::size_t i = 0; i < units->size(); ++i) {
+    if ((*units)[i].bytes.size() > kMaxUnitBytes)
+      throw std::runtime_error("picture " + std::to_string(i) + " of " + file.string() + " has " +
+                               std::to_string((*units)[i].bytes.size()) + " bytes, more than a DVR frame holds (" +
+                               std::to_string(kMaxUnitBytes) + ")");
+  }
   return units;
 }
 

@@ -21,7 +21,8 @@ using AccessUnitList = std::vector<AccessUnit>;
 AccessUnitList SplitAccessUnits(std::span<const std::uint8_t> stream);
 
 // Reads and splits a stream file; throws std::runtime_error when the file
-// cannot be read or holds no picture.
+// cannot be read, holds no picture, or holds a picture too long for one DVR
+// frame (kMaxFrameVideoBytes with the descriptor).
 std::shared_ptr<const AccessUnitList> LoadAccessUnits(const std::filesystem::path& file);
 
 }  // namespace dvrsim

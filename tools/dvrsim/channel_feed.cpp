@@ -13,6 +13,10 @@ constexpr std::uint8_t kOtherFrame = 1;
 
 std::size_t RoundUpTo4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
 
+std::uint32_t VideoBytes(const AccessUnit& unit) {
+  return std::uint32_t(dvrproto::kFrameDescSize + RoundUpTo4(unit.bytes.size()));
+}
+
 }  // namespace
 
 ChannelFeed::ChannelFeed(int channel, const ChannelSetup& setup, std::shared_ptr<const AccessUnitList> units)
@@ -27,19 +31,25 @@ int ChannelFeed::FramesPerSecond() const {
   return dvrproto::FramesPerBlock(setup_.rateCode, setup_.pal).value_or(1);
 }
 
+bool ChannelFeed::NextCarriesAudio() const { return setup_.audio && audioOwed_ >= kAudioChunkSamples; }
+
+std::size_t ChannelFeed::NextFrameBytes() const {
+  return VideoBytes((*units_)[next_]) + (NextCarriesAudio() ? kAudioChunkBytes : 0);
+}
+
 DvrFrame ChannelFeed::NextFrame() {
   const AccessUnit& unit = (*units_)[next_];
   next_ = (next_ + 1) % units_->size();
 
   std::vector<std::uint8_t> audio;
-  if (setup_.audio && audioOwed_ >= kAudioChunkSamples) {
+  if (NextCarriesAudio()) {
     audio = tone_.Next(kAudioChunkBytes);
     audioOwed_ -= kAudioChunkSamples;
   }
   if (setup_.audio) audioOwed_ += double(kAudioSampleRate) / FramesPerSecond();
 
   DvrFrame frame;
-  frame.desc.videoBytes = std::uint32_t(dvrproto::kFrameDescSize + RoundUpTo4(unit.bytes.size()));
+  frame.desc.videoBytes = VideoBytes(unit);
   frame.desc.audioBytes = std::uint32_t(audio.size());
   frame.desc.channel = std::uint8_t(channel_);
   frame.desc.frameType = unit.key ? kKeyFrame : kOtherFrame;

@@ -23,9 +23,13 @@ class ChannelFeed {
   ChannelFeed(int channel, const ChannelSetup& setup, std::shared_ptr<const AccessUnitList> units);
 
   DvrFrame NextFrame();
+  // The size NextFrame's frame will have (descriptor, video, audio).
+  std::size_t NextFrameBytes() const;
   int FramesPerSecond() const;  // of the channel's rate code; 1 for codes without a defined rate
 
  private:
+  bool NextCarriesAudio() const;
+
   int channel_;
   ChannelSetup setup_;
   std::shared_ptr<const AccessUnitList> units_;

@@ -1,6 +1,7 @@
 #include "playback_server.h"
 
 #include "dvr_frames.h"
+#include "dvr_replies.h"
 
 namespace dvrsim {
 
@@ -55,9 +56,12 @@ Bytes PlaybackServer::Block(std::int64_t channel) {
   if (!HasData(int(channel))) return Reply(kResultReply, code, {});
   const ChannelSetup& setup = state_.Channels()[std::size_t(channel)];
   const int frames = dvrproto::FramesPerBlock(setup.rateCode, setup.pal).value_or(1);
+  ChannelFeed& feed = *feeds_[std::size_t(channel)];
   Bytes payload;
-  for (int i = 0; i < frames; ++i) {
-    const DvrFrame frame = feeds_[std::size_t(channel)]->NextFrame();
+  // A reply may not announce more than kMaxReplyPayload; frames that do not
+  // fit start the next block instead.
+  for (int i = 0; i < frames && payload.size() + feed.NextFrameBytes() <= dvrproto::kMaxReplyPayload; ++i) {
+    const DvrFrame frame = feed.NextFrame();
     payload.insert(payload.end(), frame.bytes.begin(), frame.bytes.end());
   }
   return Reply(kResultReply, code, payload);

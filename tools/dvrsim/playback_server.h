@@ -2,8 +2,9 @@
 // The search side of a connection: answers the hour and minute queries with
 // availability maps, and plays back second by second: the channel table
 // (code 100) at the start and after each "pback -n", one block of a channel
-// (code 101 + n, its frames back to back) per "pback -s n", and empty blocks
-// once the channel's recording has ended.
+// (code 101 + n, its frames back to back, as many of a second's frames as
+// fit in a reply) per "pback -s n", and empty blocks once the channel's
+// recording has ended.
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -10,6 +10,7 @@ QV_cWaveWnd::~QV_cWaveWnd() { Close(); }
 
 void QV_cWaveWnd::Init(int* mute) {
   m_pMute = mute;
+  if (mute) m_nMute = *mute;
   m_pCurrentSite = nullptr;
   m_bFileMode = false;
   if (!m_bJoined) {
@@ -45,24 +46,30 @@ LRESULT QV_cWaveWnd::OnSetUserInfo(WPARAM site, LPARAM choice) {
   int playback = 0;
   if (info->GetnEchoCh(&playback) >= 0) {
     m_pCurrentSite = info;
-    if (!Muted()) StartPlaying();
+    StartPlaying();
   }
   return 0;
 }
 
 void QV_cWaveWnd::StartPlaying() {
-  if (m_pPlayer) m_pPlayer->Play();
+  if (!m_pPlayer || m_nMute) return;
+  m_pPlayer->Play();
+  // SetMute stores the flag before it stops the sound: a mute pressed while
+  // this started (a play thread restarting file sound) may have stopped it
+  // too early, so the flag is looked at again.
+  if (m_nMute) m_pPlayer->StopSound();
 }
 
 void QV_cWaveWnd::SetFile() {
   StopSound(0, 1);
   m_bFileMode = true;
-  if (!Muted()) StartPlaying();
+  StartPlaying();
 }
 
 void QV_cWaveWnd::SetMute(int m) {
-  if (m == Muted()) return;
-  (m_pMute ? *m_pMute : m_nOwnMute) = m;
+  if (m == m_nMute) return;
+  m_nMute = m;
+  if (m_pMute) *m_pMute = m;
   if (m) {
     StopSound(0, 0);
   } else if (m_pCurrentSite || m_bFileMode) {
@@ -71,8 +78,8 @@ void QV_cWaveWnd::SetMute(int m) {
 }
 
 int QV_cWaveWnd::SetMute() {
-  SetMute(Muted() ? 0 : 1);
-  return Muted();
+  SetMute(m_nMute ? 0 : 1);
+  return m_nMute;
 }
 
 void QV_cWaveWnd::StopSound(int notify, int reset) {

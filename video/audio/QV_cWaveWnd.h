@@ -4,6 +4,10 @@
 // heard (UM_SELECT_AUDIO); the backup player owns one for its file and plays
 // whatever sound arrives (file mode). A hidden widget on the bus; the sound
 // itself is decoded and played by its AudioPlayer.
+//
+// Video windows hand it sound from their own threads: every video window
+// bound with QV_c264Wnd::SetWaveWnd must be unbound (SetWaveWnd(nullptr))
+// before this window is closed or deleted.
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -19,8 +23,10 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
   ~QV_cWaveWnd() override;
 
   // Set-up on the user-interface thread: mute points to the owner's mute
-  // flag (shared, not owned; null keeps a flag of this window's own). Joins
-  // the bus and opens the sound device when there is one.
+  // flag (not owned; null keeps the current one). The window starts from its
+  // value and writes every change back to it on the user-interface thread;
+  // the play threads read only the window's own copy. Joins the bus and
+  // opens the sound device when there is one.
   void Init(int* mute);
 
   // UM_AUDIO_DATA and direct calls from the video windows (any thread):
@@ -30,8 +36,10 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
   // UM_SELECT_AUDIO: site is a QV_cUserInfo*, choice a QPoint* {mode, channel}.
   LRESULT OnSetUserInfo(WPARAM site, LPARAM choice);
 
-  // File mode: plays every sound it is given.
+  // File mode: plays every sound it is given (any thread: a file window's
+  // play thread restarts its sound at the end of the file and after a seek).
   void SetFile();
+  // User-interface thread.
   void SetMute(int m);
   int SetMute();  // toggles; returns the new flag
   // Stops the sound and empties its buffers; reset also forgets the site and
@@ -49,13 +57,13 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
   const AudioPlayer* Player() const { return m_pPlayer.get(); }
 
  private:
-  int Muted() const { return m_pMute ? *m_pMute : m_nOwnMute; }
+  // Starts the sound unless muted; safe against a mute pressed meanwhile.
   void StartPlaying();
 
   std::unique_ptr<AudioPlayer> m_pPlayer;
   std::atomic<QV_cUserInfo*> m_pCurrentSite{nullptr};
   std::atomic<bool> m_bFileMode{false};
-  int* m_pMute = nullptr;
-  int m_nOwnMute = 0;
+  std::atomic<int> m_nMute{0};
+  int* m_pMute = nullptr;  // the owner's copy; user-interface thread only
   bool m_bJoined = false;
 };

@@ -23,7 +23,10 @@ class ImaAdpcmDecoder {
   std::size_t Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out);
 
  private:
-  void DecodeBlock(const std::uint8_t* block, std::vector<std::int16_t>& out);
+  // Decodes a run of whole blocks; returns how many blocks it used up (all of
+  // them, or up to and including one the decoder refused).
+  std::size_t DecodeBlocks(const std::uint8_t* blocks, std::size_t count, std::vector<std::int16_t>& out);
+  bool LoadPacket(const std::uint8_t* bytes, std::size_t size);
 
   ffmpeg::CodecContextPtr context_;
   ffmpeg::PacketPtr packet_;

@@ -20,14 +20,19 @@ void QV_cTimer::ChangedLocked() {
   changed_.notify_all();
 }
 
-void QV_cTimer::InitTimer() {
+void QV_cTimer::InitTimer(bool keepPause) {
   std::lock_guard lock(mutex_);
   scheduled_ = 0;
   nextTarget_.reset();
   startTick_ = NowMs();
   speedStep_ = pacing::kNormalSpeedStep;
   speedFactor_ = 1.0;
-  pauseStart_.reset();
+  // In one step with the restart: a waiting play thread never sees the
+  // schedule restarted but unpaused.
+  if (keepPause && pauseStart_)
+    pauseStart_ = startTick_;
+  else
+    pauseStart_.reset();
   pauseTotal_ = 0;
   ChangedLocked();
 }
@@ -154,6 +159,16 @@ QV_cTimer::StreamAnswer QV_cTimer::DelayTime_neo(int queued) {
     if (queued >= limits.catchUp) *reference_ -= interval * limits.fraction;
   }
   return StreamAnswer::kShowNow;
+}
+
+int QV_cTimer::StreamHold() const {
+  std::lock_guard lock(mutex_);
+  return pacing::StreamThresholdsFor(frameCountIndex_).hold;
+}
+
+void QV_cTimer::BufferedUntilNow() {
+  std::lock_guard lock(mutex_);
+  reference_ = double(NowMs());
 }
 
 bool QV_cTimer::Late() {

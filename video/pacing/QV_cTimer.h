@@ -36,8 +36,9 @@ class QV_cTimer {
   QV_cTimer(const QV_cTimer&) = delete;
   QV_cTimer& operator=(const QV_cTimer&) = delete;
 
-  // Restarts the file-mode schedule at now, at normal speed, unpaused.
-  void InitTimer();
+  // Restarts the file-mode schedule at now, at normal speed, unpaused; with
+  // keepPause a pause in force stays on and counts from now.
+  void InitTimer(bool keepPause = false);
   // Frame-count index (rate code + 1, 0 = no rate); an index outside the
   // interval table counts as no rate.
   void SetFrameCount(int frameCountIndex);
@@ -58,6 +59,14 @@ class QV_cTimer {
   bool DelayTime();
   // Stream mode, for the head frame while `queued` frames are queued.
   StreamAnswer DelayTime_neo(int queued);
+  // Stream mode: the most frames that are still held for buffering at the
+  // current rate (a non-key head waits until more are queued).
+  int StreamHold() const;
+  // Stream mode: the play thread slept on its queue while buffering instead
+  // of asking DelayTime_neo again and again; the buffering lasted until now,
+  // as if a buffering answer had just been given, so the next frame is
+  // paced from now.
+  void BufferedUntilNow();
   // Empty queue in a playback window: waits one interval, and moves the
   // file-mode start on by two. False once stopped.
   bool Late();

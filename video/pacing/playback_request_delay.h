@@ -5,8 +5,9 @@
 // second of waiting per whole second of queued video, less the time that
 // has passed since its previous answer.
 //
-// Used on the user-interface thread only (frames are queued there and the
-// site's question is answered there).
+// Not thread-safe: frames are queued by the site's receive thread and the
+// question may come from that thread or the user-interface thread, so the
+// video window calls it only under its delay lock.
 #include "pacing/pacing_clock.h"
 
 #include <cstdint>

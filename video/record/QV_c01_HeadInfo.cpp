@@ -2,9 +2,10 @@
 
 #include "record/recording_format.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <unistd.h>
-#include <vector>
 
 void QV_c01_HeadInfo::Open_Write(UniqueFd file, std::filesystem::path path) {
   file_ = std::move(file);
@@ -21,18 +22,19 @@ RecordStatus QV_c01_HeadInfo::AddData(const QV_SGOP_HEADER& record) {
   if (!rec264::CanStore(record.videoSize, record.audioSize) || (payload > 0 && !record.data))
     return Failure(RecordStatus::Code::kFrameNotStorable, 0);
 
-  std::vector<std::uint8_t> head;
-  head.reserve(rec264::kFileHeaderSize + rec264::kGroupHeaderSize + rec264::kFrameHeaderSize);
-  if (!headerWritten_) head.resize(rec264::kFileHeaderSize, 0);
-  if (frameCount_ % kFramesPerGroup == 0) {
-    const auto group = rec264::MakeGroupHeader(record);
-    head.insert(head.end(), group.begin(), group.end());
-  }
-  const auto frame = rec264::MakeFrameHeader(record.videoSize, record.audioSize);
-  head.insert(head.end(), frame.begin(), frame.end());
+  // The headers this frame needs (the zero file header with the first frame,
+  // a group header every 30th), then the frame itself: one write per frame.
+  std::array<std::uint8_t, rec264::kFileHeaderSize + rec264::kGroupHeaderSize + rec264::kFrameHeaderSize> head{};
+  std::size_t headSize = headerWritten_ ? 0 : rec264::kFileHeaderSize;
+  const auto append = [&](const auto& part) {
+    std::copy(part.begin(), part.end(), head.begin() + std::ptrdiff_t(headSize));
+    headSize += part.size();
+  };
+  if (frameCount_ % kFramesPerGroup == 0) append(rec264::MakeGroupHeader(record));
+  append(rec264::MakeFrameHeader(record.videoSize, record.audioSize));
 
-  int error = WriteAll(file_.get(), head.data(), head.size());
-  if (error == 0 && payload > 0) error = WriteAll(file_.get(), record.data.get(), payload);
+  iovec parts[] = {{head.data(), headSize}, {record.data.get(), payload}};
+  const int error = WriteAll(file_.get(), parts, 2);
   if (error != 0) {
     // Leave no partial frame behind; a reader would stop at it anyway, but
     // a later frame written after it would be lost to every reader.
@@ -41,7 +43,7 @@ RecordStatus QV_c01_HeadInfo::AddData(const QV_SGOP_HEADER& record) {
   }
   headerWritten_ = true;
   ++frameCount_;
-  size_ += head.size() + payload;
+  size_ += headSize + payload;
   return {};
 }
 

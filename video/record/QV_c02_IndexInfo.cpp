@@ -106,13 +106,17 @@ std::optional<rec264::PictureSize> QV_c02_IndexInfo::GetPictureSize(int i) const
   return rec264::PictureSizeOf(entry->resolution, entry->pal != 0);
 }
 
-GopPtr QV_c02_IndexInfo::GetPtr(int i) const {
+GopPtr QV_c02_IndexInfo::GetPtr(int i) const { return ReadRecord(i, true); }
+
+GopPtr QV_c02_IndexInfo::GetVideo(int i) const { return ReadRecord(i, false); }
+
+GopPtr QV_c02_IndexInfo::ReadRecord(int i, bool withAudio) const {
   const auto entry = GetEntry(i);
   if (!entry || !file_) return nullptr;
   auto record = std::make_unique<QV_SGOP_HEADER>();
   record->frameType = 0;  // the file does not say which frames are key frames
   record->videoSize = entry->videoSize;
-  record->audioSize = entry->audioSize;
+  record->audioSize = withAudio ? entry->audioSize : 0;
   record->rateCode = entry->rateCode;
   record->pal = entry->pal;
   record->resolution = entry->resolution;
@@ -123,10 +127,17 @@ GopPtr QV_c02_IndexInfo::GetPtr(int i) const {
 }
 
 std::vector<std::uint8_t> QV_c02_IndexInfo::GetAudio(int i) const {
-  const auto entry = GetEntry(i);
-  if (!entry || !file_ || entry->audioSize == 0) return {};
-  std::vector<std::uint8_t> audio(entry->audioSize);
-  if (!ReadAllAt(file_.get(), audio.data(), audio.size(), entry->offset + entry->videoSize))
-    return {};
+  std::vector<std::uint8_t> audio;
+  ReadAudio(i, audio);
   return audio;
+}
+
+bool QV_c02_IndexInfo::ReadAudio(int i, std::vector<std::uint8_t>& out) const {
+  out.clear();
+  const auto entry = GetEntry(i);
+  if (!entry || !file_ || entry->audioSize == 0) return false;
+  out.resize(entry->audioSize);
+  if (ReadAllAt(file_.get(), out.data(), out.size(), entry->offset + entry->videoSize)) return true;
+  out.clear();
+  return false;
 }

@@ -65,12 +65,20 @@ class QV_c02_IndexInfo {
   // its group, data buffer filled); null when i is not indexed or the file
   // can no longer be read there.
   GopPtr GetPtr(int i) const;
+  // The same record with only the descriptor and video read (audio size 0):
+  // what a player draws, its sound being read ahead separately.
+  GopPtr GetVideo(int i) const;
   // Only the audio bytes of frame i; empty when it has none or cannot be read.
   std::vector<std::uint8_t> GetAudio(int i) const;
+  // The same into out, whose buffer is reused; false (out empty) when there
+  // is no audio to read.
+  bool ReadAudio(int i, std::vector<std::uint8_t>& out) const;
 
   void RemoveAlls();
 
  private:
+  GopPtr ReadRecord(int i, bool withAudio) const;
+
   UniqueFd file_;
   mutable std::mutex mutex_;  // guards the table
   std::vector<Entry> table_;

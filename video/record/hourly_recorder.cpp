@@ -71,11 +71,6 @@ RecordStatus HourlyRecorder::SaveData(const QV_SGOP_HEADER& record) {
   return {};
 }
 
-bool HourlyRecorder::IsRecording() const {
-  std::lock_guard lock(mutex_);
-  return writer_.IsOpen();
-}
-
 std::filesystem::path HourlyRecorder::CurrentFile() const {
   std::lock_guard lock(mutex_);
   return writer_.IsOpen() ? writer_.Path() : std::filesystem::path();
@@ -111,16 +106,19 @@ RecordStatus HourlyRecorder::OpenFileLocked(const LocalTime& now) {
   if (!created.file)
     return FailLocked({RecordStatus::Code::kCreateFailed, created.error, created.path});
   writer_.Open_Write(std::move(created.file), std::move(created.path));
+  recording_ = true;
   started_ = false;
   return {};
 }
 
 RecordStatus HourlyRecorder::CloseFileLocked() {
   started_ = false;
+  recording_ = false;
   return writer_.Close();
 }
 
 RecordStatus HourlyRecorder::FailLocked(RecordStatus status) {
+  recording_ = false;
   writer_.Close();
   hourStart_.reset();
   started_ = false;

@@ -9,12 +9,14 @@
 // gets "<title>-1.264" and never overwrites the file just recorded.
 //
 // Start and Stop come from the user-interface thread, SaveData from the
-// play thread; one lock serialises them.
+// play thread; one lock serialises them. IsRecording takes no lock: the
+// user-interface thread asks every second and must not wait behind a write.
 #include "protocol/QV_SGOP_HEADER.h"
 #include "record/QV_c01_HeadInfo.h"
 #include "record/local_time.h"
 #include "record/record_status.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -46,7 +48,7 @@ class HourlyRecorder {
   RecordStatus SaveData(const QV_SGOP_HEADER& record);
 
   // A file is open (the window's record dot blinks).
-  bool IsRecording() const;
+  bool IsRecording() const { return recording_; }
   std::filesystem::path CurrentFile() const;
   RecordStatus LastError() const;
 
@@ -62,6 +64,7 @@ class HourlyRecorder {
   const LocalClock clock_;
   std::filesystem::path saveFolder_;
   QV_c01_HeadInfo writer_;
+  std::atomic<bool> recording_{false};  // writer_ has a file; set under the lock
   std::optional<std::int64_t> hourStart_;  // wall seconds of the open file's hour
   bool started_ = false;                   // a key frame is in the open file
   RecordStatus lastError_;

@@ -11,7 +11,7 @@ std::string RecordStatus::Text() const {
     case Code::kNoFile:
       return "Recording is not running";
     case Code::kFrameNotStorable:
-      return "Recording skipped a frame too large to store in" + where;
+      return "Recording skipped a frame it cannot store in" + where;
     case Code::kCreateFailed:
       return "Recording stopped: cannot create" + where + why;
     case Code::kWriteFailed:

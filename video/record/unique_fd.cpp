@@ -21,18 +21,33 @@ int UniqueFd::Close() {
 }
 
 int WriteAll(int fd, const void* data, std::size_t n) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (n > 0) {
-    const ssize_t done = ::write(fd, p, n);
+  iovec part{const_cast<void*>(data), n};
+  return WriteAll(fd, &part, 1);
+}
+
+int WriteAll(int fd, iovec* parts, int count) {
+  for (;;) {
+    while (count > 0 && parts->iov_len == 0) {
+      ++parts;
+      --count;
+    }
+    if (count == 0) return 0;
+    const ssize_t done = ::writev(fd, parts, count);
     if (done < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (done == 0) return ENOSPC;
-    p += done;
-    n -= std::size_t(done);
+    // Skip what went out; a short write resumes inside the part it ended in.
+    auto left = std::size_t(done);
+    while (left >= parts->iov_len) {
+      left -= parts->iov_len;
+      ++parts;
+      if (--count == 0) return 0;
+    }
+    parts->iov_base = static_cast<std::uint8_t*>(parts->iov_base) + left;
+    parts->iov_len -= left;
   }
-  return 0;
 }
 
 bool ReadAllAt(int fd, void* data, std::size_t n, std::uint64_t offset) {

@@ -3,6 +3,7 @@
 // failed close can be the first sign of data that never reached the disk.
 #include <cstddef>
 #include <cstdint>
+#include <sys/uio.h>
 #include <utility>
 
 class UniqueFd {
@@ -28,6 +29,9 @@ class UniqueFd {
 // Writes all n bytes, resuming after short writes and signals; returns 0 or
 // an errno (ENOSPC when the disk accepts nothing more).
 int WriteAll(int fd, const void* data, std::size_t n);
+// The same for several buffers written in order, in one system call when the
+// kernel takes them whole. parts is advanced past what was written.
+int WriteAll(int fd, iovec* parts, int count);
 
 // Reads exactly n bytes at offset; false on a short read or an error.
 bool ReadAllAt(int fd, void* data, std::size_t n, std::uint64_t offset);

@@ -128,8 +128,14 @@ void QV_c264Wnd::SetFileName(const QString& path) {
 
 void QV_c264Wnd::OnStartFile() {
   if (m_bDestroyed) return;
-  m_Timer.InitTimer();
+  // A file paused before its first frame was indexed stays paused: the
+  // schedule restarts with the pause on, and the play thread starts held.
+  const bool paused = m_nMode == kFileMode &&
+                      (m_Timer.IsPaused() || (m_pCtrlMenu && m_pCtrlMenu->GetMode() == QV_cCtrlMenu::kPaused));
+  m_Timer.InitTimer(paused);
+  if (paused) m_Timer.SetDelay();
   m_PlayThread.SetPlay();
+  if (paused) m_PlayThread.SetStop();
   if (!m_RecordTimer.isActive()) m_RecordTimer.start();
 }
 
@@ -230,7 +236,13 @@ void QV_c264Wnd::OnSafeSave(QV_cUserInfo* site, int on) {
   if (on)
     StartRecording();
   else
-    m_pRecorder->Stop();
+    StopRecording();
+}
+
+void QV_c264Wnd::StopRecording() {
+  // A failed close can be the first sign of frames that never reached the disk.
+  const RecordStatus status = m_pRecorder->Stop();
+  if (!status.ok()) ReportRecording(status);
 }
 
 bool QV_c264Wnd::IsRecording() const { return m_pRecorder && m_pRecorder->IsRecording(); }
@@ -433,7 +445,7 @@ void QV_c264Wnd::DestroyWindow() {
   delete m_pCtrlMenu;
   m_pCtrlMenu = nullptr;
   StopThreads();
-  if (m_pRecorder) m_pRecorder->Stop();
+  if (m_pRecorder) StopRecording();
   m_pRecorder.reset();
   m_Index.Close();
   m_pRenderer.reset();  // the decoder goes with it

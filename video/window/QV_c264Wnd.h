@@ -27,6 +27,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -141,6 +142,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
     std::uint64_t decoded = 0;           // frames given to the decoder
     std::uint64_t droppedBeforeKey = 0;  // before the stream's first key frame
     std::uint64_t droppedByBound = 0;    // queue full: dropped to the next key frame
+    std::uint64_t recordSkipped = 0;     // played frames the recording could not store
     int queued = 0;
   };
   Stats GetStats() const;
@@ -203,6 +205,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void LoadFile(std::filesystem::path path);
   // Recording.
   void StartRecording();
+  void StopRecording();
   void SaveData(const QV_SGOP_HEADER& record);
   void ReportRecording(const RecordStatus& status);
   // Sound.
@@ -267,6 +270,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   bool m_bLoadDone = false;    // guarded by m_LoadLock
   std::atomic<bool> m_bLoadStop{false};
   std::thread m_LoadThread;
+  std::vector<std::uint8_t> m_LeadAudio;  // play thread: the sound read ahead of the picture
 
   // Drawing.
   std::unique_ptr<VideoRenderer> m_pRenderer;
@@ -279,6 +283,8 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
 
   // Recording (stream mode only).
   std::unique_ptr<HourlyRecorder> m_pRecorder;
+  std::atomic<std::uint64_t> m_nRecordSkipped{0};
+  std::filesystem::path m_RecordSkipReported;  // play thread: file whose skipped frame was reported
 
   // Control bar and timers.
   QV_cCtrlMenu* m_pCtrlMenu = nullptr;

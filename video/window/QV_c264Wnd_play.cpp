@@ -72,8 +72,12 @@ void QV_c264Wnd::subPlay(QV_cThread& thread) {
 
 void QV_c264Wnd::PlayStream() {
   while (!m_bStop) {
-    const auto head = m_Queue.WaitHead();
+    // While buffering, a non-key head can only wait for more frames: the
+    // thread sleeps on the queue until they come rather than asking the timer
+    // again and again, and the timer then paces from the moment they came.
+    const auto head = m_Queue.WaitHead(m_Timer.StreamHold());
     if (!head) return;
+    if (head->waited) m_Timer.BufferedUntilNow();
     if (head->key) {
       m_Timer.SetFrameCount(FrameCountIndex(head->rateCode));
       m_Timer.SetPal(head->pal != 0);
@@ -138,7 +142,7 @@ void QV_c264Wnd::PlayFile(QV_cThread& thread) {
     if (!m_Timer.DelayTime()) return;
     const int current = m_nCurrent;
     if (!WaitForFileFrame(current)) return;
-    GopPtr frame = m_Index.GetPtr(current);
+    GopPtr frame = m_Index.GetVideo(current);
     if (!frame) {
       // Past the end of a fully indexed file (or a frame that can no longer
       // be read): start again.
@@ -147,8 +151,8 @@ void QV_c264Wnd::PlayFile(QV_cThread& thread) {
       continue;
     }
     m_Timer.SetFrameCount(FrameCountIndex(frame->rateCode));
-    const std::vector<std::uint8_t> lead = m_Index.GetAudio(current + kAudioLeadFrames);
-    if (!lead.empty()) PassAudio(lead.data(), int(lead.size()));
+    if (m_Index.ReadAudio(current + kAudioLeadFrames, m_LeadAudio))
+      PassAudio(m_LeadAudio.data(), int(m_LeadAudio.size()));
     PlayFrame(*frame);
     m_nBarRate = FrameCountIndex(frame->rateCode);
     m_nBarPos = current;
@@ -217,7 +221,15 @@ void QV_c264Wnd::StartRecording() {
 void QV_c264Wnd::SaveData(const QV_SGOP_HEADER& record) {
   if (!m_pRecorder) return;
   const RecordStatus status = m_pRecorder->SaveData(record);
-  if (status.StopsRecording()) ReportRecording(status);
+  if (status.code == RecordStatus::Code::kFrameNotStorable) {
+    ++m_nRecordSkipped;
+    // Said once per file: a stream of such frames must not flood the status line.
+    if (status.path == m_RecordSkipReported) return;
+    m_RecordSkipReported = status.path;
+  } else if (!status.StopsRecording()) {
+    return;
+  }
+  ReportRecording(status);
 }
 
 void QV_c264Wnd::ReportRecording(const RecordStatus& status) {
@@ -249,6 +261,7 @@ QV_c264Wnd::Stats QV_c264Wnd::GetStats() const {
   stats.decoded = m_nDecoded;
   stats.droppedBeforeKey = m_Queue.DroppedBeforeKey();
   stats.droppedByBound = m_Queue.DroppedByBound();
+  stats.recordSkipped = m_nRecordSkipped;
   stats.queued = m_Queue.Size();
   return stats;
 }

@@ -91,12 +91,16 @@ bool StreamFrameQueue::Accepts(bool key) const {
   return !stopped_ && (key || (!waitingForKey_ && !resyncing_));
 }
 
-std::optional<StreamFrameQueue::Head> StreamFrameQueue::WaitHead() {
+std::optional<StreamFrameQueue::Head> StreamFrameQueue::WaitHead(int hold) {
   std::unique_lock lock(mutex_);
-  ready_.wait(lock, [&] { return stopped_ || !frames_.empty(); });
+  const auto ready = [&] {
+    return stopped_ || (!frames_.empty() && (int(frames_.size()) > hold || frames_.front()->IsKeyFrame()));
+  };
+  const bool waited = !ready();
+  ready_.wait(lock, ready);
   if (stopped_) return std::nullopt;
   const QV_SGOP_HEADER& head = *frames_.front();
-  return Head{head.IsKeyFrame(), head.rateCode, head.pal, head.sequence, int(frames_.size())};
+  return Head{head.IsKeyFrame(), head.rateCode, head.pal, head.sequence, int(frames_.size()), waited};
 }
 
 GopPtr StreamFrameQueue::Pop() {

@@ -42,6 +42,7 @@ class StreamFrameQueue {
     int pal = 0;
     std::int32_t sequence = 0;
     int queued = 0;  // records in the queue, the head included
+    bool waited = false;  // WaitHead had to wait: the head was held until now
   };
 
   // boundSeconds: how much video the queue holds before it drops.
@@ -55,8 +56,10 @@ class StreamFrameQueue {
   // frames is not played). Exact for the one thread that pushes.
   bool Accepts(bool key) const;
 
-  // Waits until a record is queued; nullopt once stopped.
-  std::optional<Head> WaitHead();
+  // Waits until more than `hold` records are queued or the head is a key
+  // frame (the play thread buffers a stream that way without polling);
+  // nullopt once stopped.
+  std::optional<Head> WaitHead(int hold = 0);
   // Takes the head; null when the queue is empty or stopped.
   GopPtr Pop();
 

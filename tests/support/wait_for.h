@@ -1,0 +1,25 @@
+#pragma once
+// Waiting on the event loop for tests whose work runs on worker threads
+// (play, load and audio threads): PumpUntil with a 1 ms nap between looks, so
+// the waiting UI thread leaves the workers the CPU.
+#include <chrono>
+#include <thread>
+
+#include "pump.h"
+
+// Runs the event loop until pred() holds; false after timeoutMs.
+template <typename Pred>
+bool WaitFor(Pred pred, int timeoutMs = 10000) {
+  return PumpUntil(
+      [&] {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+      },
+      std::chrono::milliseconds(timeoutMs));
+}
+
+// Runs the event loop for ms milliseconds.
+inline void RunEvents(int ms) {
+  WaitFor([] { return false; }, ms);
+}
