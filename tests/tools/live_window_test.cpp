@@ -1,0 +1,101 @@
+// End to end: a site connected to the DVR simulator delivers its live frames
+// straight into real video windows, which decode and draw them.
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "connection_fixture.h"
+#include "qv_messages.h"
+#include "window/QV_c264Wnd.h"
+
+namespace {
+
+// Plays the grid view's part: one video window per enabled live channel.
+class GridStandIn : public QWidget, public QV_cRegedit {
+ public:
+  GridStandIn() {
+    resize(720, 480);  // a 2x2 grid
+    show();
+    OnInitDialog();
+  }
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg != UM_ADD_DVR_WINDOWS || lParam == 0 || wParam >= WPARAM(QV_cUserInfo::kPlaybackSel)) return 0;
+    auto* site = FromParam<QV_cUserInfo>(lParam);
+    for (int n = 0; n < site->GetVideoChCount(0); ++n) {
+      auto wnd = std::make_unique<QV_c264Wnd>(this);
+      wnd->SetLive();
+      wnd->SetInfo(site);
+      wnd->InitWnd(0);
+      wnd->SetSubID(site->GetChID(0, n));
+      wnd->SetTitle(QString("Lobby [CH %1]").arg(site->GetChID(0, n) + 1));
+      wnd->InitEnvironment(site->GetID(), QString(KARV_PROGRAM_DIR) + "/");
+      wnd->setGeometry(360 * (n % 2), 240 * (n / 2), 352, 240);
+      wnd->SetType(QV_c264Wnd::kStreamMode, this);
+      wnd->show();
+      site->Set264_Live(wnd.get(), n);
+      windows.push_back(std::move(wnd));
+    }
+    return 0;
+  }
+  std::vector<std::unique_ptr<QV_c264Wnd>> windows;
+};
+
+// Share of pixels that are not near black.
+double LitShare(const QImage& image) {
+  int lit = 0, total = 0;
+  for (int y = 4; y < image.height() - 4; y += 3) {
+    for (int x = 4; x < image.width() - 4; x += 3) {
+      const QRgb p = image.pixel(x, y);
+      lit += (qRed(p) + qGreen(p) + qBlue(p)) > 60 ? 1 : 0;
+      ++total;
+    }
+  }
+  return total ? double(lit) / total : 0.0;
+}
+
+TEST(LiveWindow, SimulatedDvrChannelsAppearInTheirWindows) {
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+  config.channel = {{.stream = stream, .rateCode = 0},
+                    {.stream = stream, .rateCode = 1},
+                    {.stream = stream, .rateCode = 0},
+                    {.stream = stream, .rateCode = 1}};
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+
+  GridStandIn grid;
+  auto site = MakeSite(dvr.Port());
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));
+  site->Connect(1);
+  ASSERT_TRUE(PumpUntil([&] { return grid.windows.size() == 4; }));  // a 4-channel site
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (auto& wnd : grid.windows) {
+          if (wnd->GetStats().shown < 10) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(20)))
+      << [&] {
+           std::string s;
+           for (auto& wnd : grid.windows) {
+             const auto st = wnd->GetStats();
+             s += " shown " + std::to_string(st.shown) + " decoded " + std::to_string(st.decoded) + " beforeKey " +
+                  std::to_string(st.droppedBeforeKey) + " queued " + std::to_string(st.queued) + ";";
+           }
+           return s;
+         }();
+  for (auto& wnd : grid.windows) {
+    EXPECT_GT(LitShare(wnd->grab().toImage()), 0.5) << "window shows a picture";
+    EXPECT_EQ(wnd->GetStats().droppedByBound, 0u);
+  }
+
+  site->DisConnect(0);  // joins the receive threads before the windows go
+  for (auto& wnd : grid.windows) site->Set264_Live(nullptr, 0);
+  grid.windows.clear();
+  EXPECT_TRUE(PumpUntilLine(dvr, dvrsim::ConnectionKind::Live, "view -T\n"));
+}
+
+}  // namespace
