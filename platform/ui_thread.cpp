@@ -49,7 +49,18 @@ void PostToUiThread(std::function<void()> fn) {
     fn();
     return;
   }
-  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+  // Qt is not built for ThreadSanitizer, which therefore cannot see that the
+  // call is built before it runs: the poster holds this lock while it hands
+  // the call over, and the call takes it before it runs.
+  static std::mutex handOver;
+  std::lock_guard lock(handOver);
+  QMetaObject::invokeMethod(
+      app,
+      [fn = std::move(fn)] {
+        { std::lock_guard seen(handOver); }
+        fn();
+      },
+      Qt::QueuedConnection);
 }
 
 bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {

@@ -114,6 +114,8 @@ class QV_cUserDB {
   // answer; 0 while no main window is set or when token ends the wait.
   static void SetMainWnd(MessageWindow* wnd);
   static LRESULT SendToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam, const CancelToken* token = nullptr);
+  // Queues msg for the main frame (dropped when it is gone by then).
+  static void PostToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam);
 
   // ---- site database ----------------------------------------------------------
 

@@ -6,26 +6,22 @@
 namespace {
 
 std::mutex g_mainMutex;
-std::weak_ptr<MessageWindow*> g_mainWnd;  // expires with the window
+WindowHandle g_mainWnd;  // expires with the window
+
+WindowHandle MainWnd() {
+  std::lock_guard lock(g_mainMutex);
+  return g_mainWnd;
+}
 
 }  // namespace
 
 void QV_cUserDB::SetMainWnd(MessageWindow* wnd) {
   std::lock_guard lock(g_mainMutex);
-  g_mainWnd = wnd ? wnd->Handle() : std::weak_ptr<MessageWindow*>();
+  g_mainWnd = wnd ? wnd->Handle() : WindowHandle();
 }
 
 LRESULT QV_cUserDB::SendToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam, const CancelToken* token) {
-  std::weak_ptr<MessageWindow*> handle;
-  {
-    std::lock_guard lock(g_mainMutex);
-    handle = g_mainWnd;
-  }
-  LRESULT result = 0;
-  RunOnUiThread(
-      [&] {
-        if (auto alive = handle.lock()) result = (*alive)->OnMessage(msg, wParam, lParam);
-      },
-      token);
-  return result;
+  return SendTo(MainWnd(), msg, wParam, lParam, token);
 }
+
+void QV_cUserDB::PostToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam) { PostTo(MainWnd(), msg, wParam, lParam); }

@@ -3,13 +3,63 @@
 #include "QV_cUserInfo.h"
 
 #include <algorithm>
+#include <map>
 
 #include "QV_cUserDB.h"
 #include "qv_messages.h"
 #include "site_text.h"
 #include "ui_thread.h"
 
+namespace {
+
+// Every live site, so a window that goes can unbind itself from all of them,
+// and the holders of plain site pointers told when one goes.
+struct SiteRegistry {
+  std::mutex mutex;
+  std::vector<QV_cUserInfo*> sites;
+  std::map<const void*, std::function<void(QV_cUserInfo*)>> goneListeners;
+};
+
+SiteRegistry& Registry() {
+  static SiteRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+void QV_cUserInfo::AddGoneListener(const void* key, std::function<void(QV_cUserInfo*)> listener) {
+  std::lock_guard lock(Registry().mutex);
+  Registry().goneListeners[key] = std::move(listener);
+}
+
+void QV_cUserInfo::RemoveGoneListener(const void* key) {
+  std::lock_guard lock(Registry().mutex);
+  Registry().goneListeners.erase(key);
+}
+
+void QV_cUserInfo::UnbindWindow(MessageWindow* w) {
+  if (!w) return;
+  auto* sink = dynamic_cast<QV_IFrameSink*>(w);
+  std::lock_guard lock(Registry().mutex);
+  for (QV_cUserInfo* site : Registry().sites) {
+    if (sink) {
+      site->m_LiveSinks.Remove(sink);
+      site->m_SearchSinks.Remove(sink);
+    }
+    for (std::atomic<MessageWindow*>* windows : {site->m_pLiveWnd, site->m_pSearchWnd}) {
+      for (int ch = 0; ch < kMaxChannel; ++ch) {
+        MessageWindow* expected = w;
+        windows[ch].compare_exchange_strong(expected, nullptr);
+      }
+    }
+  }
+}
+
 QV_cUserInfo::QV_cUserInfo(QV_cUserDB* db, int id) : m_pUserDB(db), m_nID(id) {
+  {
+    std::lock_guard lock(Registry().mutex);
+    Registry().sites.push_back(this);
+  }
   for (int ch = 0; ch < kMaxChannel; ++ch) {
     m_bLive[ch] = 1;
     m_bLiveEcho[ch] = 0;
@@ -21,7 +71,14 @@ QV_cUserInfo::QV_cUserInfo(QV_cUserDB* db, int id) : m_pUserDB(db), m_nID(id) {
   for (auto& count : m_nTestCount) count = 0;
 }
 
-QV_cUserInfo::~QV_cUserInfo() { EndWorkers(); }
+QV_cUserInfo::~QV_cUserInfo() {
+  {
+    std::lock_guard lock(Registry().mutex);
+    std::erase(Registry().sites, this);
+    for (auto& [key, listener] : Registry().goneListeners) listener(this);
+  }
+  EndWorkers();
+}
 
 int QV_cUserInfo::GetLimitCh() const { return sitetext::ToInt(m_strKind) == 3 ? 16 : 4; }
 
@@ -193,8 +250,9 @@ void QV_cUserInfo::UpdateDvrInfo(const QString* record) {
   m_strDataPort = record[6];
 }
 
-void QV_cUserInfo::SetStatus(int delta, const CancelToken* token) {
+void QV_cUserInfo::SetStatus(int delta, int kind) {
   m_bConnecting = 0;
+  if (kind >= 0 && kind <= 2) m_Socket[kind].SetShareCounted(delta > 0);
   const int status = (m_nStatus += delta);
-  if (!QV_cUserDB::IsClosing()) QV_cUserDB::QVMessage(UM_DVR_STATUS, WPARAM(m_nID), LPARAM(status), token);
+  if (!QV_cUserDB::IsClosing()) Broadcast(kind, UM_DVR_STATUS, WPARAM(m_nID), LPARAM(status));
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <ctime>
 #include <mutex>
 #include <span>
@@ -79,6 +80,14 @@ class QV_cUserInfo {
   MessageWindow* Get264_Search(int n) const;
   void Set264_Live(MessageWindow* w, int n);
   void Set264_Search(MessageWindow* w, int n);
+  // A video window that goes unbinds itself from every site, waiting for a
+  // hand-over to it that is under way; no frame reaches it afterwards.
+  static void UnbindWindow(MessageWindow* w);
+  // Called (user-interface thread) with a site that is being destroyed, before
+  // any of it is freed, so holders of plain pointers to it can drop them.
+  // key names the listener for RemoveGoneListener.
+  static void AddGoneListener(const void* key, std::function<void(QV_cUserInfo*)> listener);
+  static void RemoveGoneListener(const void* key);
 
   // ---- audio, PTZ, play button ---------------------------------------------
   // The first channel with sound on: live sound returns it as it is, playback
@@ -202,7 +211,9 @@ class QV_cUserInfo {
   static QString GetDvrKind(const QString& model);
   // Adds delta to the status and broadcasts UM_DVR_STATUS (not while the
   // program is closing); token is the sending connection's.
-  void SetStatus(int delta, const CancelToken* token = nullptr);
+  // kind is the connection whose share changes (-1 none): its worker's
+  // broadcast ends when it closes, and its share is marked counted.
+  void SetStatus(int delta, int kind = -1);
 
   // ---- connection steps (worker threads) --------------------------------------
   // What a connection worker is given when it starts: the connection kind,
@@ -251,6 +262,16 @@ class QV_cUserInfo {
   void LeaveQuietly(int kind);
   // A search connection that failed with a playback waiting or running ends it.
   void FailPlayback(int kind);
+  // UM_BUSY_BEGIN for connection kind's request; the matching UM_BUSY_END
+  // goes out only after it, once.
+  void BeginBusy(int kind);
+  void EndBusy(int kind);
+  // Marks the socket closing, wakes the playback pacer, joins the worker and
+  // closes the socket (after the current handler when the worker waits for it).
+  void CloseConnection(int kind);
+  // A connection whose DVR ended it still counts in the status: close it the
+  // operator's way first, so a new one does not count twice.
+  void RetireDropped(int kind);
   void ClearLiveWindows();
   void ClearSearchWindows();
   // Playback reply parts.
@@ -267,6 +288,7 @@ class QV_cUserInfo {
   FrameSinkSlots m_LiveSinks;
   FrameSinkSlots m_SearchSinks;
   std::atomic<bool> m_bSearchLoggedIn{false};
+  std::atomic<bool> m_bBusyShown[3] = {false, false, false};
   // Live frame under assembly and the live socket's reader (live thread only).
   GopPtr m_pLiveGop;
   sitesocket::LookaheadReader m_LiveReader;

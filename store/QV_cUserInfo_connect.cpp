@@ -13,6 +13,7 @@
 #include "protocol/dvr_commands.h"
 #include "qv_messages.h"
 #include "site_socket.h"
+#include "ui_thread.h"
 
 namespace {
 
@@ -28,7 +29,34 @@ bool IsKind(int kind) { return kind >= 0 && kind <= 2; }
 const CancelToken* QV_cUserInfo::TokenOf(int kind) const { return IsKind(kind) ? m_Socket[kind].Token() : nullptr; }
 
 void QV_cUserInfo::Broadcast(int kind, int msg, WPARAM wParam, LPARAM lParam) {
+  // A worker marks its wait, so a handler that closes this connection does
+  // not join the worker that waits for the handler.
+  const SiteConnection::UiCall waiting(IsKind(kind) && !IsUiThread() ? &m_Socket[kind] : nullptr);
   QV_cUserDB::QVMessage(msg, wParam, lParam, TokenOf(kind));
+}
+
+void QV_cUserInfo::BeginBusy(int kind) {
+  if (IsKind(kind)) m_bBusyShown[kind] = true;
+  Broadcast(kind, UM_BUSY_BEGIN, 0, 0);
+}
+
+void QV_cUserInfo::EndBusy(int kind) {
+  if (IsKind(kind) && m_bBusyShown[kind].exchange(false)) Broadcast(kind, UM_BUSY_END, 0, 0);
+}
+
+void QV_cUserInfo::CloseConnection(int kind) {
+  m_Socket[kind].BeginClose();
+  WakeSendNext();
+  m_Socket[kind].FinishCloseWhenFree();
+}
+
+void QV_cUserInfo::RetireDropped(int kind) {
+  if (!m_Socket[kind].IsShareCounted() || m_Socket[kind].IsInService()) return;
+  switch (kind) {
+    case 0: CloseReport(); break;
+    case 1: CloseData(); break;
+    default: CloseSearch(); break;
+  }
 }
 
 void QV_cUserInfo::StatusText(int kind, const char* text, bool translate) {
@@ -60,8 +88,15 @@ void QV_cUserInfo::Connect(int kind) {
   // A host that did not resolve last time is tried afresh from "disconnected".
   int unresolved = -1;
   m_nStatus.compare_exchange_strong(unresolved, 0);
+  if (kind == 0 && (m_nStatus == 2 || m_nStatus == 12)) kind = 1;
+  // Asked for by a handler of this connection's own worker: done once that
+  // handler has returned, since the old worker cannot be joined before.
+  if (m_Socket[kind].WorkerWaitsOnUs()) {
+    m_Socket[kind].PostWhileAlive([this, kind] { Connect(kind); });
+    return;
+  }
+  RetireDropped(kind);
   const int status = m_nStatus;
-  if (kind == 0 && (status == 2 || status == 12)) kind = 1;
   // That connection is up already: a second one would count its status twice.
   if (m_Socket[kind].IsInService()) return;
   const ConnectRequest request = MakeRequest(kind);
@@ -77,11 +112,24 @@ void QV_cUserInfo::Connect(int kind) {
 
 int QV_cUserInfo::ReTriConnection(int kind) {
   if (!IsKind(kind) || m_nPending > 0) return 0;
-  m_Socket[kind].BeginClose();
-  WakeSendNext();
-  m_Socket[kind].FinishClose();
+  if (m_Socket[kind].WorkerWaitsOnUs()) {
+    m_Socket[kind].PostWhileAlive([this, kind] { ReTriConnection(kind); });
+    return 1;
+  }
+  // The connection's share of the status goes with it; its log-in counts it again.
+  if (m_Socket[kind].IsShareCounted()) {
+    if (kind == 1) {
+      CloseData();
+    } else if (kind == 2) {
+      CloseSearch();
+    } else {
+      m_Socket[0].SetShareCounted(false);
+      SetStatus(-2);
+    }
+  }
+  CloseConnection(kind);
   m_nPending = kind;
-  Broadcast(-1, UM_BUSY_BEGIN, 0, 0);
+  BeginBusy(kind);
   ConnectRequest request = MakeRequest(kind);
   {
     std::lock_guard lock(m_cs);
@@ -125,7 +173,7 @@ void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& 
     std::lock_guard lock(site->m_cs);
     site->m_Addr = resolved.addr;
   }
-  site->Broadcast(request.kind, UM_BUSY_BEGIN, 0, 0);
+  site->BeginBusy(request.kind);
   proc_Connect(site, resolved);
 }
 
@@ -145,8 +193,7 @@ void QV_cUserInfo::proc_Connect(QV_cUserInfo* site, const ConnectRequest& reques
 void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& request) {
   const int kind = request.kind;
   SiteConnection& conn = site->m_Socket[kind];
-  const CancelToken* token = conn.Token();
-  if (kind == 0) site->SetStatus(+1, token);  // logging in; also ends "connecting"
+  if (kind == 0) site->SetStatus(+1, kind);  // logging in; also ends "connecting"
   if (!site->Certify(request)) {
     if (conn.IsClosing()) return site->LeaveQuietly(kind);
     return site->FailLogin(kind);
@@ -157,17 +204,19 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
   switch (kind) {
     case 0:
       site->m_nPending = -1;  // the next connection may be asked for
-      site->Broadcast(kind, UM_BUSY_END, 0, 0);
-      site->SetStatus(+1, token);
+      site->EndBusy(kind);
+      site->SetStatus(+1, kind);
       if (site->ReceiveCameraInfo()) site->ReceiveReport();
       break;
     case 1:
-      site->Broadcast(kind, UM_BUSY_END, 0, 0);
-      site->SetStatus(+2, token);
+      site->EndBusy(kind);
+      site->SetStatus(+2, kind);
       site->ReceiveData();
       break;
     default:
-      site->SetStatus(+10, token);
+      site->SetStatus(+10, kind);
+      // The user-interface thread may have asked for a playback meanwhile:
+      // whichever side empties the pending flag after both are set starts it.
       site->m_bSearchLoggedIn = true;
       if (site->m_bPendingPlay.exchange(0)) site->StartPlayBack();
       site->ReceiveSearch();
@@ -222,9 +271,9 @@ int QV_cUserInfo::Certify(const ConnectRequest& request) {
 }
 
 void QV_cUserInfo::FailConnection(int kind, int statusStep) {
-  if (statusStep != 0) SetStatus(-statusStep, TokenOf(kind));
+  if (statusStep != 0) SetStatus(-statusStep, kind);
   m_nPending = -1;
-  Broadcast(kind, UM_BUSY_END, 0, 0);
+  EndBusy(kind);
   m_bConnecting = 0;
   ++m_nConnectFail;
   FailPlayback(kind);
@@ -246,5 +295,7 @@ void QV_cUserInfo::FailPlayback(int kind) {
   const bool waiting = m_bPendingPlay.exchange(0) != 0;
   if (kind != 2 || !(waiting || m_bPlayBack)) return;
   StopPlayBack();
-  QV_cUserDB::SendToMainWnd(UM_PLAYBACK_FAILED, AsWParam(this), 0, TokenOf(kind));
+  // Queued: the main frame answers it by closing this connection, which
+  // would have to join this worker.
+  QV_cUserDB::PostToMainWnd(UM_PLAYBACK_FAILED, AsWParam(this), 0);
 }

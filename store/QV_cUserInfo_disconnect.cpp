@@ -31,10 +31,10 @@ void QV_cUserInfo::ClearSearchWindows() {
 void QV_cUserInfo::CloseData() {
   const int status = m_nStatus;
   if (status != 4 && status != 14) return;
-  m_Socket[1].Send(dvrproto::LiveStopCommand());
-  m_Socket[1].Close();
+  m_Socket[1].SendParting(dvrproto::LiveStopCommand());
+  CloseConnection(1);
   ClearLiveWindows();
-  SetStatus(-2, TokenOf(1));
+  SetStatus(-2, 1);
   StatusText(1, "Successful stop live");
 }
 
@@ -46,12 +46,10 @@ void QV_cUserInfo::CloseSearch() {
   if (m_nStatus > 10) {
     ClearSearchWindows();
     StopPlayBack();
-    m_Socket[2].Send(dvrproto::PlaybackStopCommand());
-    m_Socket[2].BeginClose();
-    WakeSendNext();
-    m_Socket[2].FinishClose();
+    m_Socket[2].SendParting(dvrproto::PlaybackStopCommand());
+    CloseConnection(2);
     m_bSearchLoggedIn = false;
-    SetStatus(-10, TokenOf(2));
+    SetStatus(-10, 2);
   }
   m_nStartHour = -1;
   m_nStartMinute = -1;
@@ -63,9 +61,9 @@ void QV_cUserInfo::CloseReport() {
   CloseSearch();
   m_nPending = -1;
   if (m_nStatus == 2) {
-    m_Socket[0].Send(dvrproto::ReportStopCommand());
-    m_Socket[0].Close();
-    SetStatus(-2, TokenOf(0));
+    m_Socket[0].SendParting(dvrproto::ReportStopCommand());
+    CloseConnection(0);
+    SetStatus(-2, 0);
     StatusText(0, "Successful disconnection");
   }
   // Whatever is still open or being opened goes as well.
@@ -80,8 +78,9 @@ void QV_cUserInfo::CloseReport() {
 }
 
 void QV_cUserInfo::EndWorkers() {
-  for (auto& conn : m_Socket) conn.BeginClose();
-  WakeSendNext();
-  for (auto& conn : m_Socket) conn.FinishClose();
+  for (int kind = 0; kind < 3; ++kind) {
+    CloseConnection(kind);
+    m_Socket[kind].SetShareCounted(false);
+  }
   m_bSearchLoggedIn = false;
 }

@@ -35,11 +35,11 @@ void QV_cUserInfo::StartPlayBack() {
     local.tm_isdst = -1;  // the system decides on daylight saving
     start = m_tPlayStart = std::mktime(&local);
   }
-  // The DVR takes "pback -S" only on a logged-in search connection.
-  if (!m_bSearchLoggedIn) {
-    m_bPendingPlay = 1;
-    return;
-  }
+  // The DVR takes "pback -S" only on a logged-in search connection. The
+  // request is left pending first: the search thread sets the logged-in flag
+  // before it empties the pending one, so exactly one side starts it.
+  m_bPendingPlay = 1;
+  if (!m_bSearchLoggedIn || !m_bPendingPlay.exchange(0)) return;
   const auto command = dvrproto::PlaybackStartCommand(GetVideoCh(kPlaybackSel), start);
   if (!command) return;  // a time the DVR cannot be asked for
   m_bFirstData = 1;
@@ -102,7 +102,7 @@ void QV_cUserInfo::ReceiveSearch() {
     if (m_bPlayBack) {
       if (m_bFirstData.exchange(0)) {
         m_bPlayData = 1;
-        QV_cUserDB::SendToMainWnd(UM_PLAYBACK_DATA_STARTED, AsWParam(this), 0, TokenOf(2));
+        QV_cUserDB::PostToMainWnd(UM_PLAYBACK_DATA_STARTED, AsWParam(this), 0);
         StatusText(2, "Start search data");
       }
       ReceiveSearch(reply);

@@ -21,6 +21,16 @@ void FrameSinkSlots::ClearAll() {
   }
 }
 
+void FrameSinkSlots::Remove(const QV_IFrameSink* sink) {
+  if (!sink) return;
+  std::unique_lock lock(mutex_);
+  for (int ch = 0; ch < kSlots; ++ch) {
+    if (sinks_[ch] != sink) continue;
+    idle_.wait(lock, [&] { return inUse_[ch] == 0; });
+    if (sinks_[ch] == sink) sinks_[ch] = nullptr;
+  }
+}
+
 bool FrameSinkSlots::Has(int ch) const {
   if (!InRange(ch)) return false;
   std::lock_guard lock(mutex_);

@@ -2,7 +2,7 @@
 // The frame sinks of one site's live or playback channels, by channel. The
 // receive thread looks a sink up under a short lock and hands the frame over
 // outside it; clearing or replacing a slot waits until a hand-over to that
-// slot's sink has ended, so once Set or ClearAll returns, the old sink (its
+// slot's sink has ended, so once Set, ClearAll or Remove returns, the old sink (its
 // window) may be destroyed. Neither side waits on the user-interface thread
 // while it holds or waits for the lock.
 #include <array>
@@ -19,6 +19,8 @@ class FrameSinkSlots {
   // User-interface thread. Channels outside 0..15 are ignored.
   void Set(int ch, QV_IFrameSink* sink);
   void ClearAll();
+  // Empties every slot that holds sink (any thread but the receive thread).
+  void Remove(const QV_IFrameSink* sink);
 
   // Receive thread. Deliver hands the frame to the channel's sink; without a
   // sink the frame is freed and false returned.

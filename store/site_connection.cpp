@@ -4,14 +4,22 @@
 #include <unistd.h>
 
 #include "site_socket.h"
+#include "ui_thread.h"
 
 SiteConnection::~SiteConnection() { Close(); }
 
 int SiteConnection::Send(std::string_view bytes) {
-  std::lock_guard lock(fdMutex_);
+  std::lock_guard lock(sendMutex_);
   const int fd = fd_.load();
   if (fd < 0 || bytes.empty()) return 0;
   return int(sitesocket::SendAll(fd, bytes));
+}
+
+void SiteConnection::SendParting(std::string_view bytes) {
+  std::unique_lock lock(sendMutex_, std::try_to_lock);
+  const int fd = fd_.load();
+  if (!lock.owns_lock() || fd < 0 || bytes.empty()) return;
+  sitesocket::SendAll(fd, bytes, MSG_DONTWAIT);
 }
 
 void SiteConnection::Reap() {
@@ -32,31 +40,40 @@ void SiteConnection::Start(std::function<void()> body) {
 
 void SiteConnection::BeginClose() {
   token_.Cancel();
-  std::lock_guard lock(fdMutex_);
+  std::lock_guard lock(closeMutex_);
   if (const int fd = fd_.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
 void SiteConnection::FinishClose() {
   // A worker never closes its own connection this way; it uses Drop.
   if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
-  std::lock_guard lock(fdMutex_);
-  CloseFdLocked();
+  CloseFd();
+}
+
+bool SiteConnection::WorkerWaitsOnUs() const { return uiCalls_.load() > 0 && IsUiThread(); }
+
+void SiteConnection::FinishCloseWhenFree() {
+  if (!WorkerWaitsOnUs()) return FinishClose();
+  PostWhileAlive([this] { FinishCloseWhenFree(); });
+}
+
+void SiteConnection::PostWhileAlive(std::function<void()> fn) {
+  PostToUiThread([alive = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
+    if (alive.lock()) fn();
+  });
 }
 
 void SiteConnection::Adopt(int fd) {
-  std::lock_guard lock(fdMutex_);
-  CloseFdLocked();
-  fd_ = fd;
+  std::scoped_lock lock(sendMutex_, closeMutex_);
+  if (const int old = fd_.exchange(fd); old >= 0) ::close(old);
   // A close that began while the connect was under way found no socket to
   // shut down: do it now, so the worker's first read ends.
   if (token_.IsCancelled()) ::shutdown(fd, SHUT_RDWR);
 }
 
-void SiteConnection::Drop() {
-  std::lock_guard lock(fdMutex_);
-  CloseFdLocked();
-}
+void SiteConnection::Drop() { CloseFd(); }
 
-void SiteConnection::CloseFdLocked() {
+void SiteConnection::CloseFd() {
+  std::scoped_lock lock(sendMutex_, closeMutex_);
   if (const int fd = fd_.exchange(-1); fd >= 0) ::close(fd);
 }

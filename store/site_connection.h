@@ -5,11 +5,13 @@
 //
 // Ending a connection: BeginClose marks it closing (cancelling the token, so
 // a broadcast the worker waits for ends at once) and shuts the socket down,
-// which ends a blocked read; FinishClose joins the worker and then closes the
-// socket, once. Sends from any thread are serialised with the close, so a
-// send never reaches a descriptor number that was closed and reused.
+// which ends a blocked read and a blocked send; FinishClose joins the worker
+// and then closes the socket, once. Sends hold sendMutex_, so a send never
+// reaches a descriptor number that was closed and reused; the shutdown takes
+// only closeMutex_, so it never waits behind a send to a stalled DVR.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -31,6 +33,13 @@ class SiteConnection {
   const CancelToken* Token() const { return &token_; }
   // Sends every byte; returns how many went out (0 when not open).
   int Send(std::string_view bytes);
+  // A last line before the close: sent only when no other send is under way
+  // and only what the socket takes at once, so a stalled DVR never holds the
+  // close up.
+  void SendParting(std::string_view bytes);
+  // Whether this connection's share of the site status is counted.
+  bool IsShareCounted() const { return shareCounted_.load(); }
+  void SetShareCounted(bool counted) { shareCounted_ = counted; }
 
   // ---- the owner (user-interface thread) --------------------------------
   // Ends what an earlier worker left (one still running is only finishing a
@@ -44,6 +53,16 @@ class SiteConnection {
     BeginClose();
     FinishClose();
   }
+  // True on the user-interface thread while this connection's worker waits
+  // for it: the caller is (or may be) a handler of that worker's broadcast,
+  // so the worker cannot be joined before the handler returns.
+  bool WorkerWaitsOnUs() const;
+  // FinishClose now, or, while the worker waits on this thread, right after
+  // the current handler returns (skipped when the connection is gone by then).
+  void FinishCloseWhenFree();
+  // Runs fn on the user-interface thread after the current handler, unless
+  // this connection is destroyed first.
+  void PostWhileAlive(std::function<void()> fn);
 
   // ---- the worker -----------------------------------------------------------
   int Fd() const { return fd_.load(); }
@@ -53,14 +72,33 @@ class SiteConnection {
   // Closes the socket when the worker's loop ends by itself, so the next send
   // on it fails (that is how a dropped DVR is noticed).
   void Drop();
+  // Marks the worker as waiting on the user-interface thread for its lifetime.
+  class UiCall {
+   public:
+    explicit UiCall(SiteConnection* conn) : conn_(conn) {
+      if (conn_) ++conn_->uiCalls_;
+    }
+    ~UiCall() {
+      if (conn_) --conn_->uiCalls_;
+    }
+    UiCall(const UiCall&) = delete;
+    UiCall& operator=(const UiCall&) = delete;
+
+   private:
+    SiteConnection* conn_;
+  };
 
  private:
-  void CloseFdLocked();
+  void CloseFd();
 
   std::atomic<int> fd_{-1};
-  std::mutex fdMutex_;  // held for sends, shutdown and close
+  std::mutex sendMutex_;   // held for a send and for the close
+  std::mutex closeMutex_;  // held for the shutdown, the adoption and the close
   std::thread worker_;
   std::atomic<bool> running_{false};
   std::atomic<bool> inService_{false};
+  std::atomic<bool> shareCounted_{false};
+  std::atomic<int> uiCalls_{0};
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted work checks it (UI thread)
   CancelToken token_;
 };

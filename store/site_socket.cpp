@@ -102,10 +102,10 @@ bool Discard(int fd, std::size_t n) {
   return true;
 }
 
-std::size_t SendAll(int fd, std::string_view bytes) {
+std::size_t SendAll(int fd, std::string_view bytes, int extraFlags) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | extraFlags);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     sent += std::size_t(n);

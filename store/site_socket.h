@@ -37,9 +37,9 @@ bool RecvExact(int fd, void* dst, std::size_t n);
 // Reads and drops n bytes; false when the connection fails or ends first.
 bool Discard(int fd, std::size_t n);
 
-// Sends every byte (MSG_NOSIGNAL); returns the number of bytes sent, fewer
-// than bytes.size() when a send failed.
-std::size_t SendAll(int fd, std::string_view bytes);
+// Sends every byte (MSG_NOSIGNAL, plus extraFlags); returns the number of
+// bytes sent, fewer than bytes.size() when a send failed.
+std::size_t SendAll(int fd, std::string_view bytes, int extraFlags = 0);
 
 // Exact reads for a stream of small headers and large bodies: each read also
 // picks up whatever of the next kLookahead bytes (a live packet header and a

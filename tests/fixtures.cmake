@@ -5,3 +5,10 @@ add_library(karv_video_test_fixtures STATIC ${video_fixtures})
 target_link_libraries(karv_video_test_fixtures PUBLIC QV_VideoCore PRIVATE karv_options)
 target_include_directories(karv_video_test_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests/video)
 target_compile_definitions(karv_video_test_fixtures PRIVATE KARV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The backup player's recording maker (.264 files from the fixture streams):
+# linked by the backup player tests and the conversion benchmark.
+add_library(karv_backupplayer_test_fixtures STATIC ${CMAKE_SOURCE_DIR}/tests/backupplayer/recording_fixture.cpp)
+target_link_libraries(karv_backupplayer_test_fixtures PUBLIC QV_VideoCore karv_dvrsim_lib PRIVATE karv_options)
+target_include_directories(karv_backupplayer_test_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests/backupplayer)
+target_compile_definitions(karv_backupplayer_test_fixtures PRIVATE KARV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

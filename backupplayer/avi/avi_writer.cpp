@@ -211,6 +211,7 @@ SAviStream* SAviWriter::AddStream(std::uint32_t formatSize) {
 
 bool SAviWriter::Open(const std::filesystem::path& path) {
   m_error.clear();
+  m_bCreatedFile = false;
   if (m_pFile->IsOpen() || m_odml.index >= 0)
     return Refuse("Reset the AVI writer before opening another file");
   if (m_nStreams == 0) return Refuse("An AVI file needs at least one stream");
@@ -224,6 +225,7 @@ bool SAviWriter::Open(const std::filesystem::path& path) {
     return Refuse("Cannot create \"" + path.string() + "\": " +
                   (code ? code.message() : std::string("open failed")));
   }
+  m_bCreatedFile = true;
   AddChunk(m_odml, FourCC("LIST"), FourCC("odml"), 4, &m_riff);
   AddChunk(m_dmlh, FourCC("dmlh"), 0, kExtendedHeaderBytes, &m_odml);
   // Pads the header so the first chunk in "movi" starts on a 512-byte boundary.

@@ -53,6 +53,9 @@ class SAviWriter {
 
   // Why the last call failed ("" when nothing failed since Open).
   const std::string& GetError() const { return m_error; }
+  // True once the last Open created (or emptied) its file, even if Open then
+  // failed: the caller then owns a file that is not a finished AVI.
+  bool CreatedFile() const { return m_bCreatedFile; }
 
  private:
   bool OpenDml() const { return (m_nMode & kModeOpenDml) != 0; }
@@ -97,6 +100,7 @@ class SAviWriter {
   bool m_bFirstRiff = true;
   int m_videoStream = -1;  // the stream avih's dwTotalFrames counts
   bool m_bIoFailed = false;
+  bool m_bCreatedFile = false;
   std::filesystem::path m_path;
   std::string m_error;
 };

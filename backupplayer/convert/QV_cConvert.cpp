@@ -3,7 +3,6 @@
 #include "convert/QV_cSaveInfo.h"
 #include "convert/conversion_paths.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -15,7 +14,6 @@ namespace {
 
 constexpr int kInitialRange = 1000;
 const QPoint kPercentAt(230, 18);
-const char* const kRecordingFilter = "264 Files (*.264)";
 
 }  // namespace
 
@@ -42,9 +40,7 @@ QV_cConvert::QV_cConvert(QWidget* parent, convert::Options options)
 
 QV_cConvert::~QV_cConvert() { m_pConversion.reset(); }
 
-QString QV_cConvert::ChooseSource() {
-  return QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromLatin1(kRecordingFilter));
-}
+QString QV_cConvert::ChooseSource() { return convert::ChooseRecording(this); }
 
 bool QV_cConvert::ChooseTarget(QString& source, QString& target) {
   QV_cSaveInfo info(this);
@@ -77,6 +73,13 @@ void QV_cConvert::StartConversion(const QString& source, const QString& target) 
 }
 
 void QV_cConvert::reject() {
+  // Cancel while the finished bar is shown: the AVI is complete, so the
+  // dialog ends as it would have a moment later.
+  if (m_CloseTimer.isActive()) {
+    m_CloseTimer.stop();
+    QDialog::accept();
+    return;
+  }
   if (m_pConversion && !m_bFinished) {
     m_pConversion->Cancel();
     m_pConversion->Join();

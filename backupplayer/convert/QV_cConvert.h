@@ -49,7 +49,8 @@ class QV_cConvert : public QDialog {
   void conversionEnded(int outcome, QString error, int frames);
 
  public slots:
-  // Cancel: stops and joins the workers, then closes with Rejected.
+  // Cancel: stops and joins the workers, then closes with Rejected. Once the
+  // AVI is written (the finished bar is shown) it closes with Accepted.
   void reject() override;
 
  protected:

@@ -2,6 +2,7 @@
 
 #include "avi/avi_writer.h"
 #include "convert/avi_stream_setup.h"
+#include "convert/conversion_paths.h"
 #include "convert/payload_window.h"
 #include "record/recording_format.h"
 
@@ -18,7 +19,6 @@ constexpr std::size_t kWriteBufferBytes = 0x100000;
 constexpr int kScanBatch = 256;           // frames indexed between two hand-overs to the writer
 constexpr int kProgressEvery = 30;        // frames between two progress reports
 constexpr int kRangeWhileScanning = 1000;  // progress range until more frames are known
-constexpr std::size_t kFrameDescBytes = 8;
 
 std::string Quoted(const std::filesystem::path& p) {
   std::string quoted(1, '"');
@@ -34,6 +34,13 @@ bool IsKeyFrame(const std::uint8_t* descriptor) { return (descriptor[3] >> 6) ==
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// Only a file this conversion made goes; never a device such as /dev/full.
+void RemoveTarget(const std::filesystem::path& target) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ignored)))
+    std::filesystem::remove(target, ignored);
 }
 
 }  // namespace
@@ -106,13 +113,18 @@ void AviConversion::WriteAvi() {
 }
 
 bool AviConversion::OpenSource(PayloadWindow& payloads, std::string& why) {
-  int error = 0;
-  std::error_code ec;
-  if (std::filesystem::is_directory(m_strSource, ec))
-    error = EISDIR;
-  else if (m_index.Open(m_strSource, &error) && payloads.Open(m_strSource, &error))
-    return true;
-  why = "Cannot open " + Quoted(m_strSource) + ": " + std::strerror(error);
+  // Checked before open(): a FIFO would block it beyond the reach of Cancel.
+  std::string reason = SourceTypeProblem(m_strSource);
+  if (reason.empty()) {
+    int error = 0;
+    std::error_code ec;
+    if (std::filesystem::is_directory(m_strSource, ec))
+      error = EISDIR;
+    else if (m_index.Open(m_strSource, &error) && payloads.Open(m_strSource, &error))
+      return true;
+    reason = std::strerror(error);
+  }
+  why = "Cannot open " + Quoted(m_strSource) + ": " + reason;
   return false;
 }
 
@@ -120,6 +132,10 @@ Result AviConversion::Convert() {
   Result result;
   if (SameFile(m_strSource, m_strTarget)) {
     result.error = "Cannot convert " + Quoted(m_strSource) + " into itself";
+    return result;
+  }
+  if (const std::string why = TargetTypeProblem(m_strTarget); !why.empty()) {
+    result.error = "Cannot create " + Quoted(m_strTarget) + ": " + why;
     return result;
   }
   PayloadWindow payloads;
@@ -134,6 +150,7 @@ Result AviConversion::Convert() {
   if (!streams.ok() || !writer.Open(m_strTarget)) {
     StopScan();
     result.error = writer.GetError();
+    if (writer.CreatedFile()) RemoveTarget(m_strTarget);
     return result;
   }
 
@@ -145,12 +162,13 @@ Result AviConversion::Convert() {
     const auto frame = m_index.GetEntry(i);
     const std::uint8_t* data = frame ? payloads.Get(frame->offset, frame->videoSize + frame->audioSize) : nullptr;
     if (!data) {
-      result.error = "Cannot read " + Quoted(m_strSource) + " at frame " + std::to_string(i + 1);
+      result.error = "Cannot read " + Quoted(m_strSource) + " at frame " + std::to_string(i + 1) + ": " +
+                     payloads.LastProblem();
       failed = true;
       break;
     }
+    // The index holds only frames that start with a whole descriptor.
     const std::uint32_t video = frame->videoSize;
-    if (video < kFrameDescBytes) break;  // no descriptor: nothing a player could use follows
     bool ok = writer.WriteChunk(streams.video, data, video,
                                 IsKeyFrame(data) ? SAviWriter::kFlagKeyFrame : 0);
     for (std::uint32_t a = 0; ok && a + kAudioBlockBytes <= frame->audioSize; a += kAudioBlockBytes)
@@ -177,10 +195,7 @@ Result AviConversion::Convert() {
   }
   result.frames = i;
   if (failed) {
-    // Only a file this conversion made goes; never a device such as /dev/full.
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(m_strTarget, ignored)))
-      std::filesystem::remove(m_strTarget, ignored);
+    RemoveTarget(m_strTarget);
     result.outcome = Outcome::kFailed;
     return result;
   }

@@ -11,7 +11,10 @@
 //
 // A conversion that fails (source unreadable, target not creatable, a write
 // refused, disk full) reports why, naming the file, and removes its partial
-// target. A cancelled one completes the AVI with the frames written so far.
+// target. A source that is not a regular file, or a FIFO or socket as the
+// target, is refused before anything is opened: opening a FIFO would block
+// beyond the reach of Cancel. A cancelled one completes the AVI with the
+// frames written so far.
 #include "pacing/QV_cThread.h"
 #include "record/QV_c02_IndexInfo.h"
 

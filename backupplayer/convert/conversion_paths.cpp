@@ -1,6 +1,8 @@
 #include "convert/conversion_paths.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <system_error>
 
 namespace convert {
 
@@ -8,6 +10,8 @@ namespace {
 
 const QString kRecordingExtension = QStringLiteral(".264");
 const QString kAviExtension = QStringLiteral(".avi");
+const char* const kRecordingFilter = "264 Files (*.264)";
+const char* const kNotRegular = "not a regular file";
 
 QString WithoutRecordingExtension(const QString& path) {
   if (path.endsWith(kRecordingExtension, Qt::CaseInsensitive)) return path.chopped(kRecordingExtension.size());
@@ -20,6 +24,26 @@ QString DefaultTarget(const QString& source) { return WithoutRecordingExtension(
 
 QString TargetInFolder(const QString& folder, const QString& sourceFileName) {
   return QDir(folder).filePath(WithoutRecordingExtension(sourceFileName) + kAviExtension);
+}
+
+QString ChooseRecording(QWidget* parent) {
+  return QFileDialog::getOpenFileName(parent, QString(), QString(), QString::fromLatin1(kRecordingFilter));
+}
+
+std::string SourceTypeProblem(const std::filesystem::path& source) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(source, ec).type();
+  if (ec || type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory)
+    return {};
+  return kNotRegular;
+}
+
+std::string TargetTypeProblem(const std::filesystem::path& target) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(target, ec).type();
+  if (!ec && (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket))
+    return kNotRegular;
+  return {};
 }
 
 }  // namespace convert

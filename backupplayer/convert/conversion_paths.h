@@ -2,6 +2,10 @@
 // Where a converted recording goes: next to the source by default, or into a
 // folder the operator picks, named after the source.
 #include <QString>
+#include <filesystem>
+#include <string>
+
+class QWidget;
 
 namespace convert {
 
@@ -11,5 +15,16 @@ QString DefaultTarget(const QString& source);
 
 // folder/<source file name without ".264">.avi
 QString TargetInFolder(const QString& folder, const QString& sourceFileName);
+
+// The open-file dialog for a .264 recording; empty when cancelled.
+QString ChooseRecording(QWidget* parent);
+
+// "not a regular file" for a source that exists as anything but a regular
+// file or a folder: opening a FIFO blocks until a writer comes, and a device
+// may never end. Empty otherwise; open() reports a missing file or a folder.
+std::string SourceTypeProblem(const std::filesystem::path& source);
+// "not a regular file" for a target that is a FIFO or a socket, whose open
+// would block or fail obscurely. Devices stay allowed.
+std::string TargetTypeProblem(const std::filesystem::path& target);
 
 }  // namespace convert

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +20,11 @@ bool PayloadWindow::Open(const std::filesystem::path& path, int* error) {
 }
 
 const std::uint8_t* PayloadWindow::Get(std::uint64_t offset, std::size_t size) {
-  if (!file_) return nullptr;
+  readError_ = 0;
+  if (!file_) {
+    readError_ = EBADF;
+    return nullptr;
+  }
   if (offset >= start_ && offset - start_ + size <= filled_) return window_.data() + (offset - start_);
   window_.resize(std::max(kWindowBytes, size));
   start_ = offset;
@@ -28,10 +33,15 @@ const std::uint8_t* PayloadWindow::Get(std::uint64_t offset, std::size_t size) {
     const ssize_t n = ::pread(file_.get(), window_.data() + filled_, window_.size() - filled_,
                               off_t(start_ + filled_));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError_ = errno;
     if (n <= 0) break;
     filled_ += std::size_t(n);
   }
   return filled_ >= size ? window_.data() : nullptr;
+}
+
+std::string PayloadWindow::LastProblem() const {
+  return readError_ != 0 ? std::string(std::strerror(readError_)) : std::string("the file ends early");
 }
 
 }  // namespace convert

@@ -2,19 +2,14 @@
 
 #include "audio/QV_cWaveWnd.h"
 #include "convert/QV_cConvert.h"
+#include "convert/conversion_paths.h"
 #include "program_folder.h"
 #include "qv_messages.h"
 #include "ui_thread.h"
 #include "window/QV_c264Wnd.h"
 
-#include <QFileDialog>
+#include <QMessageBox>
 #include <QResizeEvent>
-
-namespace {
-
-const char* const kRecordingFilter = "264 Files (*.264)";
-
-}  // namespace
 
 CQV_RewindView::CQV_RewindView(QWidget* parent) : QWidget(parent) {
   QPalette black = palette();
@@ -25,9 +20,9 @@ CQV_RewindView::CQV_RewindView(QWidget* parent) : QWidget(parent) {
 
 CQV_RewindView::~CQV_RewindView() { CloseWindows(); }
 
-QString CQV_RewindView::ChooseFile() {
-  return QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromLatin1(kRecordingFilter));
-}
+QString CQV_RewindView::ChooseFile() { return convert::ChooseRecording(this); }
+
+void CQV_RewindView::ShowError(const QString& text) { QMessageBox::warning(this, window()->windowTitle(), text); }
 
 void CQV_RewindView::OnFileOpen() {
   const QString path = ChooseFile();
@@ -35,6 +30,12 @@ void CQV_RewindView::OnFileOpen() {
 }
 
 void CQV_RewindView::OpenFile(const QString& path) {
+  // The video window's reader would block for good opening a FIFO; what
+  // plays now keeps playing.
+  if (const std::string why = convert::SourceTypeProblem(path.toStdString()); !why.empty()) {
+    ShowError(QStringLiteral("Cannot open \"%1\": %2").arg(path, QString::fromStdString(why)));
+    return;
+  }
   // The old windows' threads are joined before the new ones start.
   CloseWindows();
 

@@ -20,7 +20,8 @@ class CQV_RewindView : public QWidget, public MessageWindow {
 
   // "Open": asks for a recording and plays it.
   void OnFileOpen();
-  // Plays path, replacing the recording that plays now.
+  // Plays path, replacing the recording that plays now. A FIFO, socket or
+  // device is refused with a message and changes nothing.
   void OpenFile(const QString& path);
   // "Convert to avi": runs the conversion dialog, only while nothing plays.
   void OnConvertAvi();
@@ -39,6 +40,8 @@ class CQV_RewindView : public QWidget, public MessageWindow {
   virtual QString ChooseFile();
   // The modal conversion dialog.
   virtual void RunConversion();
+  // Message box for a file that can't be played.
+  virtual void ShowError(const QString& text);
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -21,7 +21,7 @@
 
 #include "convert/avi_conversion.h"
 // The tests' recording maker, shared so both make recordings the same way.
-#include "../../tests/backupplayer/recording_fixture.cpp"
+#include "recording_fixture.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // Conversions that meet a damaged recording, a file that can't be read or
 // written, a full disk, or a cancel: what reaches the AVI, what the operator
 // is told, and that no partial target is left behind by a failure.
+#include "convert/payload_window.h"
 #include "convert_test_support.h"
+#include "file_size_limit.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace convert_test;
 
@@ -97,6 +98,9 @@ TEST_F(ConvertTest, ValuesThatWouldIndexOutsideATableEndOrAreIgnored) {
 TEST_F(ConvertTest, UnreadableSourceOrUnwritableTargetFailsNamingTheFile) {
   const auto rec = Make("ok.264", {.frames = 10});
   fs::create_directory(Path("folder.avi"));
+  // Opening a FIFO blocks until its other end opens: these must fail at once.
+  ASSERT_EQ(::mkfifo(Path("fifo.264").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo.avi").c_str(), 0600), 0);
   struct Case {
     const char* what;
     fs::path source, target;
@@ -108,6 +112,8 @@ TEST_F(ConvertTest, UnreadableSourceOrUnwritableTargetFailsNamingTheFile) {
       {"source is a folder", Path(""), Path("x.avi"), Path(""), std::strerror(EISDIR)},
       {"target folder missing", rec.file, Path("no/such/ok.avi"), Path("no/such/ok.avi"), std::strerror(ENOENT)},
       {"target is a folder", rec.file, Path("folder.avi"), Path("folder.avi"), std::strerror(EISDIR)},
+      {"source is a FIFO", Path("fifo.264"), Path("fifo-out.avi"), Path("fifo.264"), "not a regular file"},
+      {"target is a FIFO", rec.file, Path("fifo.avi"), Path("fifo.avi"), "not a regular file"},
       {"target is the source", rec.file, rec.file, rec.file, "itself"},
   };
   for (const Case& c : cases) {
@@ -120,28 +126,24 @@ TEST_F(ConvertTest, UnreadableSourceOrUnwritableTargetFailsNamingTheFile) {
   EXPECT_FALSE(fs::exists(Path("missing.avi")));
   EXPECT_FALSE(fs::exists(Path("x.avi")));
   EXPECT_TRUE(fs::is_directory(Path("folder.avi")));
+  EXPECT_FALSE(fs::exists(Path("fifo-out.avi")));
+  EXPECT_TRUE(fs::is_fifo(Path("fifo.avi")));
   EXPECT_EQ(fs::file_size(rec.file), rec.frameEnd.back());
 }
 
-// A file-size limit stands in for a full disk: writes past it fail (EFBIG).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+// What "Cannot read ... at frame N" is followed by.
+TEST_F(ConvertTest, PayloadReadFailureSaysWhy) {
+  const auto rec = Make("short.264", {.frames = 2});
+  convert::PayloadWindow file;
+  ASSERT_TRUE(file.Open(rec.file, nullptr));
+  EXPECT_NE(file.Get(0, 16), nullptr);
+  EXPECT_EQ(file.Get(0, rec.frameEnd.back() + 1), nullptr);  // shrank since it was indexed
+  EXPECT_EQ(file.LastProblem(), "the file ends early");
+  convert::PayloadWindow folder;
+  ASSERT_TRUE(folder.Open(Path(""), nullptr));
+  EXPECT_EQ(folder.Get(0, 16), nullptr);
+  EXPECT_EQ(folder.LastProblem(), std::strerror(EISDIR));
+}
 
 TEST_F(ConvertTest, FullDiskFailsAndRemovesThePartialTarget) {
   const auto rec = Make("big.264", {.stream = "d1_ntsc.264", .frames = 300, .resolution = 0});
@@ -149,6 +151,7 @@ TEST_F(ConvertTest, FullDiskFailsAndRemovesThePartialTarget) {
   convert::Result result;
   {
     FileSizeLimit limit(256 * 1024);
+    ASSERT_TRUE(limit.Applied());
     result = convert::AviConversion(rec.file, avi).Run();
   }
   EXPECT_EQ(result.outcome, convert::Outcome::kFailed);

@@ -6,8 +6,10 @@
 #include "convert/QV_cSaveInfo.h"
 #include "convert/conversion_paths.h"
 #include "convert_test_support.h"
+#include "file_size_limit.h"
 
 #include <QProgressBar>
+#include <QTimer>
 
 using namespace convert_test;
 
@@ -91,14 +93,33 @@ TEST_F(ConvertDialog, CancelStopsAndJoinsTheWorkersAndKeepsTheFramesWritten) {
   EXPECT_EQ(ReadAvi(Path("long.avi")).video.data.size(), std::size_t(result.frames));
 }
 
-TEST_F(ConvertDialog, FailureIsShownAndLeavesNoTarget) {
+// Cancel or Escape while the finished bar is shown must not turn a written
+// AVI into a cancelled conversion.
+TEST_F(ConvertDialog, CancelAfterTheEndStillAccepts) {
+  const auto rec = Make("done.264", {.frames = 10});
   StubConvert dialog;
-  dialog.source = QString::fromStdString(Path("gone.264").string());
-  EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+  dialog.source = QString::fromStdString(rec.file.string());
+  QObject::connect(&dialog, &QV_cConvert::conversionEnded, &dialog,
+                   [&] { QTimer::singleShot(0, &dialog, [&] { dialog.reject(); }); }, Qt::QueuedConnection);
+  EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+  EXPECT_EQ(dialog.GetResult().outcome, convert::Outcome::kDone);
+  EXPECT_EQ(ReadAvi(Path("done.avi")).video.data.size(), 10u);
+}
+
+TEST_F(ConvertDialog, FailureIsShownAndLeavesNoTarget) {
+  const auto rec = Make("big.264", {.stream = "d1_ntsc.264", .frames = 300, .resolution = 0});
+  StubConvert dialog;
+  dialog.source = QString::fromStdString(rec.file.string());
+  const QString target = QString::fromStdString(Path("big.avi").string());
+  {
+    FileSizeLimit limit(128 * 1024);  // the disk fills up in the middle of the AVI
+    ASSERT_TRUE(limit.Applied());
+    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+  }
   ASSERT_EQ(dialog.errors.size(), 1);
-  EXPECT_TRUE(dialog.errors[0].contains(dialog.source)) << dialog.errors[0].toStdString();
+  EXPECT_TRUE(dialog.errors[0].contains(target)) << dialog.errors[0].toStdString();
   EXPECT_EQ(dialog.GetResult().outcome, convert::Outcome::kFailed);
-  EXPECT_FALSE(fs::exists(Path("gone.avi")));
+  EXPECT_FALSE(fs::exists(Path("big.avi")));
 }
 
 TEST_F(ConvertDialog, CancelledChoiceWritesNothing) {

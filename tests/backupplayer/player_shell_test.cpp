@@ -14,10 +14,12 @@
 #include "window/QV_c264Wnd.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,10 +35,12 @@ class StubView : public CQV_RewindView {
  public:
   QString file;
   int conversions = 0;
+  QStringList errors;
 
  protected:
   QString ChooseFile() override { return file; }
   void RunConversion() override { ++conversions; }
+  void ShowError(const QString& text) override { errors << text; }
 };
 
 class PlayerShell : public ::testing::Test {
@@ -74,12 +78,7 @@ class PlayerShell : public ::testing::Test {
   }
   QV_c264Wnd* Video() const { return view_->GetVideo(); }
   void Function(int command) { SendTo(Video(), UM_PLAYER_FUNCTION, WPARAM(command), 0); }
-  // Frames played during ms.
-  int Advance(int ms) {
-    const int before = Video()->GetCurrentFrame();
-    RunEvents(ms);
-    return Video()->GetCurrentFrame() - before;
-  }
+  int Frame() const { return Video()->GetCurrentFrame(); }
 
   static QTemporaryDir* dir_;
   StubView* view_ = nullptr;
@@ -101,10 +100,19 @@ TEST_F(PlayerShell, OpensPlaysPausesSeeksAndCloses) {
   EXPECT_EQ(Video()->GetFileFrameCount(), 900);
 
   Function(QV_cCtrlMenu::kPause);
-  RunEvents(250);  // a frame already under way may still finish
-  EXPECT_EQ(Advance(400), 0);
+  // A frame already under way may still finish: wait until two looks 100 ms
+  // apart agree, then the frame must not move any more.
+  int settled = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    const int seen = Frame();
+    RunEvents(100);
+    settled = Frame();
+    return settled == seen;
+  }, 3000));
+  RunEvents(300);
+  EXPECT_EQ(Frame(), settled);
   Function(QV_cCtrlMenu::kPlay);
-  EXPECT_GT(Advance(400), 3);
+  EXPECT_TRUE(WaitFor([&] { return Frame() >= settled + 3; }, 3000));
 
   SendTo(Video(), UM_SEEK, 600, 0);
   ASSERT_TRUE(WaitFor([&] { return Video()->GetCurrentFrame() >= 600; }, 3000));
@@ -113,6 +121,21 @@ TEST_F(PlayerShell, OpensPlaysPausesSeeksAndCloses) {
   ASSERT_TRUE(WaitFor([&] { return Video() == nullptr; }));
   EXPECT_EQ(view_->GetWave(), nullptr);
   EXPECT_TRUE(ConvertOffered());
+}
+
+// Opening a FIFO would block the reader for good; it is refused and what
+// plays keeps playing.
+TEST_F(PlayerShell, FifoIsRefusedWithoutStoppingThePlayback) {
+  Open("a.264");
+  QPointer<QV_c264Wnd> playing = Video();
+  const QString fifo = File("pipe.264");
+  ASSERT_TRUE(QFile::exists(fifo) || ::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+  Open("pipe.264");
+  ASSERT_EQ(view_->errors.size(), 1);
+  EXPECT_TRUE(view_->errors[0].contains(fifo)) << view_->errors[0].toStdString();
+  EXPECT_TRUE(view_->errors[0].contains("not a regular file"));
+  EXPECT_FALSE(playing.isNull());
+  EXPECT_EQ(Video(), playing.data());
 }
 
 TEST_F(PlayerShell, SecondRecordingReplacesTheFirst) {

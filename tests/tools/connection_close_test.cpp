@@ -12,31 +12,21 @@ using dvrsim::ConnectionKind;
 
 namespace {
 
-dvrsim::SimConfig Config() {
-  dvrsim::SimConfig config;
-  config.userId = "admin";
-  config.password = "1234";
-  config.reportPeriod = 20ms;
-  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
-  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream, .rateCode = 0, .playbackSeconds = 60});
-  return config;
-}
-
 // Report, live and search (with a query) up: status 14 when the DVR behaves.
 // Each step waits until its attempt is over, whatever its outcome.
-void OpenAllThree(QV_cUserInfo& site) {
+void OpenAllThree(QV_cUserInfo& site, std::initializer_list<int> kinds = {0, 1, 2}) {
   {
     std::lock_guard lock(site.m_cs);
     site.m_strCommand = "search -c -1 2024 3 5\n";
   }
-  for (int kind : {0, 1, 2}) {
+  for (int kind : kinds) {
     site.Connect(kind);
     PumpUntil([&] { return site.m_nPending == -1; }, 3s);
   }
 }
 
 TEST(ConnectionCloseTest, DisconnectAtFourteenStepsDownThroughTwelveAndTwo) {
-  dvrsim::DvrSimulator dvr(Config());
+  dvrsim::DvrSimulator dvr(FourChannelConfig());
   dvr.Start();
   BusRecorder bus;
   auto site = MakeSite(dvr.Port());
@@ -75,7 +65,7 @@ TEST(ConnectionCloseTest, EveryFaultLeavesASiteThatClosesCleanly) {
   for (const auto mode : modes) {
     for (const auto target : targets) {
       SCOPED_TRACE(std::to_string(int(mode)) + " on " + std::string(dvrsim::KindName(target)));
-      dvrsim::DvrSimulator dvr(Config());
+      dvrsim::DvrSimulator dvr(FourChannelConfig());
       dvr.SetFault({mode, target, 1});
       dvr.Start();
       BusRecorder bus;
@@ -88,13 +78,128 @@ TEST(ConnectionCloseTest, EveryFaultLeavesASiteThatClosesCleanly) {
       site->StartPlayBack();
       PumpFor(200ms);
 
-      const auto before = std::chrono::steady_clock::now();
-      site->DisConnect(0);
-      EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+      // The fault hit a logged-in connection (its start command came after
+      // the log-in); a reset one never gets that far.
+      if (mode != dvrsim::FaultMode::ResetConnections) EXPECT_FALSE(dvr.ReceivedLines(target).size() < 2);
+      {
+        const HangWatchdog watchdog("DisConnect(0) after a fault");
+        site->DisConnect(0);
+      }
       EXPECT_EQ(site->GetStatus(), 0);
       EXPECT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == 0; }, 3s));
     }
   }
+}
+
+// A handler of the site's own broadcasts that closes the site: the worker
+// that waits for the handler cannot be joined inside it.
+TEST(ConnectionCloseTest, AHandlerThatClosesTheSiteDoesNotHang) {
+  struct Case {
+    const char* name;
+    int conn;
+    bool onPlaybackFailed;  // else on the search connection's status broadcast
+    int status;             // after the close
+  };
+  const Case cases[] = {
+      {"status, search", 2, false, 4}, {"status, all", 0, false, 0},
+      {"playback failed, search", 2, true, 4}, {"playback failed, all", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = FourChannelConfig();
+    dvrsim::DvrSimulator dvr(config);
+    dvr.Start();
+    BusRecorder bus;
+    auto site = MakeSite(dvr.Port());
+    OpenAllThree(*site, {0, 1});
+    ASSERT_EQ(site->GetStatus(), 4);
+    std::atomic<bool> closed{false};
+    auto closeSite = [&] {
+      if (closed.exchange(true)) return;
+      const HangWatchdog watchdog("a handler's DisConnect");
+      site->DisConnect(c.conn);
+    };
+    class ClosingMainWindow : public MainWindowProbe {
+     public:
+      std::function<void()> onFailed;
+      LRESULT OnMessage(UINT msg, WPARAM, LPARAM) override {
+        if (msg == UM_PLAYBACK_FAILED && onFailed) onFailed();
+        return 0;
+      }
+    } mainWindow;
+    if (c.onPlaybackFailed) {
+      mainWindow.onFailed = closeSite;
+      dvr.SetListening(false);  // the search connection fails with a playback waiting
+      site->m_nStartHour = 10;
+      site->m_nStartMinute = 0;
+      site->StartPlayBack();
+    } else {
+      bus.onMessage = [&](UINT msg, WPARAM, LPARAM lParam) {
+        if (msg == UM_DVR_STATUS && lParam == 14) closeSite();
+      };
+    }
+    site->Connect(2);
+    ASSERT_TRUE(PumpUntil([&] { return closed.load(); }, 10s));
+    PumpFor(100ms);  // a close left for after the handler runs now
+    EXPECT_EQ(site->GetStatus(), c.status);
+    site->DisConnect(0);
+  }
+}
+
+// A connection the DVR ended still counts until it is closed: opening it
+// again first closes it, so its share is not counted twice.
+TEST(ConnectionCloseTest, ReopeningAConnectionTheDvrEndedCountsItOnce) {
+  dvrsim::DvrSimulator dvr(FourChannelConfig());
+  dvr.SetFault({dvrsim::FaultMode::CloseMidFrame, ConnectionKind::Search, 1});
+  dvr.Start();
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  OpenAllThree(*site);
+  ASSERT_EQ(site->GetStatus(), 14);
+  ASSERT_TRUE(PumpUntil([&] { return bus.Count(UM_SEARCH_REPLY) >= 1; }));
+  // The query's answer is the one item; the DVR then ends the connection.
+  {
+    std::lock_guard lock(site->m_cs);
+    site->m_strCommand = "search -c -1 2024 3 5\n";
+  }
+  site->SendData(2);
+  ASSERT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == 2; }));
+  PumpFor(100ms);
+  EXPECT_EQ(site->GetStatus(), 14);  // still counted until closed
+
+  dvr.SetFault({dvrsim::FaultMode::None, ConnectionKind::Search, 0});
+  site->Connect(2);
+  ASSERT_TRUE(PumpUntil([&] { return site->m_nPending == -1 && dvr.OpenConnections() == 3; }));
+  PumpFor(100ms);
+  EXPECT_EQ(site->GetStatus(), 14);
+  site->DisConnect(0);
+}
+
+// A DVR that stops reading: a send to it blocks for its whole time-out, and
+// closing the site must not wait for that send.
+TEST(ConnectionCloseTest, ClosingDoesNotWaitForASendToAStalledDvr) {
+  std::atomic<bool> release{false};
+  RawDvr dvr([&](RawDvr::Peer&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2; }));
+  std::atomic<bool> sending{false};
+  std::thread sender([&] {
+    sending = true;
+    site->SendData(0, QString(8 << 20, QChar('k')));  // far more than the socket buffers hold
+  });
+  while (!sending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  PumpFor(300ms);  // the send is blocked by now
+  {
+    const HangWatchdog watchdog("DisConnect(0) behind a stalled send", std::chrono::seconds(3));
+    site->DisConnect(0);
+  }
+  EXPECT_EQ(site->GetStatus(), 0);
+  sender.join();
+  release = true;
 }
 
 }  // namespace

@@ -4,9 +4,45 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
 #include "dvr_frames.h"
 #include "dvr_replies.h"
 #include "qv_messages.h"
+
+dvrsim::SimConfig LoginConfig() {
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  return config;
+}
+
+dvrsim::SimConfig FourChannelConfig() {
+  dvrsim::SimConfig config = LoginConfig();
+  config.reportPeriod = std::chrono::milliseconds(20);
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream, .rateCode = 0, .playbackSeconds = 60});
+  return config;
+}
+
+HangWatchdog::HangWatchdog(std::string what, std::chrono::seconds limit)
+    : thread_([this, what = std::move(what), limit] {
+        std::unique_lock lock(mutex_);
+        if (returned_.wait_for(lock, limit, [this] { return done_; })) return;
+        std::fprintf(stderr, "HANG: %s did not return within %llds\n", what.c_str(), (long long)limit.count());
+        std::abort();
+      }) {}
+
+HangWatchdog::~HangWatchdog() {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  returned_.notify_all();
+  thread_.join();
+}
 
 void PumpFor(std::chrono::milliseconds time) {
   PumpUntil([] { return false; }, time);

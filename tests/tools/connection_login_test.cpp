@@ -12,13 +12,6 @@ using dvrsim::ConnectionKind;
 
 namespace {
 
-dvrsim::SimConfig Config() {
-  dvrsim::SimConfig config;
-  config.userId = "admin";
-  config.password = "1234";
-  return config;
-}
-
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
   std::vector<std::string> found;
   for (const auto& line : lines)
@@ -27,7 +20,7 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
 }
 
 TEST(ConnectionLoginTest, ReportLogsInOnceAfterARefusalAndAsksForCamerasThenReports) {
-  dvrsim::DvrSimulator dvr(Config());  // the greeting asks for the log-in once
+  dvrsim::DvrSimulator dvr(LoginConfig());  // the greeting asks for the log-in once
   dvr.Start();
   BusRecorder bus;
   auto site = MakeSite(dvr.Port());
@@ -54,7 +47,7 @@ TEST(ConnectionLoginTest, ReportLogsInOnceAfterARefusalAndAsksForCamerasThenRepo
 }
 
 TEST(ConnectionLoginTest, FiveRefusalsCloseTheSocketUndoTheStatusAndCountTheFailure) {
-  auto config = Config();
+  auto config = LoginConfig();
   config.login.alwaysRefuse = true;
   dvrsim::DvrSimulator dvr(config);
   dvr.Start();
@@ -83,14 +76,15 @@ TEST(ConnectionLoginTest, ConnectFailuresAreCountedAndReported) {
     const char* address;
     bool portOpen;
     std::vector<int> statuses;
+    int busyBegins;  // busy shown only once the host is looked up
   };
   const Case cases[] = {
-      {"closed port", "127.0.0.1", false, {}},
-      {"unresolvable host", "no-such-host.invalid", true, {-1}},
+      {"closed port", "127.0.0.1", false, {}, 1},
+      {"unresolvable host", "no-such-host.invalid", true, {-1}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dvrsim::DvrSimulator dvr(Config());
+    dvrsim::DvrSimulator dvr(LoginConfig());
     dvr.Start();
     if (!c.portOpen) {
       ASSERT_TRUE(dvr.SetListening(false));
@@ -100,7 +94,10 @@ TEST(ConnectionLoginTest, ConnectFailuresAreCountedAndReported) {
     site->m_strAddress = c.address;
 
     site->Connect(0);
-    ASSERT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 1 && bus.Count(UM_BUSY_END) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 1; }));
+    // Busy ends only where it began: after the lookup, not for a host that did not resolve.
+    EXPECT_EQ(bus.Count(UM_BUSY_BEGIN), c.busyBegins);
+    EXPECT_EQ(bus.Count(UM_BUSY_END), bus.Count(UM_BUSY_BEGIN));
     EXPECT_EQ(bus.statuses, c.statuses);
     EXPECT_EQ(site->m_nPending, -1);
     EXPECT_EQ(site->m_bConnecting, 0);
@@ -111,7 +108,7 @@ TEST(ConnectionLoginTest, ConnectFailuresAreCountedAndReported) {
 }
 
 TEST(ConnectionLoginTest, SecondRequestWhilePendingIsRefused) {
-  dvrsim::DvrSimulator dvr(Config());
+  dvrsim::DvrSimulator dvr(LoginConfig());
   dvr.Start();
   BusRecorder bus;
   auto site = MakeSite(dvr.Port());
@@ -124,7 +121,7 @@ TEST(ConnectionLoginTest, SecondRequestWhilePendingIsRefused) {
 }
 
 TEST(ConnectionLoginTest, BusySearchConnectionFailsAWaitingPlayback) {
-  auto config = Config();
+  auto config = LoginConfig();
   config.login.busy = true;  // report takes 2 as accepted, search as "used elsewhere"
   dvrsim::DvrSimulator dvr(config);
   dvr.Start();

@@ -119,10 +119,10 @@ TEST(ConnectionPlaybackTest, ClosingDuringABlockReturnsPromptly) {
   StartPendingPlayback(*site);
   ASSERT_TRUE(PumpUntil([&] { return bus.Playback(0) && bus.Playback(0)->Count() >= 1; }));
 
-  const auto before = std::chrono::steady_clock::now();
-  site->DisConnect(2);
-  const auto took = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(took, 1s);
+  {
+    const HangWatchdog watchdog("DisConnect(2) during a block");
+    site->DisConnect(2);
+  }
   EXPECT_LT(bus.Playback(0)->Count(), 30);
   EXPECT_EQ(bus.statuses.back(), 2);
   EXPECT_EQ(site->m_bPlayBack, 0);

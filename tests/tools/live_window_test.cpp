@@ -99,3 +99,25 @@ TEST(LiveWindow, SimulatedDvrChannelsAppearInTheirWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window destroyed while its channel still streams, without being unbound
+// first: the receive thread must not hand it another frame.
+TEST(LiveWindow, AWindowDestroyedWhileFramesArriveIsNotUsedAgain) {
+  dvrsim::DvrSimulator dvr(FourChannelConfig());
+  dvr.Start();
+  GridStandIn grid;
+  auto site = MakeSite(dvr.Port());
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));
+  site->Connect(1);
+  ASSERT_TRUE(PumpUntil([&] { return grid.windows.size() == 4 && grid.windows[0]->GetStats().shown > 2; },
+                        std::chrono::seconds(20)));
+  grid.windows.clear();
+  PumpFor(std::chrono::milliseconds(300));  // frames keep arriving
+  EXPECT_EQ(site->Get264_Live(0), nullptr);
+  site->DisConnect(0);
+}
+
+}  // namespace

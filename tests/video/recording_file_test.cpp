@@ -139,7 +139,7 @@ TEST(RecordingFileWriter, RefusesFramesTheHeaderCannotDescribe) {
   struct Case {
     std::uint32_t video, audio;
   };
-  for (const Case c : {Case{6001, 0}, Case{8, 1000}, Case{8, 16 * 1024}, Case{rec264::kMaxVideoBytes + 4, 0}}) {
+  for (const Case c : {Case{6001, 0}, Case{4, 0}, Case{0, 1024}, Case{8, 1000}, Case{8, 16 * 1024}, Case{rec264::kMaxVideoBytes + 4, 0}}) {
     SCOPED_TRACE(testing::Message() << c.video << "+" << c.audio);
     TempDir dir;
     const fs::path file = dir.path() / "x.264";
@@ -469,6 +469,7 @@ TEST(RecordingFileReader, DamagedHeadersEndTheFileCleanly) {
       {"negative rate", secondGroup + 3, 0xFF, 30},
       {"rate of the first group", 32 + 3, 9, 0},
       {"frame header smaller than itself", secondGroup + 32 + 16, 0x10, 31},
+      {"frame without room for its descriptor", secondGroup + 32 + 16, 0x30, 31},
       {"unknown resolution still plays", secondGroup + 2, 7, 40},
       {"any PAL byte still plays", secondGroup + 1, 0x80, 40},
   };

@@ -4,9 +4,21 @@
 #include "QV_cUserInfo.h"
 #include "qv_messages.h"
 
-QV_cWaveWnd::QV_cWaveWnd(QWidget* parent) : QWidget(parent) { hide(); }
+QV_cWaveWnd::QV_cWaveWnd(QWidget* parent) : QWidget(parent) {
+  hide();
+  // Another site's receive thread may be asking the current site about its
+  // sound while the site database frees it.
+  QV_cUserInfo::AddGoneListener(this, [this](QV_cUserInfo* site) {
+    std::lock_guard lock(m_SiteLock);
+    QV_cUserInfo* gone = site;
+    m_pCurrentSite.compare_exchange_strong(gone, nullptr);
+  });
+}
 
-QV_cWaveWnd::~QV_cWaveWnd() { Close(); }
+QV_cWaveWnd::~QV_cWaveWnd() {
+  QV_cUserInfo::RemoveGoneListener(this);
+  Close();
+}
 
 void QV_cWaveWnd::Init(int* mute) {
   m_pMute = mute;
@@ -27,6 +39,7 @@ LRESULT QV_cWaveWnd::SetAudioData(WPARAM header, LPARAM bytes) {
   const auto* audio = FromParam<const std::uint8_t>(bytes);
   if (!m_pPlayer || !h || !audio) return 0;
   if (!m_bFileMode) {
+    std::lock_guard lock(m_SiteLock);
     QV_cUserInfo* site = m_pCurrentSite;
     if (!site) return 0;
     int playback = 0;

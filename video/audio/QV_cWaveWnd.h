@@ -10,6 +10,7 @@
 // before this window is closed or deleted.
 #include <QWidget>
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 #include "QV_cRegedit.h"
@@ -62,6 +63,9 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
 
   std::unique_ptr<AudioPlayer> m_pPlayer;
   std::atomic<QV_cUserInfo*> m_pCurrentSite{nullptr};
+  // Held while a receive thread asks the current site about its sound, and
+  // while a site that is being destroyed is dropped.
+  std::mutex m_SiteLock;
   std::atomic<bool> m_bFileMode{false};
   std::atomic<int> m_nMute{0};
   int* m_pMute = nullptr;  // the owner's copy; user-interface thread only

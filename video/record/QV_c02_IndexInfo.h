@@ -4,8 +4,8 @@
 // Used by a video window in file mode and by the AVI conversion.
 //
 // Every value that selects a table entry is checked: a group header whose
-// rate code cannot be paced, or a frame header that cannot describe a frame,
-// ends the table there. A file cut anywhere (group header, frame header or
+// rate code cannot be paced, or a frame header that cannot describe a frame
+// (too small to hold the frame descriptor), ends the table there. A file cut anywhere (group header, frame header or
 // payload) yields every whole frame before the cut.
 //
 // One thread indexes (ReadGopHead) while others read frames; the table is

@@ -15,7 +15,7 @@ GroupInfo ParseGroupHeader(const std::uint8_t* header) {
 }
 
 bool CanStore(std::uint32_t videoSize, std::uint32_t audioSize) {
-  return videoSize % 4 == 0 && videoSize <= kMaxVideoBytes && audioSize % 1024 == 0 &&
+  return videoSize % 4 == 0 && videoSize >= kFrameDescriptorSize && videoSize <= kMaxVideoBytes && audioSize % 1024 == 0 &&
          audioSize <= kMaxAudioBytes;
 }
 
@@ -31,7 +31,7 @@ FrameHeader MakeFrameHeader(std::uint32_t videoSize, std::uint32_t audioSize) {
 
 std::optional<FrameSizes> ParseFrameHeader(std::uint32_t word0) {
   const std::uint32_t counted = framehead2bcnt(word0);
-  if (counted < kFrameHeaderSize) return std::nullopt;
+  if (counted < kFrameHeaderSize + kFrameDescriptorSize) return std::nullopt;
   return FrameSizes{counted - std::uint32_t(kFrameHeaderSize), framehead2acnt(word0) << 10};
 }
 

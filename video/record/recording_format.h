@@ -21,6 +21,8 @@ namespace rec264 {
 inline constexpr std::size_t kFileHeaderSize = 32;
 inline constexpr std::size_t kGroupHeaderSize = 32;
 inline constexpr std::size_t kFrameHeaderSize = 8;
+// Every frame's data starts with the DVR's 8-byte frame descriptor.
+inline constexpr std::size_t kFrameDescriptorSize = 8;
 inline constexpr int kFramesPerGroup = 30;
 
 // Word 0 holds (video + 8) / 4 in 20 bits and the audio KiB in 4 bits, so
@@ -62,7 +64,8 @@ GroupHeader MakeGroupHeader(const QV_SGOP_HEADER& record);
 GroupInfo ParseGroupHeader(const std::uint8_t* header);
 
 // True when the frame's sizes survive the frame-header encoding: video a
-// multiple of 4, audio whole KiB, both within the field widths.
+// multiple of 4 holding at least the descriptor, audio whole KiB, both
+// within the field widths.
 bool CanStore(std::uint32_t videoSize, std::uint32_t audioSize);
 
 // Word 0 = video × 4 + 32 + audio KiB (only meaningful for CanStore sizes).
@@ -79,7 +82,8 @@ struct FrameSizes {
 };
 
 // Sizes of the frame behind a header; nullopt when word 0 cannot describe a
-// frame (its count is smaller than the header itself).
+// frame (its count leaves no room for the frame descriptor). Readers end the
+// recording there: without a descriptor nothing can be decoded or converted.
 std::optional<FrameSizes> ParseFrameHeader(std::uint32_t word0);
 
 struct PictureSize {

@@ -59,7 +59,11 @@ QV_c264Wnd::QV_c264Wnd(QWidget* parent) : QWidget(parent) {
   QObject::connect(&m_BarTimer, &QTimer::timeout, this, [this] { OnBarTimer(); });
 }
 
-QV_c264Wnd::~QV_c264Wnd() { DestroyWindow(); }
+QV_c264Wnd::~QV_c264Wnd() {
+  // A window freed while still bound would be handed frames afterwards.
+  QV_cUserInfo::UnbindWindow(this);
+  DestroyWindow();
+}
 
 // ---- set-up -------------------------------------------------------------
 
