@@ -80,7 +80,9 @@ TEST(ConnectionCloseTest, EveryFaultLeavesASiteThatClosesCleanly) {
 
       // The fault hit a logged-in connection (its start command came after
       // the log-in); a reset one never gets that far.
-      if (mode != dvrsim::FaultMode::ResetConnections) EXPECT_FALSE(dvr.ReceivedLines(target).size() < 2);
+      if (mode != dvrsim::FaultMode::ResetConnections) {
+        EXPECT_GE(dvr.ReceivedLines(target).size(), 2u);
+      }
       {
         const HangWatchdog watchdog("DisConnect(0) after a fault");
         site->DisConnect(0);

@@ -93,7 +93,6 @@ TEST(LiveWindow, SimulatedDvrChannelsAppearInTheirWindows) {
   }
 
   site->DisConnect(0);  // joins the receive threads before the windows go
-  for (auto& wnd : grid.windows) site->Set264_Live(nullptr, 0);
   grid.windows.clear();
   EXPECT_TRUE(PumpUntilLine(dvr, dvrsim::ConnectionKind::Live, "view -T\n"));
 }
