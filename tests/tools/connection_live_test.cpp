@@ -40,7 +40,9 @@ TEST(ConnectionLiveTest, PacketsAssembleIntoFramesAndBadOnesAreDropped) {
   const Bytes split = MakeFrame(5000, 1024, 0, true, 1);  // 6024 bytes in 2000 + 2000 + 2024
   const Bytes overflowing = MakeFrame(5000, 0, 0, false, 2);
   const Bytes small = MakeFrame(108, 0, 0, false, 3);
-  const Bytes noChannel = MakeFrame(108, 0, 4, false, 4);  // channel 4 of a 4-channel site
+  // Channel 4 of a 4-channel site, announcing more than its packet carries:
+  // started as a frame, it would swallow the packets after it.
+  const Bytes noChannel = MakeFrame(5000, 0, 4, false, 4);
   const Bytes last = MakeFrame(200, 0, 1, false, 5);
   std::atomic<bool> firstTwoSent{false}, sendRest{false};
   RawDvr dvr([&](RawDvr::Peer& peer) {
@@ -53,7 +55,7 @@ TEST(ConnectionLiveTest, PacketsAssembleIntoFramesAndBadOnesAreDropped) {
     peer.Send(LivePacket(Slice(overflowing, 0, 2000)));
     peer.Send(LivePacket(Bytes(4000, 0xEE)));
     peer.Send(LivePacket(small));                                  // read as a new frame
-    peer.Send(LivePacket(noChannel));                              // ignored
+    peer.Send(LivePacket(Slice(noChannel, 0, 108)));               // ignored
     peer.Send(LivePacket(Bytes{1, 2, 3}));                         // too short for a descriptor
     peer.Send(LivePacket(Bytes{}));                                // header only: skipped
     Bytes longer = small;
