@@ -25,6 +25,7 @@
 #include "gop_stream_fixture.h"
 #include "record/QV_c01_HeadInfo.h"
 #include "window/QV_c264Wnd.h"
+#include "window/file_sound_gate.h"
 #include "window_test_support.h"
 
 namespace fs = std::filesystem;
@@ -481,6 +482,34 @@ TEST_F(FilePlayback, CloseWhilePausedResumesAndAsksTheViewToClose) {
   Press(player, QV_cCtrlMenu::kClose);
   EXPECT_TRUE(WaitFor([&] { return owner.Of(UM_CLOSE_VIDEO).size() == 1; }));
   EXPECT_TRUE(WaitFor([&] { return player.GetStats().decoded > paused; }));
+}
+
+// The play thread restarts the sound at a loop or seek; a pause pressed just
+// as it decides to can be applied before the restart lands. Which thread gets
+// there first can't be forced through the window (a paused play thread holds
+// before its next restart), so the order is played out on the gate itself.
+TEST(FileSoundGate, ARestartAfterAPauseLeavesTheSoundStoppedUntilPlay) {
+  QV_cWaveWnd wave;
+  wave.Init(nullptr);
+  FileSoundGate gate;
+  gate.Play(&wave);
+  ASSERT_TRUE(wave.Player()->IsPlaying());
+  gate.Restart(&wave);  // a loop while playing: the sound goes on afresh
+  EXPECT_TRUE(wave.Player()->IsPlaying());
+
+  gate.Pause(&wave);
+  gate.Restart(&wave);  // the loop or seek that lands after the pause
+  EXPECT_FALSE(wave.Player()->IsPlaying());
+
+  gate.Play(&wave);
+  EXPECT_TRUE(wave.Player()->IsPlaying());
+  EXPECT_TRUE(wave.IsFileMode());
+
+  gate.Pause(&wave);
+  gate.EndPause();  // closing: no sound now, the next loop brings it back
+  EXPECT_FALSE(wave.Player()->IsPlaying());
+  gate.Restart(&wave);
+  EXPECT_TRUE(wave.Player()->IsPlaying());
 }
 
 TEST_F(FilePlayback, MuteTogglesWhileTheFileLoopsAndStaysMuted) {

@@ -212,17 +212,18 @@ void QV_c264Wnd::OnFunction(int id, int state) {
     case QV_cCtrlMenu::kPlay:
       m_Timer.ReleaseDelay();
       m_PlayThread.SetPlay();
-      wave_link::SetFile(wave);
+      m_FileSound.Play(wave);
       break;
     case QV_cCtrlMenu::kPause:
       m_Timer.SetDelay();
       m_PlayThread.SetStop();
-      wave_link::StopSound(wave);
+      m_FileSound.Pause(wave);
       break;
     case QV_cCtrlMenu::kClose:
       if (m_Timer.IsPaused()) {
         m_Timer.ReleaseDelay();
         m_PlayThread.SetPlay();
+        m_FileSound.EndPause();
       }
       PostTo(OwnerWindow(), UM_CLOSE_VIDEO, 0, 0);
       break;

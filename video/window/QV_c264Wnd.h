@@ -40,6 +40,7 @@
 #include "pacing/QV_cTimer.h"
 #include "pacing/playback_request_delay.h"
 #include "record/QV_c02_IndexInfo.h"
+#include "window/file_sound_gate.h"
 #include "window/stream_frame_queue.h"
 
 class HourlyRecorder;
@@ -250,6 +251,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   // Sound.
   mutable std::shared_mutex m_WaveLock;  // a thread handing sound over holds it shared
   QV_cWaveWnd* m_pWaveWnd = nullptr;
+  FileSoundGate m_FileSound;  // pause, play and the play thread's restarts, in order
 
   // Stream mode.
   StreamFrameQueue m_Queue{kLiveQueueSeconds};

@@ -53,9 +53,10 @@ void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
 }
 
 void QV_c264Wnd::ResetSound() {
+  // Through the gate: a pause pressed as the file loops or seeks keeps the
+  // sound stopped even when this lands after it.
   std::shared_lock lock(m_WaveLock);
-  wave_link::StopSound(m_pWaveWnd);
-  wave_link::SetFile(m_pWaveWnd);
+  m_FileSound.Restart(m_pWaveWnd);
 }
 
 // ---- play thread ------------------------------------------------------------
