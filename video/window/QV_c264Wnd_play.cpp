@@ -177,15 +177,12 @@ void QV_c264Wnd::AdvanceFile(int played) {
     next = target;
     restart = target >= m_nFileFrameCount;
     m_bSeekDone = true;  // the bar's timer gives the slider back
-    ResetSound();
   } else {
     std::lock_guard lock(m_LoadLock);
     restart = m_bLoadDone && next >= m_Index.GetElements();
   }
-  if (restart) {
-    next = 0;
-    ResetSound();
-  }
+  if (restart) next = 0;
+  if (target != 0 || restart) ResetSound();  // once, whether seeking, looping or both
   m_nCurrent = next;
 }
 
