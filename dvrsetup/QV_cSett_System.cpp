@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "QV_cDvrInfo.h"
 #include "color_ref.h"
@@ -11,6 +12,10 @@
 
 using page_style::DrawTextAt;
 using page_style::Tr;
+
+namespace {
+constexpr int kUpgradeY = 280;
+}  // namespace
 
 QV_cSett_System::QV_cSett_System(QWidget* parent)
     : SettingPage(parent),
@@ -31,8 +36,9 @@ QV_cSett_System::QV_cSett_System(QWidget* parent)
 void QV_cSett_System::resizeEvent(QResizeEvent* event) {
   const int w = width();
   const int h = height();
-  m_grInfo->setGeometry(10, 15, w - 20, h - 225);
-  m_grUpgrade->setGeometry(10, 280, w - 20, h - 290);
+  // The information group ends above the upgrade group's title.
+  m_grInfo->setGeometry(10, 15, w - 20, std::min(h - 225, kUpgradeY - 15 - 6));
+  m_grUpgrade->setGeometry(10, kUpgradeY, w - 20, h - 290);
   m_edFile->setGeometry(50, 330, 430, 20);
   m_btnBrowse->setGeometry(510, 328, 90, 24);
   m_pProgress->setGeometry(50, 390, 430, 17);

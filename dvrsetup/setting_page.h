@@ -15,6 +15,8 @@
 #include "section_copy.h"
 
 class SettingPage : public QWidget {
+  Q_OBJECT  // the setting window finds its pages with findChildren<SettingPage*>
+
  public:
   explicit SettingPage(QWidget* parent);
 

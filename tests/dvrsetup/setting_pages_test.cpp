@@ -7,6 +7,7 @@
 
 #include "QV_cSett_Event.h"
 #include "QV_cSett_Event_00.h"
+#include "QV_cSett_Manager.h"
 #include "QV_cSett_Network.h"
 #include "QV_cSett_Record.h"
 #include "QV_cSett_Setup.h"
@@ -228,4 +229,23 @@ TEST(ActionPage, RowsLoadFromTheWordsAndUploadTheirSection) {
   EXPECT_EQ(host.sent[0].opcode, 112);
   EXPECT_EQ(dvrproto::ReadLeI32(host.sent[0].bytes, 12), 0);
   EXPECT_EQ(dvrproto::ReadLeI32(host.sent[0].bytes, 32), 0x12);
+}
+
+// ---- the older page host --------------------------------------------------------------
+
+TEST(SettingManager, TabsShowTheirPagesAndASectionCodeLetsThePageGo) {
+  PageHost host;
+  auto info = MakeDvrInfo(4, false);
+  QV_cSett_Manager manager;
+  manager.resize(620, 475);
+  manager.show();
+  manager.SortData(info.get());
+  EXPECT_EQ(manager.NetworkPage()->ServerEdit()->text(), "192.168.0.10");
+  QTest::mouseClick(manager.Tabs()->tabBar(), Qt::LeftButton, {}, manager.Tabs()->tabBar()->tabRect(1).center());
+  EXPECT_TRUE(manager.NetworkPage()->isVisible());
+  EXPECT_FALSE(manager.EventPage()->isVisible());
+
+  manager.SortData(kNetworkSection);
+  Click(manager.NetworkPage()->MailCheck());
+  EXPECT_FALSE(manager.NetworkPage()->ApplyButton()->isEnabled()) << "no configuration held: nothing to upload";
 }
