@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 
 #include "QV_cDvrInfo.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cSett_Event_88.h"
 #include "QV_cSett_Network.h"
 #include "QV_cSett_Record.h"
