@@ -1,11 +1,12 @@
 #include "caption/QV_cNewCaption.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <algorithm>
 
 #include "color_ref.h"
 #include "qv_messages.h"

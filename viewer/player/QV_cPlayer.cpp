@@ -1,8 +1,9 @@
 #include "player/QV_cPlayer.h"
 
+#include <span>
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <span>
 
 #include "QV_cMapElement.h"
 #include "QV_cMultiLanguage.h"

@@ -1,10 +1,11 @@
 #include "player/QV_cPlayerBG.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
-#include <utility>
 
 #include "QV_cUserDB.h"
 #include "QV_cUtil.h"
