@@ -2,11 +2,6 @@
 // the port pair, log-in answers, the block of each layout and video type,
 // version and disk records, uploads and their results, the packet journal,
 // the fault modes, and the command line that sets them.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +15,7 @@
 #include "command_line.h"
 #include "config_fields.h"
 #include "dvr_simulator.h"
+#include "loopback_client.h"
 #include "setting_packet.h"
 #include "setting_records.h"
 
@@ -29,29 +25,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// A blocking client with a receive time-out, so a missing reply fails the
-// test instead of hanging it.
-class SettingPeer {
+// The client side of the setting protocol.
+class SettingPeer : public LoopbackClient {
  public:
-  explicit SettingPeer(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    const timeval timeout{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~SettingPeer() { ::close(fd_); }
-
-  bool Connected() const { return connected_; }
+  using LoopbackClient::LoopbackClient;
 
   void Send(std::uint16_t opcode, const Bytes& payload = {}) {
     Bytes packet(kHeaderSize);
     const auto head = EncodeHeader({std::uint32_t(payload.size()), opcode, 0, 0});
     std::copy(head.begin(), head.end(), packet.begin());
     packet.insert(packet.end(), payload.begin(), payload.end());
-    ::send(fd_, packet.data(), packet.size(), MSG_NOSIGNAL);
+    SendBytes(packet);
   }
 
   bool LogIn(const std::string& text) {
@@ -59,19 +43,6 @@ class SettingPeer {
     std::copy(text.begin(), text.end(), payload.begin());
     Send(kOpLogin, payload);
     return Header().opcode == kOpLoginAccepted;
-  }
-
-  // Exactly n bytes, or fewer when the connection ends or the time-out passes.
-  Bytes Read(std::size_t n) {
-    Bytes bytes(n);
-    std::size_t got = 0;
-    while (got < n) {
-      const ssize_t r = ::recv(fd_, bytes.data() + got, n - got, 0);
-      if (r <= 0) break;
-      got += std::size_t(r);
-    }
-    bytes.resize(got);
-    return bytes;
   }
 
   QV_SPACKET_HEADER Header() {
@@ -89,16 +60,6 @@ class SettingPeer {
     reply.payload = Read(reply.header.opcode == 0xFFFF ? 0 : reply.header.size);
     return reply;
   }
-
-  // True when the peer has closed the connection.
-  bool AtEnd() {
-    std::uint8_t byte;
-    return ::recv(fd_, &byte, 1, 0) == 0;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
 };
 
 SimConfig Config(int channels = 4, bool pal = false) {
