@@ -17,6 +17,16 @@ bool IsEditable(int code) {
   return std::find(std::begin(kEditableSections), std::end(kEditableSections), code) != std::end(kEditableSections);
 }
 
+// One recording mode's value: 0 rate, 1 quality, 2 dwell code; others 0.
+int ModeValue(int which, std::uint8_t rate, std::uint8_t quality, std::int32_t dwellSeconds) {
+  switch (which) {
+    case 0: return std::int8_t(rate);
+    case 1: return std::int8_t(quality);
+    case 2: return DwellCode(dwellSeconds);
+    default: return 0;
+  }
+}
+
 QString Text(const std::optional<std::string>& text) {
   return text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QString();
 }
@@ -121,25 +131,13 @@ int QV_cDvrInfo::GetRecord_Schedule(int which) const {
 int QV_cDvrInfo::GetRecord_Event(int which) const {
   if (!m_pLayout) return 0;
   const auto record = ReadRecord(*m_pLayout, Section(kRecordSection));
-  if (!record) return 0;
-  switch (which) {
-    case 0: return std::int8_t(record->eventRate);
-    case 1: return std::int8_t(record->eventQuality);
-    case 2: return GetDwellTime(record->eventDwell);
-    default: return 0;
-  }
+  return record ? ModeValue(which, record->eventRate, record->eventQuality, record->eventDwell) : 0;
 }
 
 int QV_cDvrInfo::GetRecord_Panic(int which) const {
   if (!m_pLayout) return 0;
   const auto record = ReadRecord(*m_pLayout, Section(kRecordSection));
-  if (!record) return 0;
-  switch (which) {
-    case 0: return std::int8_t(record->panicRate);
-    case 1: return std::int8_t(record->panicQuality);
-    case 2: return GetDwellTime(record->panicDwell);
-    default: return 0;
-  }
+  return record ? ModeValue(which, record->panicRate, record->panicQuality, record->panicDwell) : 0;
 }
 
 int QV_cDvrInfo::GetMotionArea(int ch, int row, int col) const {

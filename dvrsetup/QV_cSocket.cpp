@@ -1,5 +1,6 @@
 #include "QV_cSocket.h"
 
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -64,6 +65,7 @@ void QV_cSocket::Connect() {
   }
 
   m_pSocket = new QTcpSocket(this);
+  m_pSocket->setProxy(QNetworkProxy::NoProxy);  // a DVR is reached directly, like the command connections
   m_pSocket->setReadBufferSize(kReadBufferSize);
   connect(m_pSocket, &QTcpSocket::connected, this, &QV_cSocket::OnConnected);
   connect(m_pSocket, &QTcpSocket::readyRead, this, &QV_cSocket::ProcessIncoming);
@@ -222,8 +224,8 @@ bool QV_cSocket::SendPacket(int opcode, const char* payload, int size) {
   packet.SetSize(size);
   packet.SetOpCode(opcode);
   if (size > 0) packet.SetBuffer(payload);
-  const qint64 written = m_pSocket->write(packet.GetBuff(), packet.GetSize());
-  const bool whole = written == packet.GetSize();
+  const char* bytes = packet.GetBuff();
+  const bool whole = bytes && m_pSocket->write(bytes, packet.GetSize()) == packet.GetSize();
   packet.Close();
   return whole;
 }

@@ -69,11 +69,11 @@ bool IsSection(const Layout& layout, int code, std::size_t size) {
 
 bool IsChannel(const Layout& layout, int channel) { return channel >= 0 && channel < layout.channels; }
 
-std::int32_t ReadI32(ConstBytes bytes, std::size_t at) { return dvrproto::ReadLeI32(bytes, at); }
-void WriteI32(Bytes bytes, std::size_t at, std::int32_t value) { dvrproto::WriteLe32(bytes, at, std::uint32_t(value)); }
+std::int32_t ReadI32(ConstByteSpan bytes, std::size_t at) { return dvrproto::ReadLeI32(bytes, at); }
+void WriteI32(ByteSpan bytes, std::size_t at, std::int32_t value) { dvrproto::WriteLe32(bytes, at, std::uint32_t(value)); }
 
-ActionWords ReadWords(ConstBytes bytes, std::size_t at) { return {ReadI32(bytes, at), ReadI32(bytes, at + 4)}; }
-void WriteWords(Bytes bytes, std::size_t at, const ActionWords& words) {
+ActionWords ReadWords(ConstByteSpan bytes, std::size_t at) { return {ReadI32(bytes, at), ReadI32(bytes, at + 4)}; }
+void WriteWords(ByteSpan bytes, std::size_t at, const ActionWords& words) {
   WriteI32(bytes, at, words.a);
   WriteI32(bytes, at + 4, words.b);
 }
@@ -98,7 +98,7 @@ int DwellCode(int seconds) {
   return found == kDwellSeconds.end() ? -1 : int(found - kDwellSeconds.begin());
 }
 
-std::string ReadText(ConstBytes bytes, std::size_t offset, std::size_t room) {
+std::string ReadText(ConstByteSpan bytes, std::size_t offset, std::size_t room) {
   const auto text = bytes.subspan(offset, room);
   const auto end = std::find(text.begin(), text.end(), std::uint8_t(0));
   return std::string(text.begin(), end);
@@ -109,7 +109,7 @@ bool TextFits(std::string_view text, std::size_t room, std::string_view stored) 
   return text == stored || text.size() + 1 <= room;
 }
 
-bool WriteText(Bytes bytes, std::size_t offset, std::size_t room, std::string_view text) {
+bool WriteText(ByteSpan bytes, std::size_t offset, std::size_t room, std::string_view text) {
   const std::string stored = ReadText(bytes, offset, room);
   if (!TextFits(text, room, stored)) return false;
   if (text == stored) return true;
@@ -118,48 +118,48 @@ bool WriteText(Bytes bytes, std::size_t offset, std::size_t room, std::string_vi
   return true;
 }
 
-std::optional<SystemSettings> ReadSystem(ConstBytes section) {
+std::optional<SystemSettings> ReadSystem(ConstByteSpan section) {
   if (section.size() != kSystemSize) return std::nullopt;
   return SystemSettings{ReadI32(section, kBlockTypeAt), std::int8_t(section[kSystemIdAt])};
 }
 
-bool WriteSystem(Bytes section, const SystemSettings& settings) {
+bool WriteSystem(ByteSpan section, const SystemSettings& settings) {
   if (section.size() != kSystemSize) return false;
   WriteI32(section, kBlockTypeAt, settings.blockType);
   section[kSystemIdAt] = std::uint8_t(settings.systemId);
   return true;
 }
 
-std::optional<std::string> ReadChannelName(const Layout& layout, ConstBytes section, int channel) {
+std::optional<std::string> ReadChannelName(const Layout& layout, ConstByteSpan section, int channel) {
   if (!IsSection(layout, kChannelSection, section.size()) || !IsChannel(layout, channel)) return std::nullopt;
   return ReadText(section, kChannelNameAt + kChannelNameStride * std::size_t(channel), kChannelNameRoom);
 }
 
-bool WriteChannelName(const Layout& layout, Bytes section, int channel, std::string_view name) {
+bool WriteChannelName(const Layout& layout, ByteSpan section, int channel, std::string_view name) {
   if (!IsSection(layout, kChannelSection, section.size()) || !IsChannel(layout, channel)) return false;
   return WriteText(section, kChannelNameAt + kChannelNameStride * std::size_t(channel), kChannelNameRoom, name);
 }
 
-std::optional<ActionWords> ReadActions(const Layout& layout, int sectionCode, ConstBytes section, int channel) {
+std::optional<ActionWords> ReadActions(const Layout& layout, int sectionCode, ConstByteSpan section, int channel) {
   const auto at = ActionOffset(layout, sectionCode, channel);
   if (!at || !IsSection(layout, sectionCode, section.size())) return std::nullopt;
   return ReadWords(section, *at);
 }
 
-bool WriteActions(const Layout& layout, int sectionCode, Bytes section, int channel, const ActionWords& words) {
+bool WriteActions(const Layout& layout, int sectionCode, ByteSpan section, int channel, const ActionWords& words) {
   const auto at = ActionOffset(layout, sectionCode, channel);
   if (!at || !IsSection(layout, sectionCode, section.size())) return false;
   WriteWords(section, *at, words);
   return true;
 }
 
-std::optional<SensorRecord> ReadSensor(const Layout& layout, ConstBytes section, int sensor) {
+std::optional<SensorRecord> ReadSensor(const Layout& layout, ConstByteSpan section, int sensor) {
   if (!IsSection(layout, kAlarmInSection, section.size()) || !IsChannel(layout, sensor)) return std::nullopt;
   const auto record = section.subspan(std::size_t(sensor) * layout.sensorRecord, layout.sensorRecord);
   return SensorRecord{ReadText(record, 0, kSensorTitleRoom), record[kSensorTypeAt], ReadWords(record, kSensorActionAt)};
 }
 
-bool WriteSensor(const Layout& layout, Bytes section, int sensor, const SensorRecord& value) {
+bool WriteSensor(const Layout& layout, ByteSpan section, int sensor, const SensorRecord& value) {
   if (!IsSection(layout, kAlarmInSection, section.size()) || !IsChannel(layout, sensor)) return false;
   const auto record = section.subspan(std::size_t(sensor) * layout.sensorRecord, layout.sensorRecord);
   if (!WriteText(record, 0, kSensorTitleRoom, value.title)) return false;
@@ -168,24 +168,24 @@ bool WriteSensor(const Layout& layout, Bytes section, int sensor, const SensorRe
   return true;
 }
 
-std::optional<std::int32_t> ReadAlarmDwellSeconds(ConstBytes section) {
+std::optional<std::int32_t> ReadAlarmDwellSeconds(ConstByteSpan section) {
   if (section.size() != kAlarmOutSize) return std::nullopt;
   return ReadI32(section, kAlarmDwellAt);
 }
 
-bool WriteAlarmDwellSeconds(Bytes section, std::int32_t seconds) {
+bool WriteAlarmDwellSeconds(ByteSpan section, std::int32_t seconds) {
   if (section.size() != kAlarmOutSize) return false;
   WriteI32(section, kAlarmDwellAt, seconds);
   return true;
 }
 
-std::optional<AlarmOutRecord> ReadAlarmOut(ConstBytes section, int output) {
+std::optional<AlarmOutRecord> ReadAlarmOut(ConstByteSpan section, int output) {
   if (section.size() != kAlarmOutSize || output < 0 || output >= kAlarmOutRecords) return std::nullopt;
   const std::size_t j = std::size_t(output) * kAlarmStride;
   return AlarmOutRecord{ReadText(section, kAlarmTitleAt + j, kAlarmOutTitleRoom), ReadI32(section, kAlarmTypeAt + j)};
 }
 
-bool WriteAlarmOut(Bytes section, int output, const AlarmOutRecord& record) {
+bool WriteAlarmOut(ByteSpan section, int output, const AlarmOutRecord& record) {
   if (section.size() != kAlarmOutSize || output < 0 || output >= kAlarmOutRecords) return false;
   const std::size_t j = std::size_t(output) * kAlarmStride;
   if (!WriteText(section, kAlarmTitleAt + j, kAlarmOutTitleRoom, record.title)) return false;
@@ -193,7 +193,7 @@ bool WriteAlarmOut(Bytes section, int output, const AlarmOutRecord& record) {
   return true;
 }
 
-std::optional<RecordSettings> ReadRecord(const Layout& layout, ConstBytes section) {
+std::optional<RecordSettings> ReadRecord(const Layout& layout, ConstByteSpan section) {
   if (!IsSection(layout, kRecordSection, section.size())) return std::nullopt;
   const std::size_t t = layout.recordModeBase;
   RecordSettings s;
@@ -209,7 +209,7 @@ std::optional<RecordSettings> ReadRecord(const Layout& layout, ConstBytes sectio
   return s;
 }
 
-bool WriteRecord(const Layout& layout, Bytes section, const RecordSettings& s) {
+bool WriteRecord(const Layout& layout, ByteSpan section, const RecordSettings& s) {
   if (!IsSection(layout, kRecordSection, section.size())) return false;
   const std::size_t t = layout.recordModeBase;
   section[kResolutionAt] = s.resolution;
@@ -228,7 +228,7 @@ std::size_t MotionRecordOffset(const Layout& layout, int channel) {
   return kMotionHead + std::size_t(channel) * layout.motionRecord;
 }
 
-std::optional<MotionRecord> ReadMotion(const Layout& layout, ConstBytes section, int channel) {
+std::optional<MotionRecord> ReadMotion(const Layout& layout, ConstByteSpan section, int channel) {
   if (!IsSection(layout, kMotionSection, section.size()) || !IsChannel(layout, channel)) return std::nullopt;
   const auto record = section.subspan(MotionRecordOffset(layout, channel), layout.motionRecord);
   MotionRecord m;
@@ -241,7 +241,7 @@ std::optional<MotionRecord> ReadMotion(const Layout& layout, ConstBytes section,
   return m;
 }
 
-bool WriteMotion(const Layout& layout, Bytes section, int channel, const MotionRecord& m) {
+bool WriteMotion(const Layout& layout, ByteSpan section, int channel, const MotionRecord& m) {
   if (!IsSection(layout, kMotionSection, section.size()) || !IsChannel(layout, channel)) return false;
   const auto record = section.subspan(MotionRecordOffset(layout, channel), layout.motionRecord);
   record[kMotionEnabledAt] = m.enabled;
@@ -273,7 +273,7 @@ void SetMotionCell(MotionGrid& grid, int row, int col, bool set) {
   word = set ? word | mask : word & ~mask;
 }
 
-std::optional<NetworkSettings> ReadNetwork(ConstBytes section) {
+std::optional<NetworkSettings> ReadNetwork(ConstByteSpan section) {
   if (section.size() != kNetworkSize) return std::nullopt;
   NetworkSettings n;
   n.mailEnabled = section[kMailEnabledAt];
@@ -288,7 +288,7 @@ std::optional<NetworkSettings> ReadNetwork(ConstBytes section) {
   return n;
 }
 
-bool WriteNetwork(Bytes section, const NetworkSettings& n) {
+bool WriteNetwork(ByteSpan section, const NetworkSettings& n) {
   if (section.size() != kNetworkSize) return false;
   const bool textsFit = TextFits(n.serverName, kServerNameRoom, ReadText(section, kServerNameAt, kServerNameRoom)) &&
                         TextFits(n.sender, kSenderRoom, ReadText(section, kSenderAt, kSenderRoom)) &&
@@ -306,12 +306,12 @@ bool WriteNetwork(Bytes section, const NetworkSettings& n) {
   return true;
 }
 
-std::optional<DisplaySettings> ReadDisplay(const Layout& layout, ConstBytes section) {
+std::optional<DisplaySettings> ReadDisplay(const Layout& layout, ConstByteSpan section) {
   if (!IsSection(layout, kDisplaySection, section.size())) return std::nullopt;
   return DisplaySettings{std::int16_t(dvrproto::ReadLe16(section, kVideoLinesAt)), std::int8_t(section[kVopModeAt])};
 }
 
-bool WriteDisplay(const Layout& layout, Bytes section, const DisplaySettings& settings) {
+bool WriteDisplay(const Layout& layout, ByteSpan section, const DisplaySettings& settings) {
   if (!IsSection(layout, kDisplaySection, section.size())) return false;
   dvrproto::WriteLe16(section, kVideoLinesAt, std::uint16_t(settings.videoLines));
   section[kVopModeAt] = std::uint8_t(settings.vopMode);

@@ -2,7 +2,7 @@
 // The fields of the configuration sections the client reads and edits. Each
 // codec works on the bytes of one whole section (as SectionBytes gives them,
 // or a copy staged for an upload) and checks that size first: a section of
-// the wrong size reads as nothing and takes no write. Bytes a codec does not
+// the wrong size reads as nothing and takes no write. ByteSpan a codec does not
 // name are never touched, so an edited section goes back to the DVR with
 // everything else as the DVR sent it. Integers are little-endian; indexes are
 // range-checked (an index outside the layout reads as nothing).
@@ -18,8 +18,8 @@
 
 namespace dvrsetting {
 
-using Bytes = std::span<std::uint8_t>;
-using ConstBytes = std::span<const std::uint8_t>;
+using ByteSpan = std::span<std::uint8_t>;
+using ConstByteSpan = std::span<const std::uint8_t>;
 
 // How many entries the pages' lists have for each stored index. A stored
 // value outside its range matches no entry: it shows blank and goes back
@@ -36,12 +36,12 @@ int DwellSeconds(int code);  // a code outside 1-7 gives 1 s
 int DwellCode(int seconds);  // -1 for a time no code stands for
 
 // Texts sit in fixed rooms and end at their first zero or at the room's end.
-std::string ReadText(ConstBytes bytes, std::size_t offset, std::size_t room);
+std::string ReadText(ConstByteSpan bytes, std::size_t offset, std::size_t room);
 // Writes text and its terminating zero into its room. A text equal to the
 // one stored stays byte for byte (even one that fills its room without a
 // zero). False, with nothing written, when text and zero do not fit the room
 // or text holds a zero byte.
-bool WriteText(Bytes bytes, std::size_t offset, std::size_t room, std::string_view text);
+bool WriteText(ByteSpan bytes, std::size_t offset, std::size_t room, std::string_view text);
 // Whether WriteText would take text in a room that now holds `stored`.
 bool TextFits(std::string_view text, std::size_t room, std::string_view stored = {});
 
@@ -50,13 +50,13 @@ struct SystemSettings {
   std::int32_t blockType = 0;  // 10 or 20
   std::int8_t systemId = 0;
 };
-std::optional<SystemSettings> ReadSystem(ConstBytes section);
-bool WriteSystem(Bytes section, const SystemSettings& settings);
+std::optional<SystemSettings> ReadSystem(ConstByteSpan section);
+bool WriteSystem(ByteSpan section, const SystemSettings& settings);
 
 // Section 101: channel configuration; the name of channel i at +2 + 36 i.
 inline constexpr std::size_t kChannelNameRoom = 36;
-std::optional<std::string> ReadChannelName(const Layout& layout, ConstBytes section, int channel);
-bool WriteChannelName(const Layout& layout, Bytes section, int channel, std::string_view name);
+std::optional<std::string> ReadChannelName(const Layout& layout, ConstByteSpan section, int channel);
+bool WriteChannelName(const Layout& layout, ByteSpan section, int channel, std::string_view name);
 
 // Action words of an event (sensor, motion, video loss) of one channel: A
 // bits 0-3 alarm outputs 1-4, bit 4 the beep; B bit 0 pop-up, bit 1 e-mail.
@@ -70,8 +70,8 @@ inline constexpr std::int32_t kActionPopup = 0x01;
 inline constexpr std::int32_t kActionMail = 0x02;
 // The action words of `channel` in section 104, 111 or 112; nothing for
 // another section or channel.
-std::optional<ActionWords> ReadActions(const Layout& layout, int sectionCode, ConstBytes section, int channel);
-bool WriteActions(const Layout& layout, int sectionCode, Bytes section, int channel, const ActionWords& words);
+std::optional<ActionWords> ReadActions(const Layout& layout, int sectionCode, ConstByteSpan section, int channel);
+bool WriteActions(const Layout& layout, int sectionCode, ByteSpan section, int channel, const ActionWords& words);
 
 // Section 104: one sensor (alarm input) record per channel.
 inline constexpr std::size_t kSensorTitleRoom = 17;  // up to the type byte
@@ -81,8 +81,8 @@ struct SensorRecord {
   std::uint8_t type = 0;  // 0 "NO", 1 "NC"
   ActionWords actions;
 };
-std::optional<SensorRecord> ReadSensor(const Layout& layout, ConstBytes section, int sensor);
-bool WriteSensor(const Layout& layout, Bytes section, int sensor, const SensorRecord& record);
+std::optional<SensorRecord> ReadSensor(const Layout& layout, ConstByteSpan section, int sensor);
+bool WriteSensor(const Layout& layout, ByteSpan section, int sensor, const SensorRecord& record);
 
 // Section 105: alarm outputs (104 bytes in both layouts): the dwell time and
 // five records; 0-3 are outputs No. 1-4, 4 belongs to the beep.
@@ -93,10 +93,10 @@ struct AlarmOutRecord {
   std::string title;
   std::int32_t type = 0;  // 0 "NO", 1 "NC"
 };
-std::optional<std::int32_t> ReadAlarmDwellSeconds(ConstBytes section);
-bool WriteAlarmDwellSeconds(Bytes section, std::int32_t seconds);
-std::optional<AlarmOutRecord> ReadAlarmOut(ConstBytes section, int output);
-bool WriteAlarmOut(Bytes section, int output, const AlarmOutRecord& record);
+std::optional<std::int32_t> ReadAlarmDwellSeconds(ConstByteSpan section);
+bool WriteAlarmDwellSeconds(ByteSpan section, std::int32_t seconds);
+std::optional<AlarmOutRecord> ReadAlarmOut(ConstByteSpan section, int output);
+bool WriteAlarmOut(ByteSpan section, int output, const AlarmOutRecord& record);
 
 // Section 109: record configuration. Rates and qualities are list indexes,
 // dwell times seconds.
@@ -111,8 +111,8 @@ struct RecordSettings {
   std::uint8_t panicRate = 0;
   std::uint8_t panicQuality = 0;
 };
-std::optional<RecordSettings> ReadRecord(const Layout& layout, ConstBytes section);
-bool WriteRecord(const Layout& layout, Bytes section, const RecordSettings& settings);
+std::optional<RecordSettings> ReadRecord(const Layout& layout, ConstByteSpan section);
+bool WriteRecord(const Layout& layout, ByteSpan section, const RecordSettings& settings);
 
 // Section 111: a 12-byte head, then one motion record per channel. The cell
 // grid is 45 columns by 15 rows (NTSC, 22 words) or 18 rows (PAL, 26 words);
@@ -134,8 +134,8 @@ struct MotionRecord {
   std::uint16_t selectedCells = 0;
   ActionWords actions;
 };
-std::optional<MotionRecord> ReadMotion(const Layout& layout, ConstBytes section, int channel);
-bool WriteMotion(const Layout& layout, Bytes section, int channel, const MotionRecord& record);
+std::optional<MotionRecord> ReadMotion(const Layout& layout, ConstByteSpan section, int channel);
+bool WriteMotion(const Layout& layout, ByteSpan section, int channel, const MotionRecord& record);
 // Offset of a channel's record inside section 111.
 std::size_t MotionRecordOffset(const Layout& layout, int channel);
 // Rows of the grid for a video type (1 NTSC, 2 PAL); 0 for any other.
@@ -159,9 +159,9 @@ struct NetworkSettings {
   std::uint8_t streamQuality = 0;
   std::int32_t streamResolution = 0;
 };
-std::optional<NetworkSettings> ReadNetwork(ConstBytes section);
+std::optional<NetworkSettings> ReadNetwork(ConstByteSpan section);
 // False, with nothing written, when a text does not fit its room.
-bool WriteNetwork(Bytes section, const NetworkSettings& settings);
+bool WriteNetwork(ByteSpan section, const NetworkSettings& settings);
 
 // Section 115: display configuration.
 inline constexpr std::int16_t kNtscVideoLines = 480;
@@ -170,8 +170,8 @@ struct DisplaySettings {
   std::int16_t videoLines = 0;  // 480 NTSC, 576 PAL
   std::int8_t vopMode = 0;      // 0: the 30-based rate list, otherwise the 25-based
 };
-std::optional<DisplaySettings> ReadDisplay(const Layout& layout, ConstBytes section);
-bool WriteDisplay(const Layout& layout, Bytes section, const DisplaySettings& settings);
+std::optional<DisplaySettings> ReadDisplay(const Layout& layout, ConstByteSpan section);
+bool WriteDisplay(const Layout& layout, ByteSpan section, const DisplaySettings& settings);
 // 1 for 480 lines (NTSC), 2 for 576 (PAL), else 0.
 int VideoType(std::int16_t videoLines);
 

@@ -20,7 +20,7 @@ namespace {
 struct Fixture {
   const Layout& layout;
   std::vector<std::uint8_t> block;
-  Bytes Section(int code) { return SectionBytes(layout, std::span(block), code); }
+  ByteSpan Section(int code) { return SectionBytes(layout, std::span(block), code); }
 };
 
 Fixture SimulatorBlock(int channels, bool pal = false) {

@@ -52,6 +52,12 @@ bool SettingClient::Connect() {
   return finished.value_or(false);
 }
 
+bool SettingClient::ConnectAndTakeBlock(QV_cDvrInfo& info) {
+  if (!Connect()) return false;
+  const DeliveredReply* block = WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig);
+  return block && info.SetDvr(block->payload) == 0;
+}
+
 const DeliveredReply* SettingClient::WaitFor(UINT msg, int opcode, int count) {
   ::WaitFor([&] { return window.Count(msg, opcode) >= count; });
   const DeliveredReply* found = nullptr;

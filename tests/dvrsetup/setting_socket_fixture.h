@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "QV_cDvrInfo.h"
 #include "QV_cSocket.h"
 #include "message_window.h"
 #include "qv_messages.h"
@@ -43,6 +44,8 @@ class SettingClient {
 
   // Connects and waits for the outcome; true when logged in.
   bool Connect();
+  // Connects and hands the configuration block that follows to info.
+  bool ConnectAndTakeBlock(QV_cDvrInfo& info);
   // Waits (spinning the event loop) for a reply; null after the deadline.
   const DeliveredReply* WaitFor(UINT msg, int opcode, int count = 1);
   // Sends an upload of `section`.

@@ -175,11 +175,8 @@ TEST(SettingSocket, ConfigurationsOfBothLayoutsAndVideoTypesDecode) {
   for (const auto& [channels, pal] : setups) {
     Dvr dvr(Config(channels, pal));
     SettingClient client(dvr.Port(), "admin", "1234");
-    ASSERT_TRUE(client.Connect());
-    const auto* reply = client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig);
-    ASSERT_NE(reply, nullptr);
     QV_cDvrInfo info;
-    ASSERT_EQ(info.SetDvr(reply->payload), 0);
+    ASSERT_TRUE(client.ConnectAndTakeBlock(info));
     for (const Field& f : fields)
       EXPECT_EQ(f.get(info), f.expected(channels, pal)) << f.what << ", " << channels << " channels, pal " << pal;
     const int last = channels - 1;
@@ -215,11 +212,8 @@ TEST(SettingSocket, VersionAndDiskRecordsArriveWhole) {
 TEST(SettingSocket, UploadsAreAcknowledgedWithTheDvrsResult) {
   Dvr dvr(Config(16));
   SettingClient client(dvr.Port(), "admin", "1234");
-  ASSERT_TRUE(client.Connect());
-  const auto* reply = client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig);
-  ASSERT_NE(reply, nullptr);
   QV_cDvrInfo info;
-  ASSERT_EQ(info.SetDvr(reply->payload), 0);
+  ASSERT_TRUE(client.ConnectAndTakeBlock(info));
 
   // A network section with a new sender, staged as a page would.
   QByteArray section(info.GetBuff(114), info.GetBuffSize(114));
