@@ -1,7 +1,6 @@
 #include "QV_cSett_Event_00.h"
 
 #include <QPainter>
-#include <QSignalBlocker>
 
 #include "QV_cDvrInfo.h"
 #include "color_ref.h"
@@ -61,10 +60,7 @@ void QV_cSett_Event_00::SortData(QV_cDvrInfo* cfg, int section) {
   for (int p = 0; p < kRows; ++p) {
     const bool real = p < rows && p < int(loaded.size());
     const ActionRow row = real ? loaded[std::size_t(p)] : ActionRow{};
-    {
-      const QSignalBlocker quiet(AlarmList(p));
-      AlarmList(p)->setCurrentIndex(row.alarm);
-    }
+    page_style::SelectQuietly(AlarmList(p), row.alarm);
     AlarmList(p)->setVisible(real);
     ActionBox(p, kMail)->setChecked(row.email);
     ActionBox(p, kPopup)->setChecked(row.popup);
@@ -113,23 +109,12 @@ void QV_cSett_Event_00::OnApply() {
 void QV_cSett_Event_00::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.translate(kTableX, kTableY);
-  const int rows = RowCount();
-  const QColor black = ToQColor(page_style::kBlackText);
-  const QColor grey = ToQColor(page_style::kGreyText);
-  for (int i = 1; i <= 17; ++i) {
-    p.setPen(grey);
-    HLine(p, 0, 538, 3 + kRowStep * i);
-    if (i > kRows) break;
-    const bool real = i <= rows;
-    p.setPen(real ? black : grey);
-    const QString label = real ? ChannelName(m_pDvrInfo, i - 1) : page_style::EmptyRowLabel(i);
-    DrawTextAt(p, 25, 8 + kRowStep * i, label);
-  }
-  p.setPen(grey);
+  page_style::DrawChannelRows(p, m_pDvrInfo, RowCount(), {25, 8, 3, 538});
+  p.setPen(ToQColor(page_style::kGreyText));
   for (int y : {1, 2, 21}) HLine(p, 0, 538, y);
   HLine(p, 0, 540, 327);
   for (int x : {0, 1, 118, 208, 318, 428, 538, 539}) VLine(p, x, 1, 327);
-  p.setPen(black);
+  p.setPen(ToQColor(page_style::kBlackText));
   DrawTextAt(p, 39, 8, Tr("Channel"));
   DrawTextAt(p, 149, 8, Tr("Alarm"));
   DrawTextAt(p, 245, 8, Tr("E-mail"));

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <cmath>
 #include <functional>
 
@@ -46,11 +45,6 @@ class PictureArea : public QWidget {
  private:
   std::function<void(QPainter&)> m_Paint;
 };
-
-void Select(QComboBox* list, int entry) {
-  const QSignalBlocker quiet(list);
-  list->setCurrentIndex(entry);
-}
 
 QComboBox* LevelList(QWidget* parent) {
   auto* list = new QComboBox(parent);
@@ -187,7 +181,7 @@ void QV_cSett_MotionArea::Fill() {
   }
   SetControlsEnabled(!m_arrChannel.empty());
   if (!m_arrChannel.empty()) {
-    Select(m_cbChannel, 0);
+    page_style::SelectQuietly(m_cbChannel, 0);
     OnChannelChange();
   }
   update();
@@ -208,8 +202,8 @@ void QV_cSett_MotionArea::OnChannelChange() {
   if (!stored) return;
   m_Work = MotionEdit(*stored, VideoType());
   m_bHasWork = true;
-  Select(m_cbDaytime, m_Work.DaytimeLevel());
-  Select(m_cbNighttime, m_Work.NighttimeLevel());
+  page_style::SelectQuietly(m_cbDaytime, m_Work.DaytimeLevel());
+  page_style::SelectQuietly(m_cbNighttime, m_Work.NighttimeLevel());
   m_chkEnable->setChecked(m_Work.IsEnabled());
   update();
   EnableApply(false);

@@ -35,11 +35,6 @@ void Label(QWidget* group, int row, const char* text) {
   label->setGeometry(kLabelX, kFirstRow + kRowStep * row + 3, kFieldX - kLabelX - 5, 16);
 }
 
-void SetText(QLineEdit* edit, const QString& text) {
-  const QSignalBlocker quiet(edit);
-  edit->setText(text);
-}
-
 }  // namespace
 
 QV_cSett_Network::QV_cSett_Network(QWidget* parent)
@@ -100,13 +95,13 @@ void QV_cSett_Network::SetDvrInfo(QV_cDvrInfo* cfg) {
   const NetworkForm form = network_form::Read(section);
   m_chkMail->setChecked(form.mail);
   m_chkDns->setChecked(form.useDns);
-  SetText(m_edServer, form.server);
-  SetText(m_edSender, form.sender);
-  SetText(m_edReceiver, form.receiver);
+  page_style::ShowQuietly(m_edServer, form.server);
+  page_style::ShowQuietly(m_edSender, form.sender);
+  page_style::ShowQuietly(m_edReceiver, form.receiver);
   CheckApply();
 }
 
-void QV_cSett_Network::ShowServer(bool useDns) { SetText(m_edServer, network_form::ServerText(StoredSection(), useDns)); }
+void QV_cSett_Network::ShowServer(bool useDns) { page_style::ShowQuietly(m_edServer, network_form::ServerText(StoredSection(), useDns)); }
 
 void QV_cSett_Network::UseDns() {
   if (!m_pDvrInfo) return;

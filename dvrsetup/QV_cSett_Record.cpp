@@ -24,11 +24,6 @@ constexpr int kRowStep = 19;
 constexpr int kListWidth = 95;
 constexpr int kListHeight = 19;
 
-void Select(QComboBox* list, int entry) {
-  const QSignalBlocker quiet(list);
-  list->setCurrentIndex(entry);
-}
-
 }  // namespace
 
 QV_cSett_Record::QV_cSett_Record(QWidget* parent)
@@ -70,15 +65,15 @@ void QV_cSett_Record::SortData(QV_cDvrInfo* cfg) {
   if (!layout) return;
   const RecordForm form = record_form::Read(*layout, CopySection(cfg, dvrsetting::kRecordSection));
   for (int r = 0; r < 3; ++r) SetCombo(GridList(r, kRate), cfg->GetVopMode());
-  Select(m_cbResolution, form.resolution);
-  Select(GridList(kSchedule, kRate), form.scheduleRate);
-  Select(GridList(kSchedule, kQuality), form.scheduleQuality);
-  Select(GridList(kEvent, kRate), form.eventRate);
-  Select(GridList(kEvent, kQuality), form.eventQuality);
-  Select(GridList(kEvent, kDwell), form.eventDwell);
-  Select(GridList(kPanic, kRate), form.panicRate);
-  Select(GridList(kPanic, kQuality), form.panicQuality);
-  Select(GridList(kPanic, kDwell), form.panicDwell);
+  page_style::SelectQuietly(m_cbResolution, form.resolution);
+  page_style::SelectQuietly(GridList(kSchedule, kRate), form.scheduleRate);
+  page_style::SelectQuietly(GridList(kSchedule, kQuality), form.scheduleQuality);
+  page_style::SelectQuietly(GridList(kEvent, kRate), form.eventRate);
+  page_style::SelectQuietly(GridList(kEvent, kQuality), form.eventQuality);
+  page_style::SelectQuietly(GridList(kEvent, kDwell), form.eventDwell);
+  page_style::SelectQuietly(GridList(kPanic, kRate), form.panicRate);
+  page_style::SelectQuietly(GridList(kPanic, kQuality), form.panicQuality);
+  page_style::SelectQuietly(GridList(kPanic, kDwell), form.panicDwell);
 }
 
 RecordForm QV_cSett_Record::ShownForm() const {

@@ -1,7 +1,6 @@
 #include "QV_cSett_Setup.h"
 
 #include <QPainter>
-#include <QSignalBlocker>
 
 #include "QV_cDvrInfo.h"
 #include "color_ref.h"
@@ -11,6 +10,8 @@
 
 using page_style::DrawTextAt;
 using page_style::HLine;
+using page_style::SelectQuietly;
+using page_style::ShowQuietly;
 using page_style::Tr;
 using page_style::VLine;
 
@@ -36,16 +37,6 @@ QComboBox* MakeType(QWidget* page, int x, int row) {
   list->addItems(setting_lists::ContactTexts());
   list->setCurrentIndex(-1);
   return list;
-}
-
-void Show(QLineEdit* edit, const QString& text) {
-  const QSignalBlocker quiet(edit);
-  edit->setText(text);
-}
-
-void Select(QComboBox* list, int entry) {
-  const QSignalBlocker quiet(list);
-  list->setCurrentIndex(entry);
 }
 
 }  // namespace
@@ -89,20 +80,20 @@ void QV_cSett_Setup::SortData(QV_cDvrInfo* cfg) {
     const SetupForm form = setup_form::Read(*layout, CopySection(cfg, dvrsetting::kAlarmInSection),
                                             CopySection(cfg, dvrsetting::kAlarmOutSection));
     for (int i = 0; i < rows; ++i) {
-      Show(SensorTitle(i), form.sensorTitle[std::size_t(i)]);
-      Select(SensorType(i), form.sensorType[std::size_t(i)]);
+      ShowQuietly(SensorTitle(i), form.sensorTitle[std::size_t(i)]);
+      SelectQuietly(SensorType(i), form.sensorType[std::size_t(i)]);
     }
     for (int j = 0; j < dvrsetting::kAlarmOutputs; ++j) {
-      Show(AlarmTitle(j), form.alarmTitle[std::size_t(j)]);
-      Select(AlarmType(j), form.alarmType[std::size_t(j)]);
+      ShowQuietly(AlarmTitle(j), form.alarmTitle[std::size_t(j)]);
+      SelectQuietly(AlarmType(j), form.alarmType[std::size_t(j)]);
     }
-    Select(m_cbDwell, form.dwell);
+    SelectQuietly(m_cbDwell, form.dwell);
   }
   // Rows of sensors the DVR does not have: no title to edit, no type.
   for (int i = 0; i < SetupForm::kMaxSensors; ++i) {
     SensorTitle(i)->setEnabled(i < rows);
     SensorType(i)->setVisible(i < rows);
-    if (i >= rows) Show(SensorTitle(i), QString());
+    if (i >= rows) ShowQuietly(SensorTitle(i), QString());
   }
   update();
 }
@@ -145,18 +136,9 @@ void QV_cSett_Setup::OnApply() {
 void QV_cSett_Setup::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.translate(kTableX, kTableY);
-  const int rows = SensorRows();
   const QColor black = ToQColor(page_style::kBlackText);
   const QColor grey = ToQColor(page_style::kGreyText);
-  for (int i = 1; i <= SetupForm::kMaxSensors; ++i) {
-    p.setPen(grey);
-    HLine(p, 0, 574, 52 + kRowStep * i);
-    const bool real = i <= rows;
-    p.setPen(real ? black : grey);
-    const QString label = real ? ChannelName(m_pDvrInfo, i - 1) : page_style::EmptyRowLabel(i);
-    DrawTextAt(p, 15, 57 + kRowStep * i, label);
-  }
-  HLine(p, 0, 574, 52 + kRowStep * 17);
+  page_style::DrawChannelRows(p, m_pDvrInfo, SensorRows(), {15, 57, 52, 574});
   p.setPen(grey);
   HLine(p, 0, 574, 51);
   HLine(p, 0, 574, 52);

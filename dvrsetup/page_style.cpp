@@ -1,11 +1,15 @@
 #include "page_style.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QWidget>
 
 #include "QV_cMultiLanguage.h"
 #include "color_ref.h"
+#include "section_copy.h"
 
 namespace page_style {
 
@@ -31,7 +35,30 @@ void DrawTextAt(QPainter& p, int x, int y, const QString& text) {
 void HLine(QPainter& p, int x0, int x1, int y) { p.drawLine(x0, y, x1 - 1, y); }
 void VLine(QPainter& p, int x, int y0, int y1) { p.drawLine(x, y0, x, y1 - 1); }
 
-QString EmptyRowLabel(int i) { return Tr("CH %2d.").replace(QLatin1String("%2d"), QString::asprintf("%2d", i)); }
+void DrawChannelRows(QPainter& p, const QV_cDvrInfo* info, int rows, const ChannelRows& where) {
+  constexpr int kRowStep = 19;
+  constexpr int kRows = 16;
+  for (int i = 1; i <= kRows + 1; ++i) {
+    p.setPen(ToQColor(kGreyText));
+    HLine(p, 0, where.lineRight, where.lineY + kRowStep * i);
+    if (i > kRows) break;
+    const bool real = i <= rows;
+    const QString label = real ? ChannelName(info, i - 1)
+                               : Tr("CH %2d.").replace(QLatin1String("%2d"), QString::asprintf("%2d", i));
+    p.setPen(ToQColor(real ? kBlackText : kGreyText));
+    DrawTextAt(p, where.labelX, where.labelY + kRowStep * i, label);
+  }
+}
+
+void SelectQuietly(QComboBox* list, int entry) {
+  const QSignalBlocker quiet(list);
+  list->setCurrentIndex(entry);
+}
+
+void ShowQuietly(QLineEdit* edit, const QString& text) {
+  const QSignalBlocker quiet(edit);
+  edit->setText(text);
+}
 
 QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromUtf8(text)); }
 

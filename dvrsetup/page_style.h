@@ -7,7 +7,10 @@
 
 #include "qv_types.h"
 
+class QComboBox;
+class QLineEdit;
 class QPainter;
+class QV_cDvrInfo;
 class QWidget;
 
 namespace page_style {
@@ -28,8 +31,21 @@ void DrawTextAt(QPainter& p, int x, int y, const QString& text);
 void HLine(QPainter& p, int x0, int x1, int y);
 void VLine(QPainter& p, int x, int y0, int y1);
 
-// The label of table row i (1-based) of a channel the DVR does not have: "CH %2d.".
-QString EmptyRowLabel(int i);
+// The sixteen channel rows of the Setup and Action tables, row i (1-16)
+// with a line 19 pixels lower per row at lineY + 19 i (one more line closes
+// the last row) and its label at (labelX, labelY + 19 i): the channel's name
+// in black for the first `rows` rows, "CH %2d." in grey for the others.
+struct ChannelRows {
+  int labelX;
+  int labelY;
+  int lineY;
+  int lineRight;
+};
+void DrawChannelRows(QPainter& p, const QV_cDvrInfo* info, int rows, const ChannelRows& where);
+
+// Filling a control from the block is not the operator's change: no signal.
+void SelectQuietly(QComboBox* list, int entry);
+void ShowQuietly(QLineEdit* edit, const QString& text);
 
 // The translation of an English text of the user interface.
 QString Tr(const char* text);
