@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTcpSocket>
 
-#include <algorithm>
 #include <span>
 #include <variant>
 
