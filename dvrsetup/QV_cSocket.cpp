@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTcpSocket>
 
-#include <algorithm>
 #include <span>
 #include <variant>
 
@@ -203,7 +202,6 @@ void QV_cSocket::CloseSocket() {
   m_Timer.stop();
   if (!m_pSocket) return;
   m_pSocket->disconnect(this);
-  m_pSocket->flush();  // a last packet goes to the system before the close
   m_pSocket->abort();
   m_pSocket->deleteLater();  // may be inside one of its own signals
   m_pSocket = nullptr;
@@ -226,6 +224,7 @@ bool QV_cSocket::SendPacket(int opcode, const char* payload, int size) {
   if (size > 0) packet.SetBuffer(payload);
   const char* bytes = packet.GetBuff();
   const bool whole = bytes && m_pSocket->write(bytes, packet.GetSize()) == packet.GetSize();
+  m_pSocket->flush();  // out now, as one send would: the event loop may be a while coming back
   packet.Close();
   return whole;
 }

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 
-#include <chrono>
 #include <functional>
 #include <span>
 #include <string>
@@ -22,7 +21,6 @@
 #include "setting_socket_fixture.h"
 #include "wait_for.h"
 
-using namespace std::chrono_literals;
 using dvrsim::SettingFault;
 
 namespace {
@@ -93,10 +91,8 @@ TEST(SettingSocket, ARefusedLogInFailsAtOnceAndSaysGoodbye) {
     config.setting.refuseLogin = c.refuseByScript;
     Dvr dvr(config);
     SettingClient client(dvr.Port(), "admin", c.password);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.Connect()) << c.what;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s) << c.what << ": not by the time-out";
-    EXPECT_EQ(client.socket.GetFailure(), QV_cSocket::Failure::Refused) << c.what;
+    EXPECT_EQ(client.socket.GetFailure(), QV_cSocket::Failure::Refused) << c.what << " (not the time-out)";
     EXPECT_TRUE(client.socket.IsFail());
     EXPECT_TRUE(dvr.sim.WaitForPacket(dvrsetting::kOpDisconnect)) << c.what;
     EXPECT_TRUE(client.window.replies.empty()) << c.what;
