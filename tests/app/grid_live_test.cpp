@@ -1,0 +1,106 @@
+// End to end: a site connected to the DVR simulator fills the grid with its
+// channel windows, which show pictures; the group viewer shows a Ctrl+click
+// group of them; closing the site's live connection removes them.
+// With KARV_SHOT_DIR set, the grid and the group viewer are saved there.
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "QV_cFormView.h"
+#include "QV_cGroupViewer.h"
+#include "QV_cUserInfo.h"
+#include "dvr_simulator.h"
+#include "qv_messages.h"
+#include "wait_for.h"
+#include "window/QV_c264Wnd.h"
+
+namespace {
+
+// Share of sampled pixels that are not near black.
+double LitShare(const QImage& image) {
+  int lit = 0, total = 0;
+  for (int y = 4; y < image.height() - 4; y += 3) {
+    for (int x = 4; x < image.width() - 4; x += 3) {
+      const QRgb p = image.pixel(x, y);
+      lit += (qRed(p) + qGreen(p) + qBlue(p)) > 60 ? 1 : 0;
+      ++total;
+    }
+  }
+  return total ? double(lit) / total : 0.0;
+}
+
+void SaveShot(QWidget& widget, const char* name) {
+  const QByteArray dir = qgetenv("KARV_SHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(QString::fromUtf8(dir));
+  widget.grab().save(QString::fromUtf8(dir) + "/" + name);
+}
+
+TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream});
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+
+  qputenv("KARV_HOME", KARV_PROGRAM_DIR);  // the decoder's sample stream and the buttons' bitmaps
+  QV_cFormView view;
+  view.OnInitialUpdate();
+  view.resize(1000, 700);
+  view.show();
+  QPoint twoByTwo(2, 2);
+  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&twoByTwo));
+
+  QV_cUserInfo site(nullptr, 7);
+  site.m_strName = "Lobby";
+  site.m_strKind = "2";
+  site.m_strAddress = "127.0.0.1";
+  site.m_nCmdPort = dvr.Port();
+  site.m_strUserID = "admin";
+  site.m_strPassword = "1234";
+  site.Connect(0);
+  ASSERT_TRUE(WaitFor([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, 20000));
+  site.Connect(1);
+  ASSERT_TRUE(WaitFor([&] { return view.Windows().size() == 4; }, 20000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& wnd : view.Windows())
+          if (wnd->GetStats().shown < 10) return false;
+        return true;
+      },
+      30000));
+  for (const auto& wnd : view.Windows()) {
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(wnd->parentWidget(), &view);
+    EXPECT_GT(LitShare(wnd->grab().toImage()), 0.5) << wnd->GetTitle().toStdString();
+  }
+  SaveShot(view, "grid_live.png");
+
+  // Three of them shown enlarged.
+  for (int i : {3, 0, 1}) QTest::mouseClick(view.Windows()[std::size_t(i)].get(), Qt::LeftButton, Qt::ControlModifier, {20, 20});
+  WaitFor([&] { return view.CtrlGroupMembers().size() == 3; });
+  view.Windows()[0]->OnCommand(QV_c264Wnd::kCmdShowMaximized);
+  QV_cGroupViewer* group = view.GetGroupViewer();
+  ASSERT_NE(group, nullptr);
+  group->resize(1280, 1000);
+  group->SetEnvironment();
+  WaitFor([] { return false; }, 500);  // a few frames at the new size
+  EXPECT_EQ(view.Windows()[3]->geometry(), QRect(2, 2, 636, 496));
+  EXPECT_GT(LitShare(view.Windows()[3]->grab().toImage()), 0.5);
+  SaveShot(*group, "group_viewer.png");
+  QV_cUserDB::QVMessage(UM_SHOW_GROUP, 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return view.Windows()[3]->parentWidget() == &view; }));
+
+  site.DisConnect(1);
+  EXPECT_TRUE(WaitFor([&] { return view.Windows().empty(); }));
+  EXPECT_TRUE(dvr.WaitForLine(dvrsim::ConnectionKind::Live, "view -T\n"));
+  site.DisConnect(0);
+  view.Teardown();
+  qunsetenv("KARV_HOME");
+}
+
+}  // namespace
