@@ -3,16 +3,13 @@
 // and the Ctrl+click group in QV_cFormView_select.cpp.
 #include "QV_cFormView.h"
 
-#if __has_include("QV_cButton.h")  // TEMP until the button lands
-#include "QV_cButton.h"
-#define KARV_HAVE_BUTTON 1
-#endif
-#include "QV_cGroupViewer.h"
-#include "QV_cMapViewer.h"
 #include "QV_cUserInfo.h"
 #include "QV_cUtil.h"
 #include "audio/QV_cWaveWnd.h"
+#include "button/QV_cButton.h"
 #include "grid_layout.h"
+#include "group/QV_cGroupViewer.h"
+#include "map/QV_cMapViewer.h"
 #include "qv_messages.h"
 #include "window/QV_c264Wnd.h"
 
@@ -42,14 +39,13 @@ QV_cFormView::~QV_cFormView() {
 
 void QV_cFormView::OnInitialUpdate() {
   QV_cRegedit::OnInitialUpdate();
-#ifdef KARV_HAVE_BUTTON
   for (int i = 0; i < 2; ++i) {
     auto* button = new QV_cButton(this);
     button->SetMessage(UM_BTN_PAGE_UP + i);
     button->SetImageButton(kPageButtonImage + kPageButtonImageStep * i);
+    button->SetCheckValue(1);  // the normal face from the start
     m_pBtnPage[std::size_t(i)] = button;
   }
-#endif
   PlacePageButtons();
   m_nFirstRow = 0;
   m_pWaveWnd = std::make_unique<QV_cWaveWnd>(this);

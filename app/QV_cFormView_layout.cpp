@@ -3,14 +3,11 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#if __has_include("QV_cButton.h")  // TEMP until the button lands
-#include "QV_cButton.h"
-#define KARV_HAVE_BUTTON 1
-#endif
 #include "QV_cFormView.h"
-#include "QV_cMapViewer.h"
 #include "QV_cUserInfo.h"
+#include "button/QV_cButton.h"
 #include "grid_layout.h"
+#include "map/QV_cMapViewer.h"
 #include "qv_messages.h"
 #include "ui_thread.h"
 #include "window/QV_c264Wnd.h"
@@ -185,7 +182,6 @@ void QV_cFormView::resizeEvent(QResizeEvent*) {
 }
 
 void QV_cFormView::PlacePageButtons() {
-#ifdef KARV_HAVE_BUTTON
   const QPoint at[2] = {{width() - 32, 6}, {width() - 32, height() - 28}};
   for (int i = 0; i < 2; ++i) {
     QV_cButton* button = m_pBtnPage[std::size_t(i)];
@@ -194,7 +190,6 @@ void QV_cFormView::PlacePageButtons() {
     button->raise();
     button->show();
   }
-#endif
 }
 
 void QV_cFormView::paintEvent(QPaintEvent*) {

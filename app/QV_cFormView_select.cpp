@@ -2,7 +2,7 @@
 #include <QMouseEvent>
 
 #include "QV_cFormView.h"
-#include "QV_cGroupViewer.h"
+#include "group/QV_cGroupViewer.h"
 #include "qv_messages.h"
 #include "ui_thread.h"
 #include "window/QV_c264Wnd.h"

@@ -9,10 +9,10 @@ bool IsValidGrid(QSize grid) {
 }
 
 QSize CellSize(QSize client, QSize grid) {
-  if (!IsValidGrid(grid)) return {};
+  if (!IsValidGrid(grid)) return {0, 0};
   const int a = (client.width() - kStripWidth) / grid.width();
   const int b = client.height() / grid.height();
-  if (a <= 0 || b <= 0) return {};
+  if (a <= 0 || b <= 0) return {0, 0};
   const double scale = std::min(a / double(kCellAspectWidth), b / double(kCellAspectHeight));
   return QSize(int(scale * kCellAspectWidth), int(scale * kCellAspectHeight));
 }

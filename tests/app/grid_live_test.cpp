@@ -1,18 +1,19 @@
 // End to end: a site connected to the DVR simulator fills the grid with its
 // channel windows, which show pictures; the group viewer shows a Ctrl+click
 // group of them; closing the site's live connection removes them.
-// With KARV_SHOT_DIR set, the grid and the group viewer are saved there.
-#include <QDir>
+// With KARV_SHOTS_DIR set, the grid and the group viewer are saved there.
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "QV_cFormView.h"
-#include "QV_cGroupViewer.h"
 #include "QV_cUserInfo.h"
+#include "button/QV_cButton.h"
 #include "dvr_simulator.h"
+#include "group/QV_cGroupViewer.h"
 #include "qv_messages.h"
+#include "shots.h"
 #include "wait_for.h"
 #include "window/QV_c264Wnd.h"
 
@@ -29,13 +30,6 @@ double LitShare(const QImage& image) {
     }
   }
   return total ? double(lit) / total : 0.0;
-}
-
-void SaveShot(QWidget& widget, const char* name) {
-  const QByteArray dir = qgetenv("KARV_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(QString::fromUtf8(dir));
-  widget.grab().save(QString::fromUtf8(dir) + "/" + name);
 }
 
 TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
@@ -78,7 +72,7 @@ TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
     EXPECT_EQ(wnd->parentWidget(), &view);
     EXPECT_GT(LitShare(wnd->grab().toImage()), 0.5) << wnd->GetTitle().toStdString();
   }
-  SaveShot(view, "grid_live.png");
+  SaveShot(view.grab().toImage(), "grid_live");
 
   // Three of them shown enlarged.
   for (int i : {3, 0, 1}) QTest::mouseClick(view.Windows()[std::size_t(i)].get(), Qt::LeftButton, Qt::ControlModifier, {20, 20});
@@ -86,14 +80,28 @@ TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
   view.Windows()[0]->OnCommand(QV_c264Wnd::kCmdShowMaximized);
   QV_cGroupViewer* group = view.GetGroupViewer();
   ASSERT_NE(group, nullptr);
+  group->setWindowState(Qt::WindowNoState);  // a known size instead of the screen's
   group->resize(1280, 1000);
-  group->SetEnvironment();
   WaitFor([] { return false; }, 500);  // a few frames at the new size
   EXPECT_EQ(view.Windows()[3]->geometry(), QRect(2, 2, 636, 496));
   EXPECT_GT(LitShare(view.Windows()[3]->grab().toImage()), 0.5);
-  SaveShot(*group, "group_viewer.png");
+  SaveShot(group->grab().toImage(), "group_viewer");
   QV_cUserDB::QVMessage(UM_SHOW_GROUP, 1, 0);
   ASSERT_TRUE(WaitFor([&] { return view.Windows()[3]->parentWidget() == &view; }));
+
+  // One window a page: the strip at the right edge shows the scroll position.
+  QPoint oneByOne(1, 1);
+  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&oneByOne));
+  QTest::mouseClick(view.PageButton(1), Qt::LeftButton, Qt::NoModifier, {5, 5});
+  EXPECT_EQ(view.FirstRow(), 1);
+  EXPECT_TRUE(view.Windows()[1]->isVisible());
+  EXPECT_FALSE(view.Windows()[0]->isVisible());
+  WaitFor([] { return false; }, 300);
+  const QImage strip = view.grab().toImage();
+  bool track = false;  // the track's yellow edge, below the thumb
+  for (int x = view.width() - 23; x <= view.width() - 19; ++x) track |= strip.pixelColor(x, 400) == QColor(255, 255, 128);
+  EXPECT_TRUE(track);
+  SaveShot(strip, "grid_scrolled");
 
   site.DisConnect(1);
   EXPECT_TRUE(WaitFor([&] { return view.Windows().empty(); }));

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "QV_cFormView.h"
-#include "QV_cGroupViewer.h"
-#include "QV_cMapViewer.h"
+#include "group/QV_cGroupViewer.h"
+#include "map/QV_cMapViewer.h"
 #include "QV_cRegedit.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "button/QV_cButton.h"
 #include "grid_layout.h"
 #include "pump.h"
 #include "qv_messages.h"
@@ -56,6 +57,9 @@ class GridViewTest : public ::testing::Test {
   void AddWindows(QV_cUserInfo& site, int kind) {
     QV_cUserDB::QVMessage(UM_ADD_DVR_WINDOWS, WPARAM(kind), AsLParam(&site));
   }
+  // The page buttons at the right edge.
+  void PageDown() { QTest::mouseClick(view_.PageButton(1), Qt::LeftButton, Qt::NoModifier, {5, 5}); }
+  void PageUp() { QTest::mouseClick(view_.PageButton(0), Qt::LeftButton, Qt::NoModifier, {5, 5}); }
   QV_c264Wnd* Wnd(int i) { return view_.Windows()[std::size_t(i)].get(); }
   QRect Cell(int k) {
     const QSize cell = grid_layout::CellSize(view_.size(), view_.Grid());
@@ -91,7 +95,7 @@ TEST_F(GridViewTest, ChannelWindowsFillTheCellsAndPageByRows) {
   for (int k : {0, 5, 15}) EXPECT_EQ(Wnd(k)->geometry(), Cell(k)) << "window " << k;
   EXPECT_EQ(Shown(), Range(0, 16));
 
-  QV_cUserDB::QVMessage(UM_BTN_PAGE_DOWN, UM_BTN_PAGE_DOWN, 0);  // 16 fit: nothing to scroll
+  PageDown();  // 16 fit: nothing to scroll
   EXPECT_EQ(view_.FirstRow(), 0);
 
   AddWindows(four_, 5 + QV_cFormView::kPlaybackId);  // a playback of four channels
@@ -100,13 +104,13 @@ TEST_F(GridViewTest, ChannelWindowsFillTheCellsAndPageByRows) {
   EXPECT_EQ(four_.Get264_Search(0), static_cast<MessageWindow*>(Wnd(16)));
   EXPECT_EQ(Shown(), Range(0, 16));
 
-  QV_cUserDB::QVMessage(UM_BTN_PAGE_DOWN, UM_BTN_PAGE_DOWN, 0);
+  PageDown();
   EXPECT_EQ(view_.FirstRow(), 1);
   EXPECT_EQ(Shown(), Range(4, 20));
   EXPECT_EQ(Wnd(4)->geometry(), Cell(0));
-  QV_cUserDB::QVMessage(UM_BTN_PAGE_DOWN, UM_BTN_PAGE_DOWN, 0);
+  PageDown();
   EXPECT_EQ(view_.FirstRow(), 1);
-  QV_cUserDB::QVMessage(UM_BTN_PAGE_UP, UM_BTN_PAGE_UP, 0);
+  PageUp();
   EXPECT_EQ(view_.FirstRow(), 0);
 
   QPoint twoByTwo(2, 2);
@@ -129,7 +133,7 @@ TEST_F(GridViewTest, RemovalKeepsAFilledPageAndOnlyTheEndedStreamsWindows) {
   ASSERT_EQ(view_.Windows().size(), 24u);
   QPoint threeByThree(3, 3);  // 8 rows, 5 of them hidden
   QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&threeByThree));
-  for (int i = 0; i < 6; ++i) QV_cUserDB::QVMessage(UM_BTN_PAGE_DOWN, UM_BTN_PAGE_DOWN, 0);
+  for (int i = 0; i < 6; ++i) PageDown();
   EXPECT_EQ(view_.FirstRow(), 5);
   EXPECT_EQ(Shown(), Range(15, 24));
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "QV_cGroupViewer.h"
+#include "group/QV_cGroupViewer.h"
 #include "QV_cUserDB.h"
 #include "qv_messages.h"
 #include "window/QV_c264Wnd.h"
@@ -43,23 +43,23 @@ struct Owner : QWidget, MessageWindow {
 TEST(GroupViewer, ShowsTheWindowsAndHandsEachBackOnce) {
   Owner owner;
   std::vector<std::unique_ptr<QV_c264Wnd>> windows;
-  QV_c264Wnd* slots[16] = {};
+  QV_c264Wnd* cells[16] = {};
   for (int i = 0; i < 3; ++i) {
     windows.push_back(std::make_unique<QV_c264Wnd>(&owner));
-    slots[i] = windows.back().get();
+    cells[i] = windows.back().get();
   }
   const int registered = QV_cUserDB::RegisteredCount();
   QV_cGroupViewer viewer(&owner);
   EXPECT_EQ(QV_cUserDB::RegisteredCount(), registered + 1);
-  viewer.Init(slots, 3);
+  viewer.Init(cells, 3);
   viewer.show();
   viewer.resize(1280, 1000);
   viewer.SetEnvironment();
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(slots[i]->parentWidget(), &viewer);
-    EXPECT_EQ(slots[i]->geometry(), GroupViewerCell(3, i, {1280, 1000}));
-    EXPECT_TRUE(slots[i]->isVisible());
-    EXPECT_TRUE(slots[i]->GetInGroup());
+    EXPECT_EQ(cells[i]->parentWidget(), &viewer);
+    EXPECT_EQ(cells[i]->geometry(), GroupViewerCell(3, i, {1280, 1000}));
+    EXPECT_TRUE(cells[i]->isVisible());
+    EXPECT_TRUE(cells[i]->GetInGroup());
   }
   const QImage shot = viewer.grab().toImage();
   EXPECT_EQ(shot.pixelColor(960, 750), QColor(Qt::black)) << "the fourth cell stays black";
@@ -70,24 +70,24 @@ TEST(GroupViewer, ShowsTheWindowsAndHandsEachBackOnce) {
   EXPECT_TRUE(owner.returned.empty());
 
   // The owner removed window 1 meanwhile and cleared its entry.
-  slots[1] = nullptr;
+  cells[1] = nullptr;
   QTest::mouseClick(&viewer, Qt::RightButton, Qt::NoModifier, QPoint(960, 750));
   auto* menu = viewer.findChild<QMenu*>();
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 1);  // "Return Viewer" only
   menu->actions()[0]->trigger();
   EXPECT_FALSE(viewer.isVisible());
-  EXPECT_EQ(owner.returned, (std::vector<MessageWindow*>{slots[0], slots[2]}));
+  EXPECT_EQ(owner.returned, (std::vector<MessageWindow*>{cells[0], cells[2]}));
   EXPECT_EQ(QV_cUserDB::RegisteredCount(), registered) << "left the bus";
 }
 
 TEST(GroupViewer, WindowsStillShownAreNotDeletedWithIt) {
   Owner owner;
   auto wnd = std::make_unique<QV_c264Wnd>(&owner);
-  QV_c264Wnd* slots[1] = {wnd.get()};
+  QV_c264Wnd* cells[1] = {wnd.get()};
   {
     QV_cGroupViewer viewer(&owner);
-    viewer.Init(slots, 1);
+    viewer.Init(cells, 1);
     viewer.show();
     viewer.SetEnvironment();
     ASSERT_EQ(wnd->parentWidget(), &viewer);

@@ -2,7 +2,7 @@
 // the data facade's and the main window's places: menus and the messages
 // their commands send, elements found by key, what a 4-channel DVR's map
 // draws, the background picture, and editing with Ctrl held.
-// With KARV_SHOT_DIR set, a DVR's map is saved there.
+// With KARV_SHOTS_DIR set, a DVR's map is saved there.
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -11,15 +11,21 @@
 
 #include "../store/site_db_fixture.h"
 #include "QV_cMapElement.h"
-#include "QV_cMapViewer.h"
-#include "map_menu.h"
-#include "map_view_rules.h"
+#include "map/QV_cMapViewer.h"
+#include "map/map_menu.h"
+#include "map/map_view_rules.h"
+#include "shots.h"
 #include "wait_for.h"
 #include "window/QV_c264Wnd.h"
 
 namespace {
 
-using namespace map_menu;
+using namespace site_menu;
+using map_menu::kGroupElement;
+using map_menu::kGroupMap;
+using map_menu::kSiteElement;
+using map_menu::kSiteMap;
+using map_menu::kTopMap;
 
 // ---- the menus as tables ----------------------------------------------------------
 
@@ -28,31 +34,31 @@ TEST(MapMenu, ItemsByPermissionAndStatus) {
     int submenu, permission, status;
     std::vector<int> items;
   } cases[] = {
-      {kTopMap, 0, 0, {kNewGroup, 0, kConfigTop}},
-      {kTopMap, 2, 0, {kConfigTop}},
+      {kTopMap, 0, 0, {kCmdNewGroup, 0, kCmdConfigTop}},
+      {kTopMap, 2, 0, {kCmdConfigTop}},
       {kTopMap, 3, 0, {}},  // the account pop-up needs somebody logged on
-      {kGroupMap, 0, 0, {kNewDvr, 0, kConfigGroupMap}},
+      {kGroupMap, 0, 0, {kCmdNewDvr, 0, kCmdConfigGroupMap}},
       {kGroupMap, 2, 0, {}},
-      {kSiteMap, 0, 2, {kDisconnect, 0, kLivePlay, 0, kDeleteDvr, kSettingDvr, 0, kConfigDvr}},
-      {kSiteMap, 0, 14, {kDisconnect, 0, kLiveStop, 0, kDeleteDvr, kSettingDvr, 0, kConfigDvr}},
-      {kSiteMap, 0, 1, {kConnect, 0, kDeleteDvr, 0, kConfigDvr}},
-      {kSiteMap, 2, 12, {kDisconnect, 0, kLivePlay}},
-      {kSiteMap, 2, 4, {kDisconnect, 0, kLiveStop}},
-      {kSiteMap, 2, 0, {kConnect}},
-      {kSiteMap, 3, 2, {kDisconnect}},  // nobody logged on: no Live Play
-      {kSiteMap, 3, 4, {kDisconnect, 0, kLiveStop}},
+      {kSiteMap, 0, 2, {kCmdDisconnect, 0, kCmdLivePlay, 0, kCmdDeleteDvr, kCmdSettingDvr, 0, kCmdConfigDvr}},
+      {kSiteMap, 0, 14, {kCmdDisconnect, 0, kCmdLiveStop, 0, kCmdDeleteDvr, kCmdSettingDvr, 0, kCmdConfigDvr}},
+      {kSiteMap, 0, 1, {kCmdConnect, 0, kCmdDeleteDvr, 0, kCmdConfigDvr}},
+      {kSiteMap, 2, 12, {kCmdDisconnect, 0, kCmdLivePlay}},
+      {kSiteMap, 2, 4, {kCmdDisconnect, 0, kCmdLiveStop}},
+      {kSiteMap, 2, 0, {kCmdConnect}},
+      {kSiteMap, 3, 2, {kCmdDisconnect}},  // nobody logged on: no Live Play
+      {kSiteMap, 3, 4, {kCmdDisconnect, 0, kCmdLiveStop}},
       {kSiteMap, 3, 0, {}},  // no Connect
-      {kGroupElement, 0, 0, {kOpenGroup, 0, kDeleteGroup, 0, kConfigGroup}},
-      {kGroupElement, 3, 0, {kOpenGroup}},
-      {kSiteElement, 0, 2, {kOpenDvr, 0, kDisconnect, 0, kLivePlay, 0, kDeleteDvr, 0, kConfigDvr}},
-      {kSiteElement, 0, -1, {kOpenDvr, 0, kConnect, 0, kDeleteDvr, 0, kConfigDvr}},
-      {kSiteElement, 2, 14, {kOpenDvr, 0, kDisconnect, 0, kLiveStop}},
-      {kSiteElement, 2, 0, {kOpenDvr, 0, kConnect}},
-      {kSiteElement, 3, 0, {kOpenDvr}},
-      {kSiteElement, 3, 12, {kOpenDvr, 0, kDisconnect}},
+      {kGroupElement, 0, 0, {kCmdOpenGroup, 0, kCmdDeleteGroup, 0, kCmdConfigGroup}},
+      {kGroupElement, 3, 0, {kCmdOpenGroup}},
+      {kSiteElement, 0, 2, {kCmdOpenDvr, 0, kCmdDisconnect, 0, kCmdLivePlay, 0, kCmdDeleteDvr, 0, kCmdConfigDvr}},
+      {kSiteElement, 0, -1, {kCmdOpenDvr, 0, kCmdConnect, 0, kCmdDeleteDvr, 0, kCmdConfigDvr}},
+      {kSiteElement, 2, 14, {kCmdOpenDvr, 0, kCmdDisconnect, 0, kCmdLiveStop}},
+      {kSiteElement, 2, 0, {kCmdOpenDvr, 0, kCmdConnect}},
+      {kSiteElement, 3, 0, {kCmdOpenDvr}},
+      {kSiteElement, 3, 12, {kCmdOpenDvr, 0, kCmdDisconnect}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Items(c.submenu, c.permission, c.status), c.items)
+    EXPECT_EQ(Commands(map_menu::Items(c.submenu, c.permission, c.status)), c.items)
         << "submenu " << c.submenu << ", permission " << c.permission << ", status " << c.status;
 }
 
@@ -68,11 +74,11 @@ TEST(MapBackground, FittedWholeAndCentred) {
 // ---- the viewer on a site database ------------------------------------------------
 
 struct Message {
-  UINT msg;
-  WPARAM w;
-  LPARAM l;
-  QString text;  // a string parameter, read during the call
-  QPoint point;  // a point parameter, read during the call
+  UINT msg = 0;
+  WPARAM w = 0;
+  LPARAM l = 0;
+  QString text = {};  // a string parameter, read during the call
+  QPoint point = {};  // a point parameter, read during the call
 };
 
 // The data facade's part: loads the map inside UM_GET_MAP_INFO.
@@ -187,12 +193,6 @@ class MapViewerTest : public SiteDbTest {
     }
     FAIL() << "no item " << command;
   }
-  void SaveShot(const char* name) {
-    const QString dir = qEnvironmentVariable("KARV_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    viewer_->grab().save(dir + "/" + name);
-  }
   void LogOnAs(const char* permission) {
     const QString row[3] = {"op", "", permission};
     QV_cUserDB::SetLogOn(row);
@@ -212,32 +212,35 @@ TEST_F(MapViewerTest, MenuCommandsSendTheirMessages) {
     int command;
     UINT msg;
     WPARAM w;
-    QPoint point;   // UM_TREE_COMMAND and UM_OPEN_OBJECT {w, l}
-    QString text;   // UM_SHOW_POPUP string
+    QPoint point = {};  // UM_TREE_COMMAND and UM_OPEN_OBJECT {w, l}
+    QString text = {};  // UM_SHOW_POPUP string
   } cases[] = {
-      {"top", 0, kOpenGroup, UM_OPEN_OBJECT, 1, {1, -1}},
-      {"top", 0, kDeleteGroup, UM_TREE_COMMAND, kDeleteGroup, {0, -1}},  // the group index less one
-      {"top", 0, kConfigGroup, UM_SHOW_POPUP, 4, {}, "g-a"},
-      {"top", -1, kConfigTop, UM_SHOW_POPUP, 1, {}},
-      {"top", -1, kNewGroup, UM_TREE_COMMAND, kNewGroup, {0, -1}},
+      {"top", 0, kCmdOpenGroup, UM_OPEN_OBJECT, 1, {1, -1}},
+      {"top", 0, kCmdDeleteGroup, UM_TREE_COMMAND, kCmdDeleteGroup, {0, -1}},  // the group index less one
+      {"top", 0, kCmdConfigGroup, UM_SHOW_POPUP, 4, {}, "g-a"},
+      {"top", -1, kCmdConfigTop, UM_SHOW_POPUP, 1, {}},
+      {"top", -1, kCmdNewGroup, UM_TREE_COMMAND, kCmdNewGroup, {0, -1}},
       // Gate is element 0 of the group map but the group's DVR 1.
-      {"group", 0, kOpenDvr, UM_OPEN_OBJECT, 1, {1, 1}},
-      {"group", 0, kDisconnect, UM_TREE_COMMAND, kDisconnect, {1, 1}},
-      {"group", 0, kLivePlay, UM_TREE_COMMAND, kLivePlay, {1, 1}},
-      {"group", 0, kDeleteDvr, UM_TREE_COMMAND, kDeleteDvr, {1, 1}},
-      {"group", 0, kConfigDvr, UM_SHOW_POPUP, 5, {}, "k-gate"},
-      {"group", -1, kNewDvr, UM_TREE_COMMAND, kNewDvr, {1, -1}},
-      {"group", -1, kConfigGroupMap, UM_SHOW_POPUP, 2, {}},
-      {"site", -1, kConfigDvr, UM_SHOW_POPUP, 3, {}, "k-gate"},
-      {"site", -1, kDeleteDvr, UM_TREE_COMMAND, kDeleteDvr, {1, 1}},
-      {"site", -1, kSettingDvr, UM_OPEN_DVR_SETTING, 0, {}},
+      {"group", 0, kCmdOpenDvr, UM_OPEN_OBJECT, 1, {1, 1}},
+      {"group", 0, kCmdDisconnect, UM_TREE_COMMAND, kCmdDisconnect, {1, 1}},
+      {"group", 0, kCmdLivePlay, UM_TREE_COMMAND, kCmdLivePlay, {1, 1}},
+      {"group", 0, kCmdDeleteDvr, UM_TREE_COMMAND, kCmdDeleteDvr, {1, 1}},
+      {"group", 0, kCmdConfigDvr, UM_SHOW_POPUP, 5, {}, "k-gate"},
+      {"group", -1, kCmdNewDvr, UM_TREE_COMMAND, kCmdNewDvr, {1, -1}},
+      {"group", -1, kCmdConfigGroupMap, UM_SHOW_POPUP, 2, {}},
+      {"site", -1, kCmdConfigDvr, UM_SHOW_POPUP, 3, {}, "k-gate"},
+      {"site", -1, kCmdDeleteDvr, UM_TREE_COMMAND, kCmdDeleteDvr, {1, 1}},
+      {"site", -1, kCmdSettingDvr, UM_OPEN_DVR_SETTING, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.map << " map, element " << c.element << ", command " << c.command);
     const std::string map = c.map;
     if (map == "top") ShowTopMap();
     if (map == "group") ShowGroupMap();
-    if (map == "site") ShowSiteMap(Site("k-gate"), 1);
+    if (map == "site") {
+      Site("k-gate")->m_nStatus = 2;  // report connection up: the DVR's settings are offered
+      ShowSiteMap(Site("k-gate"), 1);
+    }
     QPoint at(1150, 580);  // an empty corner
     if (c.element >= 0) at = PointOf(c.element);
     ASSERT_FALSE(RightClick(at).empty());
@@ -256,16 +259,22 @@ TEST_F(MapViewerTest, MenuCommandsSendTheirMessages) {
       EXPECT_EQ(log[0].w, AsWParam(Site("k-gate")));
     } else {
       EXPECT_EQ(log[0].w, c.w);
-      if (!c.text.isEmpty()) EXPECT_EQ(log[0].text, c.text);
+      if (!c.text.isEmpty()) {
+        EXPECT_EQ(log[0].text, c.text);
+      }
     }
   }
+  Site("k-gate")->m_nStatus = 0;
   // The group map's menu asked the main window for Gate's status by its place.
   ShowGroupMap();
   main_.seen.clear();
   RightClick(PointOf(0));
   ASSERT_EQ(main_.Count(UM_QUERY_DVR_STATUS), 1);
-  for (const Message& m : main_.seen)
-    if (m.msg == UM_QUERY_DVR_STATUS) EXPECT_EQ(QPoint(int(m.w), int(m.l)), QPoint(1, 1));
+  for (const Message& m : main_.seen) {
+    if (m.msg == UM_QUERY_DVR_STATUS) {
+      EXPECT_EQ(QPoint(int(m.w), int(m.l)), QPoint(1, 1));
+    }
+  }
 }
 
 TEST_F(MapViewerTest, RightsAreCheckedWhereCommandsRun) {
@@ -273,20 +282,20 @@ TEST_F(MapViewerTest, RightsAreCheckedWhereCommandsRun) {
   RightClick(PointOf(0));
   LogOnAs("2");  // the menu was opened by an administrator who has logged off since
   bus_->seen.clear();
-  Choose(kDeleteGroup);
+  Choose(kCmdDeleteGroup);
   EXPECT_TRUE(bus_->Of(UM_TREE_COMMAND).empty());
-  viewer_->OnCommand(kNewGroup);
+  viewer_->OnCommand(kCmdNewGroup);
   EXPECT_TRUE(bus_->Of(UM_TREE_COMMAND).empty());
   QV_cUserDB::SetLogOff();
   main_.seen.clear();
-  viewer_->OnCommand(kConfigTop);
+  viewer_->OnCommand(kCmdConfigTop);
   EXPECT_EQ(main_.Count(UM_SHOW_POPUP), 0);
   ShowGroupMap();
   RightClick(PointOf(0));
-  viewer_->OnCommand(kLivePlay);
-  viewer_->OnCommand(kConnect);
+  viewer_->OnCommand(kCmdLivePlay);
+  viewer_->OnCommand(kCmdConnect);
   EXPECT_TRUE(bus_->Of(UM_TREE_COMMAND).empty());
-  viewer_->OnCommand(kDisconnect);  // allowed to anybody
+  viewer_->OnCommand(kCmdDisconnect);  // allowed to anybody
   EXPECT_EQ(bus_->Of(UM_TREE_COMMAND).size(), 1u);
 }
 
@@ -327,7 +336,9 @@ TEST_F(MapViewerTest, FourChannelDvrMapDrawsTwelveElements) {
     for (int e = 0; e < 36; ++e)
       if (CircleDrawn(shot, PointOf(e))) shown.push_back(e);
     EXPECT_EQ(int(shown.size()), drawn);
-    if (drawn == 12) EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23}));
+    if (drawn == 12) {
+      EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23}));
+    }
   }
   // Sensor 5 of the 4-channel DVR is not there for the right button either.
   ShowSiteMap(Site("k-gate"), 1);
@@ -377,7 +388,7 @@ TEST_F(MapViewerTest, ADvrMapOverItsPicture) {
   const QImage shot = viewer_->grab().toImage();
   EXPECT_EQ(shot.pixelColor(1100, 300), QColor(40, 48, 60)) << "the picture fills the width";
   EXPECT_EQ(shot.pixelColor(1150, 10), QColor(Qt::black)) << "and is centred";
-  SaveShot("map_viewer.png");
+  SaveShot(shot, "map_viewer");
 }
 
 TEST_F(MapViewerTest, CtrlEditsTheMapAndADraggedCameraTakesItsWindowAlong) {
@@ -419,9 +430,9 @@ TEST_F(MapViewerTest, CtrlEditsTheMapAndADraggedCameraTakesItsWindowAlong) {
   // A sensor moves no window.
   const QRect liveAt = live.geometry();
   QTest::mousePress(viewer_.get(), Qt::LeftButton, Qt::ControlModifier, PointOf(1));
-  QTest::mouseMove(viewer_.get(), QPoint(300, 500));
-  QTest::mouseRelease(viewer_.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(300, 500));
-  EXPECT_EQ(PointOf(1), QPoint(300, 500));
+  QTest::mouseMove(viewer_.get(), QPoint(300, 450));
+  QTest::mouseRelease(viewer_.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(300, 450));
+  EXPECT_EQ(PointOf(1), QPoint(300, 450));
   EXPECT_EQ(live.geometry(), liveAt);
 
   ctrl = false;

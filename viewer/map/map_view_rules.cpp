@@ -1,4 +1,4 @@
-#include "map_view_rules.h"
+#include "map/map_view_rules.h"
 
 #include <QDir>
 

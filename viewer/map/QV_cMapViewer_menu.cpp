@@ -4,10 +4,9 @@
 #include <QMenu>
 
 #include "QV_cMapElement.h"
-#include "QV_cMapViewer.h"
-#include "QV_cMultiLanguage.h"
+#include "map/QV_cMapViewer.h"
 #include "QV_cUserInfo.h"
-#include "map_menu.h"
+#include "map/map_menu.h"
 #include "qv_messages.h"
 
 namespace {
@@ -53,34 +52,27 @@ void QV_cMapViewer::OpenContextMenu(QPoint at) {
 }
 
 void QV_cMapViewer::ShowMenu(int submenu, int status, QPoint at) {
-  const std::vector<int> items = map_menu::Items(submenu, QV_cUserDB::GetPermision(), status);
+  QV_cMenuItems items = map_menu::Items(submenu, QV_cUserDB::GetPermision(), status);
   if (items.empty()) return;
+  site_menu::Translate(items);
   if (m_pMenu) m_pMenu->close();
-  auto* menu = new QMenu(this);
+  QMenu* menu = site_menu::BuildMenu(items, this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (int id : items) {
-    if (id == 0) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* action = menu->addAction(QV_cMultiLanguage::GetTrans(map_menu::Text(id)));
-    action->setData(id);
-    QObject::connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-  }
+  QObject::connect(menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); });
   m_pMenu = menu;
   menu->popup(mapToGlobal(at));
 }
 
 void QV_cMapViewer::OnCommand(int id) {
-  using namespace map_menu;
-  if (QV_cUserDB::GetPermision() > RequiredPermission(id)) return;
+  using namespace site_menu;
+  if (!IsAllowed(id, QV_cUserDB::GetPermision())) return;
   const Target chosen = Resolve(m_nChosen);
   const bool chosenGroup = chosen.found && IsGroupElement(m_nChosen);
   const bool chosenDvr = chosen.found && !chosenGroup;
   switch (id) {
-    case kConfigTop: ShowPopup(kPopupAccount, kPopupShow); return;
-    case kConfigGroupMap: ShowPopup(kPopupGroupByIndex, m_nGroup); return;
-    case kConfigDvr:
+    case kCmdConfigTop: ShowPopup(kPopupAccount, kPopupShow); return;
+    case kCmdConfigGroupMap: ShowPopup(kPopupGroupByIndex, m_nGroup); return;
+    case kCmdConfigDvr:
       if (OnSiteMap()) {
         QString key = m_pUserInfo->m_strNID;
         ShowPopup(kPopupDvrShown, AsLParam(&key));
@@ -89,43 +81,43 @@ void QV_cMapViewer::OnCommand(int id) {
         ShowPopup(kPopupDvrByKey, AsLParam(&key));
       }
       return;
-    case kConfigGroup:
+    case kCmdConfigGroup:
       if (chosenGroup && m_nDvr < 0 && m_nGroup == 0) {
         QString key = Element(m_nChosen)->str_nID;
         ShowPopup(kPopupGroupByKey, AsLParam(&key));
       }
       return;
-    case kOpenGroup:
-    case kOpenDvr: OpenElement(m_nChosen); return;
-    case kConnect:
-    case kLivePlay:
+    case kCmdOpenGroup:
+    case kCmdOpenDvr: OpenElement(m_nChosen); return;
+    case kCmdConnect:
+    case kCmdLivePlay:
       if (OnSiteMap())
-        m_pUserInfo->Connect(id == kConnect ? 0 : 1);
+        m_pUserInfo->Connect(id == kCmdConnect ? 0 : 1);
       else if (chosenDvr)
         TreeCommand(id, chosen.group, chosen.dvr);
       return;
-    case kDisconnect:
-    case kLiveStop:
+    case kCmdDisconnect:
+    case kCmdLiveStop:
       if (OnSiteMap()) {
-        m_pUserInfo->DisConnect(id == kDisconnect ? 0 : 1);
+        m_pUserInfo->DisConnect(id == kCmdDisconnect ? 0 : 1);
         m_pUserInfo->m_bLiveClosed = 1;
       } else if (chosenDvr) {
         TreeCommand(id, chosen.group, chosen.dvr);
       }
       return;
-    case kNewDvr:
-    case kNewGroup: TreeCommand(id, m_nGroup, m_nDvr); return;
-    case kDeleteDvr:
+    case kCmdNewDvr:
+    case kCmdNewGroup: TreeCommand(id, m_nGroup, m_nDvr); return;
+    case kCmdDeleteDvr:
       if (m_nDvr >= 0)
         TreeCommand(id, m_nGroup, m_nDvr);
       else if (chosenDvr)
         TreeCommand(id, chosen.group, chosen.dvr);
       return;
-    case kDeleteGroup:
+    case kCmdDeleteGroup:
       // The group deletion takes the group index less one.
       if (chosenGroup) TreeCommand(id, chosen.group - 1, m_nDvr);
       return;
-    case kSettingDvr:
+    case kCmdSettingDvr:
       if (OnSiteMap()) QV_cUserDB::SendToMainWnd(UM_OPEN_DVR_SETTING, AsWParam(m_pUserInfo), 0);
       return;
     default: return;

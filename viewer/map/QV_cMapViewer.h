@@ -16,6 +16,7 @@
 // name; both are looked up when used, never taken from the element's
 // position. User-interface thread only.
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -24,7 +25,6 @@
 #include "QV_cRegedit.h"
 #include "QV_cUserDB.h"
 
-class QMenu;
 class QV_cUserInfo;
 
 class QV_cMapViewer : public QWidget, public QV_cRegedit {

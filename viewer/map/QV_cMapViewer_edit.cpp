@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 
 #include "QV_cMapElement.h"
-#include "QV_cMapViewer.h"
+#include "map/QV_cMapViewer.h"
 #include "QV_cUserInfo.h"
-#include "map_view_rules.h"
+#include "map/map_view_rules.h"
 #include "qv_messages.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Loading, element lookup and painting of the map viewer. Mouse and edit
 // mode are in QV_cMapViewer_edit.cpp, menus and commands in
 // QV_cMapViewer_menu.cpp.
-#include "QV_cMapViewer.h"
+#include "map/QV_cMapViewer.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -10,7 +10,7 @@
 #include "QV_cMapElement.h"
 #include "QV_cUserInfo.h"
 #include "QV_cUtil.h"
-#include "map_view_rules.h"
+#include "map/map_view_rules.h"
 #include "qv_messages.h"
 #include "window/QV_c264Wnd.h"
 

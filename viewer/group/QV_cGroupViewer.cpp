@@ -1,4 +1,4 @@
-#include "QV_cGroupViewer.h"
+#include "group/QV_cGroupViewer.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
