@@ -44,8 +44,14 @@ constexpr int kChannels = 16;
 constexpr QSize kClient(1319, 960);  // a 4 x 4 grid of 320 x 213 cells
 constexpr auto kWarmUp = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(6);
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kStallOperations = 30;
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
 
 double ProcessCpuSeconds() {
   timespec ts{};
@@ -95,7 +101,7 @@ class Simulator {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start();
-    started_ = process_.waitForStarted(5000);
+    started_ = process_.waitForStarted(5000) && WaitListening();
   }
   ~Simulator() {
     process_.terminate();
@@ -105,6 +111,23 @@ class Simulator {
   std::uint16_t Port() const { return port_; }
 
  private:
+  // The program takes a moment to open its port.
+  bool WaitListening() const {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(port_);
+      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      ::close(fd);
+      if (up) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   std::uint16_t port_;
   QProcess process_;
   bool started_ = false;
@@ -264,16 +287,22 @@ void MeasureStalls(benchmark::State& state, Setup setup, Op op) {
       return state.SkipWithError("the grid got no windows");
     setup(view);
     RunEventsFor(kWarmUp);
-    std::vector<double> stalls;
+    std::vector<double> stalls, work;
     for (int i = 0; i < kStallOperations; ++i) {
       const auto start = Clock::now();
+      const double cpuStart = ThreadCpuSeconds();
       op(view, i);
       QCoreApplication::processEvents();  // the layout's repaints
       stalls.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      work.push_back((ThreadCpuSeconds() - cpuStart) * 1000.0);
       RunEventsFor(std::chrono::milliseconds(100));
     }
     state.counters["stall_max_ms"] = *std::max_element(stalls.begin(), stalls.end());
     state.counters["stall_median_ms"] = Median(stalls);
+    // The UI thread's own CPU time in the operation: what it cost without
+    // the waits for a CPU on a busy machine.
+    state.counters["ui_cpu_max_ms"] = *std::max_element(work.begin(), work.end());
+    state.counters["ui_cpu_median_ms"] = Median(work);
     view.Teardown();
   }
 }
