@@ -1,9 +1,10 @@
 #include "menu/site_menu.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
-#include <algorithm>
 
 #include "QV_cMultiLanguage.h"
 
