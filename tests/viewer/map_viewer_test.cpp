@@ -14,7 +14,9 @@
 #include "map/QV_cMapViewer.h"
 #include "map/map_menu.h"
 #include "map/map_view_rules.h"
+#include "player/QV_cPlayer.h"
 #include "shots.h"
+#include "ui_thread.h"
 #include "wait_for.h"
 #include "window/QV_c264Wnd.h"
 
@@ -443,6 +445,19 @@ TEST_F(MapViewerTest, CtrlEditsTheMapAndADraggedCameraTakesItsWindowAlong) {
   EXPECT_EQ(shows[1].w, WPARAM(gate->GetID()));
   EXPECT_EQ(shows[1].l, 5);
   gate->Set264_Live(nullptr, 2);
+}
+
+TEST_F(MapViewerTest, AChannelPlayerComesBackOntoItsCamera) {
+  ShowSiteMap(Site("k-gate"), 1);
+  QV_cPlayer player(viewer_.get());
+  player.SetMap(&Element(21));
+  SendTo(viewer_.get(), UM_RETURN_WINDOW, AsWParam(static_cast<MessageWindow*>(&player)), 0);
+  EXPECT_EQ(player.geometry(), Element(21).GetPos(viewer_->rect()));
+  EXPECT_TRUE(player.isVisible());
+  QV_c264Wnd video(viewer_.get());  // a video window is not a player: left alone
+  const QRect before = video.geometry();
+  SendTo(viewer_.get(), UM_RETURN_WINDOW, AsWParam(static_cast<MessageWindow*>(&video)), 0);
+  EXPECT_EQ(video.geometry(), before);
 }
 
 TEST_F(MapViewerTest, NobodyLoggedOnCannotEdit) {

@@ -11,6 +11,7 @@
 #include "QV_cUserInfo.h"
 #include "QV_cUtil.h"
 #include "map/map_view_rules.h"
+#include "player/QV_cPlayer.h"
 #include "qv_messages.h"
 #include "window/QV_c264Wnd.h"
 
@@ -67,8 +68,18 @@ LRESULT QV_cMapViewer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_DB_CHANGED:
       if (isVisible()) update();
       return 0;
+    case UM_RETURN_WINDOW: OnReturnPlayer(FromParam<MessageWindow>(wParam)); return 0;
     default: return 0;
   }
+}
+
+// A channel player bound to a camera element comes back onto its preview box.
+void QV_cMapViewer::OnReturnPlayer(MessageWindow* wnd) {
+  auto* player = dynamic_cast<QV_cPlayer*>(wnd);
+  if (!player || !player->GetMap()) return;
+  player->setGeometry(player->GetMap()->GetPos(rect()));
+  player->lower();
+  player->show();
 }
 
 // ---- loading ------------------------------------------------------------------

@@ -91,6 +91,7 @@ class QV_cMapViewer : public QWidget, public QV_cRegedit {
   int IconOf(int e) const;
 
   // Loading.
+  void OnReturnPlayer(MessageWindow* wnd);
   void OnSelectionInfo(QV_cUserInfo* site, int group);
   void OnSelectDvr(int group, int dvr);
   void LoadBackground(const QString& stored);
