@@ -152,7 +152,6 @@ void QV_cFormView::RemoveWindows(int id, QV_cUserInfo* site, bool playback) {
   if (QV_cUserDB::GetChoiceSel() >= 0) QV_cUserDB::SetChoiceSel(IndexOf(selected));
   EmptyCtrlGroup();
   LayOut(0);
-  update();
 }
 
 // ---- teardown ---------------------------------------------------------------------

@@ -48,7 +48,10 @@ void QV_cFormView::OnGroupToggle(MessageWindow* chosen) {
 }
 
 void QV_cFormView::Tell(const std::vector<CtrlGroup::Notice>& notices) {
-  for (const auto& [wnd, number] : notices) PostTo(wnd, UM_VIDEO_GROUP_NUMBER, WPARAM(number), 0);
+  for (const auto& [wnd, number] : notices) {
+    // A member removed with its stream is gone: only the others are told.
+    if (IndexOf(wnd) >= 0) PostTo(wnd, UM_VIDEO_GROUP_NUMBER, WPARAM(number), 0);
+  }
 }
 
 void QV_cFormView::EmptyCtrlGroup() { Tell(m_CtrlGroup.Clear()); }

@@ -7,7 +7,7 @@
 // the video library's wall benchmark fed from a site). After a 2 s warm-up,
 // 6 s are measured: frames shown per second per window, and the process's
 // CPU time per shown frame and per second. Reported: medians of the rounds
-// and the grid's cost over the bare wall's.
+// and the median of the rounds' grid-over-bare cost ratios.
 //
 // Stalls: with the 16 live windows playing in the grid, the view is resized
 // between two sizes, or paged down and up (a 3 x 3 grid), 30 times each.
@@ -44,7 +44,7 @@ constexpr int kChannels = 16;
 constexpr QSize kClient(1319, 960);  // a 4 x 4 grid of 320 x 213 cells
 constexpr auto kWarmUp = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(6);
-constexpr int kRounds = 5;
+constexpr int kRounds = 6;  // half of them with the grid first
 constexpr int kStallOperations = 30;
 
 double ThreadCpuSeconds() {
@@ -229,41 +229,47 @@ void BM_GridVsBareWall16xD1(benchmark::State& state) {
   if (!dvr.Started()) return state.SkipWithError("dvrsim did not start");
   std::vector<double> bareMs, gridMs, bareCores, gridCores, bareFps, gridFps;
   double dropped = 0;
+  auto runBare = [&] {
+    BareWall wall;
+    LiveSite site(dvr.Port());
+    if (!site.Open() || !RunEventsUntil([&] { return wall.windows.size() == kChannels; }, std::chrono::seconds(20)))
+      return false;
+    const Load load = Measure(wall.windows);
+    bareMs.push_back(load.cpuMsPerFrame);
+    bareCores.push_back(load.cpuCores);
+    bareFps.push_back(load.fps);
+    dropped += double(load.dropped);
+    return true;
+  };
+  auto runGrid = [&] {
+    QV_cFormView view;
+    view.OnInitialUpdate();
+    view.resize(kClient);
+    view.show();
+    LiveSite site(dvr.Port());
+    if (!site.Open() || !RunEventsUntil([&] { return view.Windows().size() == kChannels; }, std::chrono::seconds(20)))
+      return false;
+    const Load load = Measure(view.Windows());
+    gridMs.push_back(load.cpuMsPerFrame);
+    gridCores.push_back(load.cpuCores);
+    gridFps.push_back(load.fps);
+    dropped += double(load.dropped);
+    view.Teardown();
+    return true;
+  };
   for (auto _ : state) {
+    // Alternating which goes first, so neither gains from the other's warm caches.
     for (int round = 0; round < kRounds; ++round) {
-      {
-        BareWall wall;
-        LiveSite site(dvr.Port());
-        if (!site.Open() ||
-            !RunEventsUntil([&] { return wall.windows.size() == kChannels; }, std::chrono::seconds(20)))
-          return state.SkipWithError("the bare wall got no windows");
-        const Load load = Measure(wall.windows);
-        bareMs.push_back(load.cpuMsPerFrame);
-        bareCores.push_back(load.cpuCores);
-        bareFps.push_back(load.fps);
-        dropped += double(load.dropped);
-      }
-      {
-        QV_cFormView view;
-        view.OnInitialUpdate();
-        view.resize(kClient);
-        view.show();
-        LiveSite site(dvr.Port());
-        if (!site.Open() ||
-            !RunEventsUntil([&] { return view.Windows().size() == kChannels; }, std::chrono::seconds(20)))
-          return state.SkipWithError("the grid got no windows");
-        const Load load = Measure(view.Windows());
-        gridMs.push_back(load.cpuMsPerFrame);
-        gridCores.push_back(load.cpuCores);
-        gridFps.push_back(load.fps);
-        dropped += double(load.dropped);
-        view.Teardown();
-      }
+      const bool ok = round % 2 ? runGrid() && runBare() : runBare() && runGrid();
+      if (!ok) return state.SkipWithError("the windows did not come");
     }
   }
   state.counters["bare_cpu_ms_per_frame"] = Median(bareMs);
   state.counters["grid_cpu_ms_per_frame"] = Median(gridMs);
-  state.counters["grid_over_bare"] = Median(gridMs) / Median(bareMs);
+  // Paired by round: both ran under the same machine load.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < gridMs.size() && i < bareMs.size(); ++i) ratios.push_back(gridMs[i] / bareMs[i]);
+  state.counters["grid_over_bare"] = Median(ratios);
   state.counters["bare_cpu_cores"] = Median(bareCores);
   state.counters["grid_cpu_cores"] = Median(gridCores);
   state.counters["bare_fps"] = Median(bareFps);

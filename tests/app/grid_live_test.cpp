@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "../video/window_test_support.h"
 #include "QV_cFormView.h"
 #include "QV_cUserInfo.h"
 #include "button/QV_cButton.h"
@@ -18,19 +19,6 @@
 #include "window/QV_c264Wnd.h"
 
 namespace {
-
-// Share of sampled pixels that are not near black.
-double LitShare(const QImage& image) {
-  int lit = 0, total = 0;
-  for (int y = 4; y < image.height() - 4; y += 3) {
-    for (int x = 4; x < image.width() - 4; x += 3) {
-      const QRgb p = image.pixel(x, y);
-      lit += (qRed(p) + qGreen(p) + qBlue(p)) > 60 ? 1 : 0;
-      ++total;
-    }
-  }
-  return total ? double(lit) / total : 0.0;
-}
 
 TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
   dvrsim::SimConfig config;

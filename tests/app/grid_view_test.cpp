@@ -227,12 +227,20 @@ TEST_F(GridViewTest, ClickSelectsAndTheBackgroundClears) {
   EXPECT_FALSE(Wnd(6)->IsSelected());
   EXPECT_EQ(QV_cUserDB::GetChoiceSel(), 1);
 
-  // Removing windows keeps the selection on the same window.
+  // Removing windows keeps the selection on the same window and empties
+  // the Ctrl group, whose members left lose their numbers.
   AddWindows(four_, 5);
+  QTest::mouseClick(Wnd(2), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+  QTest::mouseClick(Wnd(17), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
   QTest::mouseClick(Wnd(18), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
   RunPosted();
+  QV_c264Wnd* yard = Wnd(17);
+  EXPECT_EQ(yard->GetGroupNumber(), 2);
   QV_cUserDB::QVMessage(UM_DVR_STATUS, 3, 2);
+  RunPosted();
   EXPECT_EQ(QV_cUserDB::GetChoiceSel(), 2);
+  EXPECT_TRUE(view_.CtrlGroupMembers().empty());
+  EXPECT_EQ(yard->GetGroupNumber(), 0);
 
   const int cleared = bus.ptzCleared;
   QTest::mouseClick(&view_, Qt::LeftButton, Qt::NoModifier, QPoint(view_.width() - 20, 100));

@@ -72,6 +72,7 @@ class QV_cMapViewer : public QWidget, public QV_cRegedit {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // What an element stands for, found by its key or group name.

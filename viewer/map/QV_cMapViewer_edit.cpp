@@ -83,6 +83,12 @@ void QV_cMapViewer::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
+void QV_cMapViewer::hideEvent(QHideEvent* event) {
+  // Map mode goes off: the DVR's windows come back before the grid takes them.
+  EndEdit();
+  QWidget::hideEvent(event);
+}
+
 // ---- mouse ----------------------------------------------------------------------------
 
 void QV_cMapViewer::mousePressEvent(QMouseEvent* event) {
