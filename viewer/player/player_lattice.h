@@ -6,7 +6,6 @@
 // them are on screen. Plain values, no window.
 #include <QPoint>
 #include <QSize>
-#include <vector>
 
 struct QV_sLattice {
   enum Type { kScrolling = 1, kPage = 2 };
