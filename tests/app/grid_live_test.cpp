@@ -70,9 +70,10 @@ TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
   ASSERT_NE(group, nullptr);
   group->setWindowState(Qt::WindowNoState);  // a known size instead of the screen's
   group->resize(1280, 1000);
-  WaitFor([] { return false; }, 500);  // a few frames at the new size
-  EXPECT_EQ(view.Windows()[3]->geometry(), QRect(2, 2, 636, 496));
-  EXPECT_GT(LitShare(view.Windows()[3]->grab().toImage()), 0.5);
+  QV_c264Wnd* enlarged = view.Windows()[3].get();
+  EXPECT_EQ(enlarged->geometry(), QRect(2, 2, 636, 496));
+  // The next frames are drawn at the new size.
+  EXPECT_TRUE(WaitFor([&] { return LitShare(enlarged->grab().toImage()) > 0.5; }));
   SaveShot(group->grab().toImage(), "group_viewer");
   QV_cUserDB::QVMessage(UM_SHOW_GROUP, 1, 0);
   ASSERT_TRUE(WaitFor([&] { return view.Windows()[3]->parentWidget() == &view; }));

@@ -43,9 +43,10 @@ class QV_cMapViewer : public QWidget, public QV_cRegedit {
   void OnInitDialog();
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // Menu commands (map_menu::Command).
+  // Menu commands (site_menu::Command); each checks the operator's rights.
   void OnCommand(int id);
-  // Kept for the library's interface; not bound to key events.
+  // Kept for the library's interface; not bound to key events. Key 17
+  // (Ctrl) ends editing as releasing Ctrl does.
   void OnKeyUp(int key);
   void OnKeyDown(int) {}
 
@@ -91,7 +92,7 @@ class QV_cMapViewer : public QWidget, public QV_cRegedit {
   bool OnSiteMap() const { return m_pUserInfo != nullptr; }
   int IconOf(int e) const;
 
-  // Loading.
+  // Loading and messages.
   void OnReturnPlayer(MessageWindow* wnd);
   void OnSelectionInfo(QV_cUserInfo* site, int group);
   void OnSelectDvr(int group, int dvr);
