@@ -69,7 +69,7 @@ QV_cPop_001::QV_cPop_001(QWidget* owner) : PopupDialog(owner) {
   connect(m_pManage, &QPushButton::clicked, this, [this] { OnManageAccounts(); });
 }
 
-QV_cPop_001::~QV_cPop_001() = default;
+QV_cPop_001::~QV_cPop_001() { delete m_pPop030.data(); }
 
 void QV_cPop_001::HideAll() {
   hide();
@@ -121,7 +121,7 @@ void QV_cPop_001::OnFindFolder() {
 void QV_cPop_001::OnManageAccounts() {
   if (!Allowed(0)) return;
   hide();
-  if (!m_pPop030) m_pPop030 = std::make_unique<QV_cPop_030>(parentWidget());
+  if (!m_pPop030) m_pPop030 = new QV_cPop_030(parentWidget());
   m_pPop030->Open();
 }
 

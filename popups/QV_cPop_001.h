@@ -2,7 +2,7 @@
 // The user pop-up: the logged-on operator's own password (never shown; empty
 // keeps it), description and save folder, and for an administrator the top
 // map's background and the account manager, which this pop-up owns.
-#include <memory>
+#include <QPointer>
 
 #include "popup_dialog.h"
 
@@ -18,7 +18,7 @@ class QV_cPop_001 : public PopupDialog {
   void SetShownMap(int shown) { m_bShownMap = shown; }
   // Hides the account manager too.
   void HideAll();
-  QV_cPop_030* AccountManager() const { return m_pPop030.get(); }
+  QV_cPop_030* AccountManager() const { return m_pPop030; }
 
   // UM_POPUP_INIT flags: show, or keep hidden and open the account manager.
   static constexpr int kShow = 64;
@@ -37,7 +37,7 @@ class QV_cPop_001 : public PopupDialog {
   int m_bShownMap = 0;
   // The operator's account: ID, (password: never filled), permission, description.
   QString m_strAccount[4];
-  std::unique_ptr<QV_cPop_030> m_pPop030;
+  QPointer<QV_cPop_030> m_pPop030;  // owned; a child of the owner window, which may go first
 
   QLineEdit* m_pUserId = nullptr;       // 5026
   QLineEdit* m_pPassword = nullptr;     // 5027
