@@ -59,6 +59,7 @@ class QV_cUserInfo {
   // ---- accessors ----------------------------------------------------------
   int GetID() const { return m_nID; }
   int GetStatus() const { return m_nStatus; }
+  int GetPlayBack() const { return m_bPlayBack; }  // 1 while a playback runs
   int GetLiveSave() const { return m_bLiveSave; }
   int GetSearchSave() const { return m_bSearchSave; }
 
