@@ -71,15 +71,16 @@ QV_cPop_001::QV_cPop_001(QWidget* owner) : PopupDialog(owner) {
 
 QV_cPop_001::~QV_cPop_001() { delete m_pPop030.data(); }
 
+QV_cPop_030* QV_cPop_001::AccountManager() const { return m_pPop030; }
+
 void QV_cPop_001::HideAll() {
   hide();
   if (m_pPop030) m_pPop030->hide();
 }
 
 void QV_cPop_001::OnPopupInit(LPARAM parameter) {
-  const int level = QV_cUserDB::GetPermision();
   if (!Allowed(2)) return;
-  const bool administrator = level == 0;
+  const bool administrator = QV_cUserDB::GetPermision() == 0;
   QString topName;
   m_pBackground->setText(popuprules::NormalizePath(QV_cUserDB::GetBGImgPath(0, &topName)));
   setWindowTitle(popuprules::DisplayGroupName(topName));

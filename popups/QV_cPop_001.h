@@ -18,7 +18,7 @@ class QV_cPop_001 : public PopupDialog {
   void SetShownMap(int shown) { m_bShownMap = shown; }
   // Hides the account manager too.
   void HideAll();
-  QV_cPop_030* AccountManager() const { return m_pPop030; }
+  QV_cPop_030* AccountManager() const;
 
   // UM_POPUP_INIT flags: show, or keep hidden and open the account manager.
   static constexpr int kShow = 64;

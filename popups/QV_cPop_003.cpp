@@ -35,12 +35,12 @@ QV_cPop_003::~QV_cPop_003() = default;
 
 bool QV_cPop_003::Modifying() const { return m_pFields->kind->isEnabled(); }
 
-void QV_cPop_003::ShowModel(const QString& model) {
+void QV_cPop_003::ShowModel(const QString& model, bool olderToo) {
   QComboBox* kind = m_pFields->kind;
   kind->clear();
   kind->addItems(popuprules::OfferedModels());
-  if (kind->findText(model) < 0) kind->addItem(model);  // an older model, shown only
-  kind->setCurrentIndex(kind->findText(model));
+  if (olderToo && kind->findText(model) < 0) kind->addItem(model);
+  kind->setCurrentIndex(kind->findText(model));  // none for an older model that cannot be chosen
 }
 
 void QV_cPop_003::OnPopupInit(LPARAM parameter) {
@@ -68,7 +68,7 @@ void QV_cPop_003::OnPopupInit(LPARAM parameter) {
   m_pFields->password->clear();
   m_pFields->confirm->clear();
   m_pFields->password->setPlaceholderText(QString());
-  ShowModel(QV_cUserDB::GetDvrKind_s(m_strDvrData[5]));
+  ShowModel(QV_cUserDB::GetDvrKind_s(m_strDvrData[5]), true);
   m_pFields->autoConnect->setChecked(sitetext::ToInt(m_strDvrData[6]) != 0);
   m_pFields->SetEditable(false);
   m_pModify->setEnabled(true);
@@ -91,11 +91,7 @@ void QV_cPop_003::OnModify() {
   QV_cUserDB::QVMessage(UM_DISCONNECT_BY_KEY, AsWParam(&name), AsLParam(&key));
   if (!isVisible()) return;  // hidden meanwhile: the next show starts read-only again
 
-  // Only the offered models can be chosen; an older one must be replaced.
-  const QString model = m_pFields->kind->currentText();
-  m_pFields->kind->clear();
-  m_pFields->kind->addItems(popuprules::OfferedModels());
-  m_pFields->kind->setCurrentIndex(m_pFields->kind->findText(model));
+  ShowModel(m_pFields->kind->currentText(), false);
   m_pFields->SetEditable(true);
   m_pFields->password->setPlaceholderText(Tr("Leave blank to keep"));
   m_pModify->setEnabled(false);

@@ -27,9 +27,9 @@ class QV_cPop_003 : public PopupDialog {
  private:
   void OnModify();
   void OnOK();
-  // Fills the model choice: the offered models, and a stored older model
-  // while the entry is only shown.
-  void ShowModel(const QString& model);
+  // Fills the model choice with the offered models and selects model; with
+  // olderToo an older stored model is shown too (it cannot be chosen again).
+  void ShowModel(const QString& model, bool olderToo);
   bool Modifying() const;
 
   QString m_strNID;

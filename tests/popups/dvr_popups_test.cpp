@@ -17,15 +17,7 @@ class DvrPopupTest : public PopupTest {
     manager_->ShowWindow(3, AsLParam(&k));
     return manager_->Dvr();
   }
-  // Fills the create-DVR pop-up with a valid entry.
-  void TypeValidEntry(QWidget* pop) {
-    Type(Ctrl(pop, 5023), "Gate");
-    Type(Ctrl(pop, 5024), "10.0.0.9");
-    Type(Ctrl(pop, 5025), "8000");
-    Type(Ctrl(pop, 5026), "admin");
-    Type(Ctrl(pop, 5027), "secret");
-    Type(Ctrl(pop, 5028), "secret");
-  }
+  void TypeValidEntry(QWidget* pop) { TypeDvrEntry(pop, "Gate", "10.0.0.9", "8000"); }
 };
 
 TEST_F(DvrPopupTest, NewEntriesAreCheckedFieldByField) {

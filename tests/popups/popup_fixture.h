@@ -101,9 +101,11 @@ class PopupTest : public SiteDbTest {
     AddMapRow("k-door", "North", "Door", "g-n", "door.bmp");
     popupchooser::SetChoosers([this](QWidget*, const QString& start) { return Chosen(chosenFile_, start); },
                               [this](QWidget*, const QString& start) { return Chosen(chosenFolder_, start); });
-    Open();
+    OpenBook();
     manager_ = std::make_unique<TestManager>();
   }
+  // Loads the address book: the site database object on its own here.
+  virtual void OpenBook() { Open(); }
   void TearDown() override {
     manager_.reset();
     popupchooser::SetChoosers(nullptr, nullptr);
@@ -114,7 +116,7 @@ class PopupTest : public SiteDbTest {
   void Reopen() {
     manager_.reset();
     store_.reset();
-    Open();
+    OpenBook();
     bus_.OnInitDialog();
     manager_ = std::make_unique<TestManager>();
   }
@@ -143,6 +145,13 @@ class PopupTest : public SiteDbTest {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+  }
+  // Types a whole DVR entry into the create-DVR or the DVR pop-up.
+  static void TypeDvrEntry(QWidget* pop, const QString& name, const QString& address, const QString& port,
+                           const QString& userId = "admin", const QString& password = "secret") {
+    const std::pair<int, QString> fields[] = {{5023, name},   {5024, address},  {5025, port},
+                                              {5026, userId}, {5027, password}, {5028, password}};
+    for (const auto& [id, text] : fields) Type(Ctrl(pop, id), text);
   }
   static void Click(QWidget* pop, int id) { QTest::mouseClick(Ctrl<QAbstractButton>(pop, id), Qt::LeftButton); }
 
