@@ -7,7 +7,7 @@
 #include <QTableWidget>
 
 #include "QV_cConnectView.h"
-#include "QV_cMenuManager.h"
+#include "menu/QV_cMenuManager.h"
 #include "QV_cMultiLanguage.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitterControl.h"
@@ -125,6 +125,7 @@ void QV_cControlDlg::resizeEvent(QResizeEvent* event) { OnSize(event->size().wid
 
 void QV_cControlDlg::OnSize(int w, int h) {
   if (!m_bInit) return;
+  m_nSplitShift = 0;
   const QV_sPanelLayout layout = LayoutPanel(w, h);
   m_pSplitter->setGeometry(layout.splitter);
   m_pSplitter->show();
@@ -171,18 +172,22 @@ void QV_cControlDlg::ShowSubView() {
 }
 
 void QV_cControlDlg::ShowSubView(int delta) {
-  QRect tree = m_pConnectView->geometry();
-  tree.setBottom(tree.bottom() + delta);
+  // Laid out from the last full layout and the whole drag since, so a page
+  // squeezed to nothing at one end of the range comes back whole.
+  m_nSplitShift += delta;
+  const QV_sPanelLayout layout = LayoutPanel(width(), height());
+  QRect tree = layout.tree;
+  tree.setBottom(std::max(tree.top() - 1, tree.bottom() + m_nSplitShift));
   m_pConnectView->setGeometry(tree);
-  const QRect page(tree.x(), LayoutPanel(width(), height()).pages.y(), tree.width(),
-                   tree.bottom() + 1 - LayoutPanel(width(), height()).pages.y());
+  QRect page = layout.pages;
+  page.setBottom(std::max(page.top() - 1, tree.bottom()));
   m_pLiveView->setGeometry(page);
   m_pSearchView->setGeometry(page);
   for (QWidget* p : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) {
     if (p->isVisible()) p->update();
   }
-  QRect list = m_listComment->geometry();
-  list.setTop(list.top() + delta);
+  QRect list = layout.comments;
+  list.setTop(std::min(list.bottom() + 1, list.top() + m_nSplitShift));
   m_listComment->setGeometry(list);
 }
 
@@ -330,9 +335,11 @@ void QV_cControlDlg::OnConfiguration() {
 // ---- context menus ---------------------------------------------------------------------
 
 void QV_cControlDlg::OnCallMenu(const QPoint* item) {
-  if (item && m_pMenuManager) m_pMenuManager->PopupMenu(item, this);
+  if (!item || !m_pMenuManager) return;
+  if (const int command = m_pMenuManager->PopupMenu(item, this)) OnCommand(command);
 }
 
 void QV_cControlDlg::OnCommentMenu() {
-  if (m_pMenuManager) m_pMenuManager->PopupMenu(6, this);
+  if (!m_pMenuManager) return;
+  if (const int command = m_pMenuManager->PopupMenu(site_menu::kComment, this)) OnCommand(command);
 }

@@ -88,7 +88,7 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   void OnSize(int w, int h);
   void ShowSubView(const QRect& pages);  // lays the pages out for the current tab
   void ShowSubView();                    // the tab changed
-  void ShowSubView(int delta);           // the splitter moved
+  void ShowSubView(int delta);           // the splitter moved by delta
   void OnSelectTabView(int tab);
   void OnCallMenu(const QPoint* item);
   LRESULT OnRecallMenu(const QPoint* item, int query);
@@ -111,4 +111,5 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   std::unique_ptr<QV_cMenuManager> m_pMenuManager;
   QV_cUpdateData* m_pUpdateData = nullptr;
   QPoint m_commandItem;  // the pair a tree command is broadcast with
+  int m_nSplitShift = 0;  // how far the splitter was dragged since the last layout
 };
