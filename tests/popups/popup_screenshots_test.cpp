@@ -40,6 +40,7 @@ TEST_F(PopupScreenshots, EveryPopup) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(2)).center());
   Save(manager_->Accounts(), "account_manager_030");
 
+  Sql().Exec("UPDATE MapInfo SET strImgPath = 'maps/north_yard.jpg' WHERE str_nID = 'g-n'");
   manager_->ShowWindow(2, 1);
   Save(manager_->Group(), "group_002");
 

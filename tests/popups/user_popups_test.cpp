@@ -12,9 +12,10 @@ class UserPopupTest : public PopupTest {
   void SetUp() override {
     PopupTest::SetUp();
     ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "old"));
-    for (const char* id : {"chief", "clerk", "NewUser", "newuser_1"}) {
-      ASSERT_TRUE(QV_cUserDB::AddAccount(id, QString(id) + "-pw", QString(id) == "chief" ? "1" : "2"));
-    }
+    ASSERT_TRUE(QV_cUserDB::AddAccount("chief", "chief-pw", "1"));
+    ASSERT_TRUE(QV_cUserDB::AddAccount("clerk", "clerk-pw", "2"));
+    // Accounts nobody logs on with need no real hash (hashing is slow on purpose).
+    Sql().Exec("INSERT INTO Account (nPermision, strId, strPwd) VALUES ('2', 'NewUser', 'x'), ('2', 'newuser_1', 'x')");
   }
   void LogOn(const char* id, const QString& password) { ASSERT_EQ(QV_cUserDB::LogOn(id, password), QV_eLogOn::Ok); }
   bool NoPasswordShown() const {
