@@ -11,6 +11,17 @@ endif()
 
 set(CMAKE_AUTOMOC ON)
 
+# Unity builds: the sources of a target are compiled a few at a time in one
+# translation unit, which saves parsing the same headers again and again.
+# Names in anonymous namespaces must therefore be unique within a target; a
+# file that cannot share its unit sets SKIP_UNITY_BUILD_INCLUSION.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 # karv_sources(<var> <dir>): every .cpp/.h under dir, except those of a
 # subfolder that builds a target of its own (has a CMakeLists.txt).
 function(karv_sources var dir)

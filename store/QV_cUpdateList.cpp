@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Current Version");
+const QString kHeaderSection = QStringLiteral("Current Version");
 
 // An update names files of the program folder itself: nothing that could
 // reach another folder or confuse a shell.
@@ -32,7 +32,7 @@ QString QV_cUpdateList::FileKey(const QString& listName, int k) {
 void QV_cUpdateList::Init() {
   Delete();
   const QString file = FilePath();
-  if (!LoadKeys(file, kSection, strKey)) return;
+  if (!LoadKeys(file, kHeaderSection, strKey)) return;
 
   const QString listName = GetValue("ListName");
   const int count = GetnValue("ListCount");
