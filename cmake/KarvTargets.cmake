@@ -3,7 +3,10 @@
 
 add_library(karv_options INTERFACE)
 target_compile_options(karv_options INTERFACE -Wall -Wextra)
-if(KARV_SANITIZE)
+if(KARV_SANITIZE STREQUAL "thread")
+  target_compile_options(karv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_link_options(karv_options INTERFACE -fsanitize=thread)
+elseif(KARV_SANITIZE)
   target_compile_options(karv_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   target_link_options(karv_options INTERFACE -fsanitize=address,undefined)
