@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "profile_file.h"
-
 namespace {
 
 const QString kHeaderSection = QStringLiteral("Current Version");
@@ -31,14 +29,14 @@ QString QV_cUpdateList::FileKey(const QString& listName, int k) {
 
 void QV_cUpdateList::Init() {
   Delete();
-  const QString file = FilePath();
+  const profile::Snapshot file(FilePath().toStdString());  // read once, however long the list
   if (!LoadKeys(file, kHeaderSection, strKey)) return;
 
   const QString listName = GetValue("ListName");
   const int count = GetnValue("ListCount");
   for (int k = 0; k < count; ++k) {
     const QString key = FileKey(listName, k);
-    const QString value = profile::Read(file.toStdString(), listName, key);
+    const QString value = file.Read(listName, key);
     if (value.isEmpty()) {
       Delete();
       return;
