@@ -11,6 +11,10 @@ elseif(KARV_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   target_link_options(karv_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(KARV_FUZZ)
+  # Coverage for libFuzzer in everything the fuzz targets reach.
+  target_compile_options(karv_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 set(CMAKE_AUTOMOC ON)
 

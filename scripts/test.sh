@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test with ctest; then builds the
-# threaded tests with ThreadSanitizer in a second build folder and runs them
+# UndefinedBehaviorSanitizer and runs every test with ctest (the replay of
+# the fuzz targets' committed corpora included); then builds the threaded
+# tests with ThreadSanitizer in a second build folder and runs them
 # (ctest -L threaded; tests/CMakeLists.txt lists them).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
