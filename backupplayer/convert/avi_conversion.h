@@ -11,11 +11,12 @@
 //
 // A conversion that fails (source unreadable, no frame in it, target not
 // creatable, a write refused, disk full) reports why, naming the file, and
-// removes its partial target. One that stops at damage before the end of the
-// recording keeps the AVI of the frames before it and says where it stopped. A source that is not a regular file, or a FIFO or socket as the
-// target, is refused before anything is opened: opening a FIFO would block
-// beyond the reach of Cancel. A cancelled one completes the AVI with the
-// frames written so far.
+// removes its partial target. A source that is not a regular file, or a FIFO
+// or socket as the target, is refused before anything is opened: opening a
+// FIFO would block beyond the reach of Cancel. A cancelled one completes the
+// AVI with the frames written so far. One that stops at damage before the
+// end of the recording keeps the AVI of the frames before it and says where
+// it stopped.
 #include "pacing/QV_cThread.h"
 #include "record/QV_c02_IndexInfo.h"
 
