@@ -21,7 +21,7 @@
 namespace {
 
 enum Icon { kFolderClose, kFolderOpen, kConnectNo, kConnectIng, kConnectYes };
-const char* const kIconFiles[QV_cConnectView::kIconCount] = {"folder_close16.bmp", "folder_open16.bmp",
+const char* const kTreeIconFiles[QV_cConnectView::kIconCount] = {"folder_close16.bmp", "folder_open16.bmp",
                                                              "connect_no.bmp", "connect_ing.bmp", "connect_yes.bmp"};
 const char* const kLocationGroup = "00-517-3920";  // the reserved name of the location group
 
@@ -59,7 +59,7 @@ void QV_cConnectView::OnInitDialog() {
   SetSelPen(PS_SOLID, 1, RGB(226, 226, 112));
   m_brStrip = QBrush(ToQColor(RGB(170, 182, 170)));
   m_brThumb = QBrush(ToQColor(RGB(60, 70, 60)));
-  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kIconFiles[i]));
+  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kTreeIconFiles[i]));
   setMouseTracking(false);
   if (QV_cUpdateData* data = Data()) {
     m_pKeepAlive = std::make_unique<KeepAlive>(*data);

@@ -19,6 +19,7 @@
 #include "panel_pages.h"
 #include "panel_paint.h"
 #include "qv_messages.h"
+#include "store_tr.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr WPARAM kPopupUser = 1, kPopupGroup = 2, kPopupDvr = 3, kPopupGroupByKe
                  kPopupUserOther = 6;
 constexpr LPARAM kShowPlacement = 64;
 
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 

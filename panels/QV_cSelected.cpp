@@ -10,13 +10,13 @@
 #include "color_ref.h"
 #include "panel_paint.h"
 #include "qv_messages.h"
+#include "store_tr.h"
 
 namespace {
 
-const char* const kIconFiles[QV_cSelected::kIconCount] = {"folder_close.bmp", "folder_open.bmp", "connect_no.bmp",
+const char* const kHeaderIconFiles[QV_cSelected::kIconCount] = {"folder_close.bmp", "folder_open.bmp", "connect_no.bmp",
                                                           "connect_ing.bmp", "connect_yes.bmp"};
 
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void QV_cSelected::OnInitDialog() {
   SetDefaultPen(PS_SOLID, 1, RGB(226, 226, 112));
   SetDefaultBrush(RGB(0, 224, 0));
   m_penOff = MakePen(PS_SOLID, 1, RGB(160, 0, 0));
-  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = LoadIconFile(kIconFiles[i]);
+  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = LoadIconFile(kHeaderIconFiles[i]);
   m_dotTimer.setInterval(kDotMillis);
   QObject::connect(&m_dotTimer, &QTimer::timeout, this, [this] { OnDotTimer(); });
 }
