@@ -8,7 +8,6 @@
 
 #include "QV_cConnectView.h"
 #include "menu/QV_cMenuManager.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitterControl.h"
 #include "QV_cTabView.h"
@@ -18,8 +17,8 @@
 #include "operator_rights.h"
 #include "panel_pages.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
-#include "store_tr.h"
 
 namespace {
 
@@ -30,7 +29,6 @@ constexpr QSize kTemplateSize{241, 427};  // the panel's first size, before its 
 constexpr WPARAM kPopupUser = 1, kPopupGroup = 2, kPopupDvr = 3, kPopupGroupByKey = 4, kPopupDvrByKey = 5,
                  kPopupUserOther = 6;
 constexpr LPARAM kShowPlacement = 64;
-
 
 }  // namespace
 
@@ -69,7 +67,7 @@ void QV_cControlDlg::OnInitDialog() {
 
 void QV_cControlDlg::SetUpCommentList() {
   m_listComment = new QTableWidget(0, 2, this);
-  m_listComment->setHorizontalHeaderLabels({Tr("DVR_"), Tr("Comment")});
+  m_listComment->setHorizontalHeaderLabels({PanelText("DVR_"), PanelText("Comment")});
   m_listComment->setColumnWidth(0, 60);
   m_listComment->setColumnWidth(1, 150);
   m_listComment->verticalHeader()->hide();
@@ -137,39 +135,39 @@ void QV_cControlDlg::OnSize(int w, int h) {
   ShowSubView(layout.pages);
 }
 
+QWidget* QV_cControlDlg::CurrentPage() const {
+  switch (m_pTabView->GetCurTab()) {
+    case 0: return m_pConnectView;
+    case 1: return m_pLiveView;
+    case 2: return m_pSearchView;
+    default: return nullptr;
+  }
+}
+
+void QV_cControlDlg::ShowOnly(QWidget* shown) {
+  for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
+  m_pMapBox->setVisible(shown == m_pConnectView);
+}
+
 void QV_cControlDlg::ShowSubView(const QRect& pages) {
   m_pConnectView->setGeometry(TreeRectIn(pages));
   m_pLiveView->setGeometry(pages);
   m_pSearchView->setGeometry(pages);
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: break;
-  }
-  if (shown) {
-    for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
-    m_pMapBox->setVisible(shown == m_pConnectView);
+  if (QWidget* shown = CurrentPage()) {
+    ShowOnly(shown);
     shown->update();
   }
   m_listComment->setGeometry(CommentRectBelow(pages, height()));
 }
 
 void QV_cControlDlg::ShowSubView() {
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: return;
-  }
+  QWidget* shown = CurrentPage();
+  if (!shown) return;
   if (shown->isVisible()) {
     shown->update();
     if (shown == m_pConnectView) return;
   }
-  for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
-  m_pMapBox->setVisible(shown == m_pConnectView);
+  ShowOnly(shown);
 }
 
 void QV_cControlDlg::ShowSubView(int delta) {
@@ -184,9 +182,7 @@ void QV_cControlDlg::ShowSubView(int delta) {
   page.setBottom(std::max(page.top() - 1, tree.bottom()));
   m_pLiveView->setGeometry(page);
   m_pSearchView->setGeometry(page);
-  for (QWidget* p : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) {
-    if (p->isVisible()) p->update();
-  }
+  if (QWidget* shown = CurrentPage()) shown->update();
   QRect list = layout.comments;
   list.setTop(std::min(list.bottom() + 1, list.top() + m_nSplitShift));
   m_listComment->setGeometry(list);
@@ -200,7 +196,7 @@ void QV_cControlDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   painter.setPen(ToQColor(RGB(0, 255, 0)));
-  DrawTextAt(painter, 34, 110, Tr("Map Viewer  ( Only Live )"));
+  DrawTextAt(painter, 34, 110, PanelText("Map Viewer  ( Only Live )"));
 }
 
 // ---- messages ------------------------------------------------------------------------
