@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "QV_c16Panel.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
@@ -12,6 +11,7 @@
 #include "color_ref.h"
 #include "live_controls.h"
 #include "page_paint.h"
+#include "page_top.h"
 #include "panel_paint.h"
 #include "protocol/dvr_commands.h"
 #include "qv_messages.h"
@@ -48,8 +48,6 @@ constexpr int kFocusBarY = 321;
 
 bool LoggedOn() { return QV_cUserDB::GetPermision() != 3; }
 
-QString Caption(const char* text) { return QStringLiteral(" %1 ").arg(QV_cMultiLanguage::GetTrans(QString::fromLatin1(text))); }
-
 }  // namespace
 
 QV_cLiveView::QV_cLiveView(QV_cUpdateData* data, QWidget* parent) : QWidget(parent), m_pUpdateData(data) {
@@ -65,34 +63,21 @@ QV_cLiveView::~QV_cLiveView() {
   DeleteWnd();
 }
 
-QV_cButton* QV_cLiveView::MakeButton(int message, int image, const QRect& place) {
-  auto* button = new QV_cButton(this);
-  button->SetMessage(message);
-  button->SetImageButton(image);
-  button->setGeometry(place);
-  button->show();
-  return button;
-}
-
 void QV_cLiveView::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
   page_paint::SetUpPageLook(*this);
-  m_pBtnConnect = MakeButton(UM_BTN_START, 1, QRect(15, 30, 45, 25));
-  m_pBtnDisconnect = MakeButton(UM_BTN_STOP, 5, QRect(70, 30, 45, 25));
-  m_pBtnVolDown = MakeButton(UM_BTN_VOLUME_DOWN, 10, QRect(130, 35, 16, 16));
-  m_pBtnVolUp = MakeButton(UM_BTN_VOLUME_UP, 15, QRect(210, 35, 16, 16));
-  m_pChannelPanel = new QV_c16Panel(this);
-  m_pChannelPanel->setGeometry(20, 85, 200, 50);
-  m_pChannelPanel->show();
-  m_pBtnAudio = MakeButton(UM_BTN_AUDIO, 90, QRect(103, 136, 35, 28));
-  m_pBtnAudio->SetScroll(1);
-  m_pCheckSave = new QCheckBox(this);
-  m_pCheckSave->setGeometry(20, 151, 14, 14);
-  m_pCheckSave->show();
+  const QV_sPageTop top = MakePageTop(this);
+  m_pBtnConnect = top.start;
+  m_pBtnDisconnect = top.stop;
+  m_pBtnVolDown = top.volumeDown;
+  m_pBtnVolUp = top.volumeUp;
+  m_pChannelPanel = top.channels;
+  m_pBtnAudio = top.audio;
+  m_pCheckSave = top.saveBox;
   QObject::connect(m_pCheckSave, &QCheckBox::clicked, this, [this](bool checked) { OnRecordBox(checked); });
-  for (int i = 0; i < 4; ++i) m_pBtnLens[i] = MakeButton(kLens[i].message, kLens[i].image, kLens[i].place);
-  for (int i = 0; i < 8; ++i) m_pBtnPtz[i] = MakeButton(kPad[i].message, kPad[i].image, kPad[i].place);
-  m_pBtnCenter = MakeButton(0, 80, QRect(96, 404, 45, 37));
+  for (int i = 0; i < 4; ++i) m_pBtnLens[i] = MakePageButton(this, kLens[i].message, kLens[i].image, kLens[i].place);
+  for (int i = 0; i < 8; ++i) m_pBtnPtz[i] = MakePageButton(this, kPad[i].message, kPad[i].image, kPad[i].place);
+  m_pBtnCenter = MakePageButton(this, 0, 80, QRect(96, 404, 45, 37));
   Refresh();
 }
 
@@ -221,21 +206,16 @@ void QV_cLiveView::paintEvent(QPaintEvent*) {
   const bool siteLit = SiteConnected();
   const bool cameraLit = m_nPtz != 0;
 
-  DrawFrame(painter, *this, EdgeRect(8, 15, 233, 176), siteLit);
-  DrawCaption(painter, *this, {15, 11}, Caption("Control"), siteLit);
-  DrawCaption(painter, *this, {40, 153}, Caption("Save"), siteLit);
-  DrawVolumeWedge(painter, *this, QV_cUserInfo::GetVolumn(), siteLit);
-  DrawFrame(painter, *this, EdgeRect(15, 75, 226, 140), siteLit);
-  DrawCaption(painter, *this, {22, 71}, Caption("Enable Channels"), siteLit);
+  DrawPageTop(painter, *this, siteLit);
 
   DrawFrame(painter, *this, EdgeRect(8, 200, 233, 480), cameraLit);
   DrawCaption(painter, *this, {15, 196}, QStringLiteral(" PT/ZF "), cameraLit);
   DrawFrame(painter, *this, EdgeRect(15, 220, 226, 275), cameraLit);
-  DrawCaption(painter, *this, {22, 216}, Caption("Zoom"), cameraLit);
+  DrawCaption(painter, *this, {22, 216}, FrameCaption("Zoom"), cameraLit);
   DrawFrame(painter, *this, EdgeRect(15, 295, 226, 350), cameraLit);
-  DrawCaption(painter, *this, {22, 291}, Caption("Focus"), cameraLit);
+  DrawCaption(painter, *this, {22, 291}, FrameCaption("Focus"), cameraLit);
   DrawFrame(painter, *this, EdgeRect(15, 370, 226, 469), cameraLit);
-  DrawCaption(painter, *this, {22, 366}, Caption("Pan Tilt"), cameraLit);
+  DrawCaption(painter, *this, {22, 366}, FrameCaption("Pan Tilt"), cameraLit);
 
   painter.setPen(ToQColor(GetTextColor()));
   DrawTextAt(painter, 173, 247, m_pZoomValue ? QString::asprintf(" X% 3d", *m_pZoomValue) : QStringLiteral("  --"));

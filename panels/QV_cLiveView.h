@@ -42,7 +42,6 @@ class QV_cLiveView : public QWidget, public QV_cRegedit, public QV_cDrawObject {
 
  private:
   void OnInitDialog();
-  QV_cButton* MakeButton(int message, int image, const QRect& place);
   // Takes a site (null: none); nobody logged on leaves none.
   void SetDvr(QV_cUserInfo* site);
   // Enables the controls for the site's state; focus {window id, channel}

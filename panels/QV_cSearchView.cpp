@@ -16,6 +16,7 @@
 #include "button/QV_cButton.h"
 #include "color_ref.h"
 #include "page_paint.h"
+#include "page_top.h"
 #include "panel_paint.h"
 #include "protocol/dvr_replies.h"
 #include "qv_messages.h"
@@ -61,29 +62,17 @@ QV_cSearchView::~QV_cSearchView() {
   DeleteWnd();
 }
 
-QV_cButton* QV_cSearchView::MakeButton(int message, int image, const QRect& place) {
-  auto* button = new QV_cButton(this);
-  button->SetMessage(message);
-  button->SetImageButton(image);
-  button->setGeometry(place);
-  button->show();
-  return button;
-}
-
 void QV_cSearchView::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
   page_paint::SetUpPageLook(*this);
-  m_pBtnPlay = MakeButton(UM_BTN_START, 1, QRect(15, 30, 45, 25));
-  m_pBtnStop = MakeButton(UM_BTN_STOP, 5, QRect(70, 30, 45, 25));
-  m_pBtnVolDown = MakeButton(UM_BTN_VOLUME_DOWN, 10, QRect(130, 35, 16, 16));
-  m_pBtnVolUp = MakeButton(UM_BTN_VOLUME_UP, 15, QRect(210, 35, 16, 16));
-  m_pChannelPanel = new QV_c16Panel(this);
-  m_pChannelPanel->setGeometry(20, 85, 200, 50);
-  m_pChannelPanel->show();
-  m_pBtnAudio = MakeButton(UM_BTN_AUDIO, 90, QRect(103, 136, 35, 28));
-  m_pBtnAudio->SetScroll(1);
-  m_pCheckSave = new QCheckBox(this);
-  m_pCheckSave->setGeometry(20, 151, 14, 14);
+  const QV_sPageTop top = MakePageTop(this);
+  m_pBtnPlay = top.start;
+  m_pBtnStop = top.stop;
+  m_pBtnVolDown = top.volumeDown;
+  m_pBtnVolUp = top.volumeUp;
+  m_pChannelPanel = top.channels;
+  m_pBtnAudio = top.audio;
+  m_pCheckSave = top.saveBox;
   QObject::connect(m_pCheckSave, &QCheckBox::clicked, this, [this](bool checked) {
     if (m_pDvr) m_pDvr->SetSearchSave(checked ? 1 : 0);
   });
@@ -388,14 +377,9 @@ void QV_cSearchView::paintEvent(QPaintEvent*) {
   const bool lit = m_pDvr && m_pDvr->GetStatus() != 0;
   const auto caption = [&](QPoint at, const QString& text) { DrawCaption(painter, *this, at, text, lit); };
 
-  DrawFrame(painter, *this, EdgeRect(8, 15, 233, 176), lit);
-  caption({15, 11}, QStringLiteral(" %1 ").arg(Tr("Control")));
-  caption({40, 153}, QStringLiteral(" %1 ").arg(Tr("Save")));
-  DrawVolumeWedge(painter, *this, QV_cUserInfo::GetVolumn(), lit);
-  DrawFrame(painter, *this, EdgeRect(15, 75, 226, 140), lit);
-  caption({22, 71}, QStringLiteral(" %1 ").arg(Tr("Enable Channels")));
+  DrawPageTop(painter, *this, lit);
   DrawFrame(painter, *this, EdgeRect(8, 200, 233, 480), lit);
-  caption({15, 196}, QStringLiteral(" %1 ").arg(Tr("Choose Time")));
+  caption({15, 196}, FrameCaption("Choose Time"));
   caption({27, 221}, QStringLiteral("%1 :").arg(Tr("Date")));
   caption({28, 255}, Tr("Hour"));
   caption({72, 255}, Tr("Minute"));

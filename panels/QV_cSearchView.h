@@ -55,7 +55,6 @@ class QV_cSearchView : public QWidget, public QV_cRegedit, public QV_cDrawObject
 
  private:
   void OnInitDialog();
-  QV_cButton* MakeButton(int message, int image, const QRect& place);
   void SetDvr(QV_cUserInfo* site);
   void Refresh();
   // Bold days only while the calendar shows the month the site's mask belongs to.

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include "QV_cMultiLanguage.h"
 #include "color_ref.h"
 
 namespace page_paint {
@@ -21,6 +22,10 @@ void DrawFrame(QPainter& painter, QV_cDrawObject& look, const QRect& frame, bool
   painter.setPen(lit ? *look.GetSelPen() : *look.GetDefaultPen());
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(frame.adjusted(0, 0, -1, -1));
+}
+
+QString FrameCaption(const char* text) {
+  return QStringLiteral(" %1 ").arg(QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)));
 }
 
 void DrawCaption(QPainter& painter, const QV_cDrawObject& look, QPoint at, const QString& text, bool lit) {

@@ -30,6 +30,8 @@ void SetUpPageLook(QV_cDrawObject& look);
 // A frame: filled with the background brush, outlined with the selection
 // pen while lit, else with the default pen.
 void DrawFrame(QPainter& painter, QV_cDrawObject& look, const QRect& frame, bool lit);
+// A frame's caption text: " %s " of its translation.
+QString FrameCaption(const char* text);
 // A caption whose top-left corner is at, opaque on black, in colour 03 while
 // lit, else colour 02.
 void DrawCaption(QPainter& painter, const QV_cDrawObject& look, QPoint at, const QString& text, bool lit);
