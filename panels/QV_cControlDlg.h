@@ -30,25 +30,6 @@ class QV_cUpdateData;
 
 class QV_cControlDlg : public QWidget, public QV_cRegedit {
  public:
-  // Context-menu commands the panel acts on.
-  enum Command {
-    kConfigurationBackground = 32782,
-    kConfigurationDvr = 32786,
-    kConfigurationGroup = 32787,
-    kNewGroup = 32789,
-    kDeleteGroup = 32790,
-    kConnect = 32792,
-    kDisconnect = 32795,
-    kLiveStop = 32801,
-    kLivePlay = 32802,
-    kNewDvr = 32803,
-    kOpen = 32806,
-    kClose = 32807,
-    kDeleteDvr = 32818,
-    kDetail = 32827,
-    kRemoveAll = 32828,
-    kSettingDvr = 32831,
-  };
   static constexpr int kMaxComments = 1000;  // oldest rows go beyond this
 
   explicit QV_cControlDlg(QWidget* parent = nullptr);

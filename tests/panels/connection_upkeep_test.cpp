@@ -3,6 +3,8 @@
 // dropped or frozen DVR taken down and brought back, a stalled DVR that
 // never piles up work, DVRs deleted while a pass or a send holds them, and
 // stopping while a pass waits for the user-interface thread.
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "auto_reconnect.h"
@@ -290,7 +292,7 @@ TEST_F(UpkeepTest, StopReturnsWhileAPassWaitsForTheUserInterfaceThread) {
   keepAlive.Start();
   std::this_thread::sleep_for(300ms);  // the first pass is waiting by now
   {
-    HangGuard guard("stopping during a pass", 5s);
+    HangWatchdog guard("stopping during a pass", 5s);
     reconnect.Stop();
     keepAlive.Stop();
   }

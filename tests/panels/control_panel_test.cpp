@@ -21,6 +21,7 @@
 #include "QV_cSplitterControl.h"
 #include "QV_cTabView.h"
 #include "color_ref.h"
+#include "menu/site_menu.h"
 #include "panel_fixture.h"
 #include "panel_layout.h"
 #include "pump.h"
@@ -204,9 +205,9 @@ TEST_F(ControlPanelTest, TreeShowsGroupsAndDvrsByStatus) {
     return data.GetInfo("k-gate")->GetStatus() == 4 && data.GetInfo("k-dock")->GetStatus() == 1;
   }));
   // Open South through its menu: Location, North, Gate, Pier, Quay, South, Dock.
-  MenuChoice open(QV_cControlDlg::kOpen);
+  MenuChoice open(site_menu::kCmdOpenRow);
   QTest::mousePress(tree_, Qt::RightButton, {}, RowPoint(5));
-  EXPECT_EQ(open.offered.front(), QV_cControlDlg::kOpen);
+  EXPECT_EQ(open.offered.front(), site_menu::kCmdOpenRow);
   ASSERT_EQ(tree_->GetRowCount(), 7);
 
   QTest::mouseClick(tree_, Qt::LeftButton, {}, RowPoint(2));  // select Gate (live)
@@ -289,7 +290,7 @@ TEST_F(ControlPanelTest, MenuCommandsAreRouted) {
   MainProbe main;
   QV_cUserInfo* pier = data_->GetInfo("k-pier");
   {
-    MenuChoice disconnect(QV_cControlDlg::kDisconnect);
+    MenuChoice disconnect(site_menu::kCmdDisconnect);
     pier->m_nStatus = 2;
     QTest::mousePress(tree_, Qt::RightButton, {}, RowPoint(3));
     EXPECT_EQ(pier->m_bLiveClosed, 1);
@@ -306,9 +307,9 @@ TEST_F(ControlPanelTest, MenuCommandsAreRouted) {
   for (const auto& c : cases) {
     main.heard.clear();
     QTest::mouseClick(tree_, Qt::LeftButton, {}, RowPoint(c.selectedRow));
-    const int command = c.row == 0 ? QV_cControlDlg::kConfigurationBackground
-                        : c.row == 1 ? QV_cControlDlg::kConfigurationGroup
-                                     : QV_cControlDlg::kConfigurationDvr;
+    const int command = c.row == 0 ? site_menu::kCmdConfigTop
+                        : c.row == 1 ? site_menu::kCmdConfigGroup
+                                     : site_menu::kCmdConfigDvr;
     MenuChoice configure(command);
     QTest::mousePress(tree_, Qt::RightButton, {}, RowPoint(c.row));
     std::vector<QV_sHeard> popups;
@@ -323,7 +324,7 @@ TEST_F(ControlPanelTest, MenuCommandsAreRouted) {
   }
   main.heard.clear();
   LogOnAs(2);
-  panel_->OnCommand(QV_cControlDlg::kConfigurationGroup);
+  panel_->OnCommand(site_menu::kCmdConfigGroup);
   EXPECT_TRUE(main.heard.empty());
   EXPECT_EQ(Notices().size(), 1u);
 }
@@ -435,12 +436,12 @@ TEST_F(ControlPanelTest, CommentListCollectsStatusTexts) {
   EXPECT_EQ(list->item(1, 0)->text(), "Gate");
   SaveShot(Shot(panel_), "control_panel_comments");
 
-  MenuChoice removeAll(QV_cControlDlg::kRemoveAll);
+  MenuChoice removeAll(site_menu::kCmdRemoveAll);
   QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(20, 5));
   const QPoint inside(20, 5);
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, list->viewport()->mapToGlobal(inside));
   QApplication::sendEvent(list->viewport(), &menuEvent);
-  EXPECT_EQ(removeAll.offered, (std::vector<int>{QV_cControlDlg::kDetail, 0, QV_cControlDlg::kRemoveAll}));
+  EXPECT_EQ(removeAll.offered, (std::vector<int>{site_menu::kCmdDetail, 0, site_menu::kCmdRemoveAll}));
   EXPECT_EQ(list->rowCount(), 0);
 
   MenuChoice nothing(0);

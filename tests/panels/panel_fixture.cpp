@@ -1,7 +1,5 @@
 #include "panel_fixture.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -116,21 +114,4 @@ std::unique_ptr<dvrsim::DvrSimulator> StartDvr(int channels, bool live) {
 int KeepAliveLines(const dvrsim::DvrSimulator& dvr, dvrsim::ConnectionKind kind) {
   const auto lines = dvr.ReceivedLines(kind);
   return int(std::count(lines.begin(), lines.end(), std::string("-------\n")));
-}
-
-HangGuard::HangGuard(std::string what, std::chrono::seconds limit)
-    : thread_([this, what = std::move(what), limit] {
-        std::unique_lock lock(mutex_);
-        if (returned_.wait_for(lock, limit, [this] { return done_; })) return;
-        std::fprintf(stderr, "HANG: %s did not return within %llds\n", what.c_str(), (long long)limit.count());
-        std::abort();
-      }) {}
-
-HangGuard::~HangGuard() {
-  {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-  }
-  returned_.notify_all();
-  thread_.join();
 }

@@ -10,13 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "QV_cRegedit.h"
@@ -24,6 +21,7 @@
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "dvr_simulator.h"
+#include "hang_watchdog.h"
 #include "qv_messages.h"
 #include "sql_database.h"
 
@@ -97,19 +95,3 @@ class PanelTest : public ::testing::Test {
 std::unique_ptr<dvrsim::DvrSimulator> StartDvr(int channels = 4, bool live = false);
 // The keep-alive lines one kind of connection received.
 int KeepAliveLines(const dvrsim::DvrSimulator& dvr, dvrsim::ConnectionKind kind);
-
-// Ends the program when a call does not return within the time: a hung
-// user-interface thread cannot report anything itself.
-class HangGuard {
- public:
-  explicit HangGuard(std::string what, std::chrono::seconds limit = std::chrono::seconds(10));
-  ~HangGuard();
-  HangGuard(const HangGuard&) = delete;
-  HangGuard& operator=(const HangGuard&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable returned_;
-  bool done_ = false;
-  std::thread thread_;
-};
