@@ -14,15 +14,15 @@
 #include <array>
 #include <memory>
 
+#include "QV_cLiveView.h"
 #include "QV_cRegedit.h"
+#include "QV_cSearchView.h"
 #include "panel_layout.h"
 
 class QCheckBox;
 class QTableWidget;
 class QV_cConnectView;
-class QV_cLiveView;
 class QV_cMenuManager;
-class QV_cSearchView;
 class QV_cSelected;
 class QV_cSplitterControl;
 class QV_cTabView;
