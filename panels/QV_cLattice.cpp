@@ -4,9 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "QV_cMultiLanguage.h"
 #include "color_ref.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 
 namespace {
@@ -18,8 +18,6 @@ constexpr COLORREF kHighlight = RGB(49, 106, 197);
 constexpr COLORREF kSeparator = RGB(172, 168, 153);
 constexpr COLORREF kGreyedText = RGB(141, 141, 141);
 constexpr COLORREF kCellFill = RGB(255, 255, 255);
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -102,13 +100,13 @@ void QV_cLattice::DrawLattice_WithOut_Fix(QPainter& painter) {
   };
   const QString header = m_choice.choice == 2
                              ? QString::asprintf("   %d x %d          ", m_choice.row + 1, m_choice.column + 1)
-                             : QStringLiteral("   %1          ").arg(Tr("Cancel"));
+                             : QStringLiteral("   %1          ").arg(PanelText("Cancel"));
   text(10, 10, header, GetTextColor());
   if (m_choice.choice == 2) {
     for (int i = 0; i <= m_choice.column; ++i) {
       for (int j = 0; j <= m_choice.row; ++j) outline(LatticeCell(i, j), kSeparator, kHighlight);
     }
   }
-  text(10, 85, Tr("Fixed"), GetTextColor());
-  text(10, 35, Tr("Auto Rows"), kGreyedText);
+  text(10, 85, PanelText("Fixed"), GetTextColor());
+  text(10, 35, PanelText("Auto Rows"), kGreyedText);
 }
