@@ -15,7 +15,6 @@
 #include "QV_cUserInfo.h"
 #include "color_ref.h"
 #include "operator_rights.h"
-#include "panel_pages.h"
 #include "panel_paint.h"
 #include "panel_text.h"
 #include "qv_messages.h"
@@ -53,8 +52,10 @@ void QV_cControlDlg::OnInitDialog() {
   for (const char* label : {"Connect", "Live", "Search"}) m_pTabView->AddTab(label);
   m_pTabView->SetFontSource(m_pSelected);
   m_pConnectView = new QV_cConnectView(this);
-  m_pLiveView = CreateLivePage(this, m_pUpdateData);
-  m_pSearchView = CreateSearchPage(this, m_pUpdateData);
+  m_pLiveView = new QV_cLiveView(m_pUpdateData, this);
+  m_pLiveView->hide();
+  m_pSearchView = new QV_cSearchView(m_pUpdateData, this);
+  m_pSearchView->hide();
   m_pMapBox = new QCheckBox(this);
   m_pMapBox->setGeometry(10, 108, 15, 15);
   m_pMapBox->raise();
@@ -145,7 +146,7 @@ QWidget* QV_cControlDlg::CurrentPage() const {
 }
 
 void QV_cControlDlg::ShowOnly(QWidget* shown) {
-  for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
+  for (QWidget* page : Pages()) page->setVisible(page == shown);
   m_pMapBox->setVisible(shown == m_pConnectView);
 }
 
@@ -188,6 +189,8 @@ void QV_cControlDlg::ShowSubView(int delta) {
   m_listComment->setGeometry(list);
 }
 
+std::array<QWidget*, 3> QV_cControlDlg::Pages() const { return {m_pConnectView, m_pLiveView, m_pSearchView}; }
+
 void QV_cControlDlg::DoResize(int delta) {
   if (m_pSelected) ShowSubView(delta);
 }
@@ -225,7 +228,7 @@ LRESULT QV_cControlDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 void QV_cControlDlg::OnSelectTabView(int tab) {
   if (tab < 0 || tab >= 3 || !m_pTabView) return;
   ShowSubView();
-  if (tab == 2) QuerySearchPageDate(m_pSearchView);
+  if (tab == 2) m_pSearchView->SendSearchQuery();
 }
 
 LRESULT QV_cControlDlg::OnRecallMenu(const QPoint* item, int query) {

@@ -16,3 +16,5 @@ bool Require(int maxLevel, const char* refusal) {
 bool RequireAdministrator() { return Require(0, "You do not have the rights for this operation."); }
 
 bool RequireLogOn() { return Require(2, "Log on first."); }
+
+bool SomebodyLoggedOn() { return QV_cUserDB::GetPermision() <= 2; }
