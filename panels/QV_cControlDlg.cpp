@@ -7,7 +7,7 @@
 #include <QTableWidget>
 
 #include "QV_cConnectView.h"
-#include "QV_cMenuManager.h"
+#include "menu/QV_cMenuManager.h"
 #include "QV_cMultiLanguage.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitterControl.h"

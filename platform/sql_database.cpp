@@ -85,6 +85,29 @@ SqlRows SqlDatabase::Query(const std::string& sql, const std::vector<SqlValue>& 
   }
 }
 
+void SqlDatabase::QueryEach(const std::string& sql, const std::vector<SqlValue>& params,
+                            const std::function<bool(const SqlRowView&)>& onRow) {
+  std::lock_guard lock(mutex_);
+  try {
+    SQLite::Statement st(*db_, sql);
+    Bind(st, params);
+    const SqlRowView row(st);
+    while (st.executeStep()) {
+      if (!onRow(row)) return;
+    }
+  } catch (const SQLite::Exception& e) {
+    throw SqlError(e.what());
+  }
+}
+
+std::int64_t SqlRowView::Int(int column) const { return st_.getColumn(column).getInt64(); }
+
+std::string_view SqlRowView::Text(int column) const {
+  const SQLite::Column col = st_.getColumn(column);
+  const char* text = col.getText("");
+  return std::string_view(text, std::size_t(col.getBytes()));
+}
+
 int SqlDatabase::Exec(const std::string& sql, const std::vector<SqlValue>& params) {
   std::lock_guard lock(mutex_);
   try {
