@@ -1,6 +1,7 @@
 #include "QV_cEventView.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
@@ -93,13 +94,16 @@ void QV_cEventView::DrawGrid(QPainter& painter) {
 }
 
 void QV_cEventView::DrawHeader(QPainter& painter) {
-  // The header sits on the white that the last row label left behind.
-  const QColor white = Qt::white;
   painter.setFont(m_hFont);
-  DrawTextAt(painter, 38, 10, QV_cMultiLanguage::GetTrans("Display DVR") + " :", &white);
-  painter.fillRect(QRect(QPoint(175, 10), QPoint(589, 33)), ToQColor(kBackground));
+  const QString caption = QV_cMultiLanguage::GetTrans("Display DVR") + " :";
+  DrawTextAt(painter, 38, 10, caption);
+  // The name starts at 175, or after the caption where a wider font or
+  // language makes it longer.
+  const int captionRight = 38 + painter.fontMetrics().horizontalAdvance(caption);
+  const int nameX = std::max(175, captionRight + 10);
+  painter.fillRect(QRect(QPoint(nameX, 10), QPoint(589, 33)), ToQColor(kBackground));
   painter.setPen(ToQColor(kNameColour));
-  DrawTextAt(painter, 175, 10, m_strDvrName, &white);
+  DrawTextAt(painter, nameX, 10, m_strDvrName);
   painter.setPen(*GetDefaultPen());
   painter.setFont(font());
 }

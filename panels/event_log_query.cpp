@@ -123,6 +123,7 @@ void EventLogQuery::Run() {
       pending_.reset();
     }
     if (!db) db = opener_();
+    if (Superseded(request.serial)) continue;  // asked again while the database opened
     auto result = std::make_shared<EventLogResult>();
     result->serial = request.serial;
     result->filter = request.filter;

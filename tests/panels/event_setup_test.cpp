@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <cstdlib>
 
 #include "QV_cEventSetup.h"
 #include "alarm_raising.h"
@@ -69,11 +68,7 @@ TEST(DecideAlarm, TextAndTime) {
 // ---- the cut-off of deleting old events ---------------------------------------
 
 TEST(PruneCutoff, MonthsBackInLocalTime) {
-  // Central European time with its daylight saving rules, without tzdata.
-  const char* saved = std::getenv("TZ");
-  const std::string savedTz = saved ? saved : "";
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  const CentralEuropeanTime zone;
   struct Case {
     std::time_t now;
     int months;
@@ -89,12 +84,6 @@ TEST(PruneCutoff, MonthsBackInLocalTime) {
       {1748642400, 6, 1733007600, "31 May 2025 - 6 months: 31 Nov rolls to 1 Dec 2024"},
   };
   for (const Case& c : cases) EXPECT_EQ(PruneCutoff(c.now, c.months), c.cutoff) << c.what;
-  if (saved) {
-    setenv("TZ", savedTz.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 // ---- the page -------------------------------------------------------------------------

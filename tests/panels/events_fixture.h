@@ -4,7 +4,9 @@
 // counted instead of played, an empty last-event slot, and a bus window that
 // records the notices and beeps the alarm code broadcasts.
 #include <QString>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "../store/site_db_fixture.h"
@@ -66,6 +68,31 @@ class EventsTest : public SiteDbTest {
   }
 
   BeepCounter beeps_;
+};
+
+// Pins the local time zone for a test's life: Central European time with its
+// daylight saving rules, written out so that no time-zone database is needed.
+class CentralEuropeanTime {
+ public:
+  CentralEuropeanTime() {
+    const char* saved = std::getenv("TZ");
+    had_ = saved != nullptr;
+    if (had_) saved_ = saved;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  ~CentralEuropeanTime() {
+    if (had_) {
+      setenv("TZ", saved_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
 };
 
 // A local time (daylight saving as the zone has it that day).
