@@ -92,13 +92,12 @@ void QV_cEventManager::BuildControls() {
   m_pComments->setSelectionMode(QAbstractItemView::SingleSelection);
   m_pComments->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_pComments->verticalHeader()->hide();
+  m_pComments->verticalHeader()->setDefaultSectionSize(m_pList->verticalHeader()->defaultSectionSize());
   m_pComments->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QObject::connect(m_pList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                    [this](const QModelIndex& current) { OnChangedList(current.row()); });
   QObject::connect(m_pList, &QTableView::clicked, this, [this] { OnNMClickIdcList2(); });
-  m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(m_pList, &QWidget::customContextMenuRequested, this,
-                   [this](const QPoint& at) { OnNmrClickList2(m_pList->indexAt(at).row()); });
+  m_pList->onRightClick = [this](int row) { OnNmrClickList2(row); };
 
   m_pCommentDvr = new QComboBox(this);
   m_pCommentDay = MakeDatePicker(this);

@@ -86,6 +86,7 @@ void QV_cEventSetup::BuildControls() {
     group->addButton(m_pPrevious[i]);
   }
   m_pNothing = Place<QRadioButton>(this, kNothing, " Nothing", 510, 200, 120, 20);
+  m_pNothing->setChecked(true);
   group->addButton(m_pNothing);
 
   Place<QLabel>(this, 3037, "Alarm sound", 20, 303, 105, 16);

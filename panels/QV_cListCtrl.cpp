@@ -1,6 +1,7 @@
 #include "QV_cListCtrl.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 void EventLogModel::SetRows(EventLogRows rows) {
   beginResetModel();
@@ -41,7 +42,6 @@ QV_cListCtrl::QV_cListCtrl(QWidget* parent) : QTableView(parent), model_(this) {
   setShowGrid(true);
   setWordWrap(false);
   setEditTriggers(NoEditTriggers);
-  setContextMenuPolicy(Qt::PreventContextMenu);
   verticalHeader()->hide();
   // Fixed row heights keep a list of a million rows as quick as a short one.
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -66,4 +66,9 @@ void QV_cListCtrl::SelectRow(int r) {
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   viewport()->update();
   scrollTo(model_.index(r, 0));
+}
+
+void QV_cListCtrl::mousePressEvent(QMouseEvent* event) {
+  QTableView::mousePressEvent(event);
+  if (event->button() == Qt::RightButton && onRightClick) onRightClick(indexAt(event->position().toPoint()).row());
 }

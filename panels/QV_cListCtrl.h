@@ -5,6 +5,7 @@
 // live event goes on top. User-interface thread only.
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <functional>
 
 #include "event_log_rows.h"
 
@@ -38,6 +39,12 @@ class QV_cListCtrl : public QTableView {
   int SelectionMark() const;
   // Selects and shows row r without counting as the operator's choice.
   void SelectRow(int r);
+
+  // Called with the row under a right click (-1 below the last row).
+  std::function<void(int row)> onRightClick;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   EventLogModel model_;
