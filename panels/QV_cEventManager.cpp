@@ -276,7 +276,7 @@ void QV_cEventManager::OnQueryDone(const std::shared_ptr<EventLogResult>& result
     if (entry.arrival >= m_queryAsked - kLiveRowGrace && result->filter.Matches(entry.row)) live.push_back(entry.row);
   }
   MergeLiveRows(result->rows, live);
-  m_pList->Model().SetRows(std::move(result->rows));
+  m_query->Dispose(m_pList->Model().SetRows(std::move(result->rows)));
   m_bQuery = false;
   ForgetOldLiveRows();
   if (m_pList->GetItemCount() > 0) {

@@ -3,10 +3,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
-void EventLogModel::SetRows(EventLogRows rows) {
+EventLogRows EventLogModel::SetRows(EventLogRows rows) {
   beginResetModel();
-  rows_ = std::move(rows);
+  std::swap(rows_, rows);
   endResetModel();
+  return rows;
 }
 
 void EventLogModel::InsertTop(const EventLogRow& row) {

@@ -13,7 +13,9 @@ class EventLogModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  void SetRows(EventLogRows rows);
+  // Swaps rows in; returns the rows shown before (freeing a big list takes
+  // long enough that the caller may want to do it elsewhere).
+  [[nodiscard]] EventLogRows SetRows(EventLogRows rows);
   void InsertTop(const EventLogRow& row);
   const EventLogRows& Rows() const { return rows_; }
   void SetHeaders(const QStringList& headers) { headers_ = headers; }

@@ -15,20 +15,35 @@ std::unique_ptr<SqlDatabase> OpenSiteDatabase() {
   return SqlDatabase::OpenExisting(program_folder::File("db/db.mdb"), /*readOnly=*/true);
 }
 
-// One QString per distinct text, shared by every row that has it (a search
-// returns few DVR names and keys over many rows).
-class TextPool {
+// One QString per distinct DVR name and key, shared by every row that has
+// it: a search returns few DVRs over many rows. A DVR's key and name come
+// together, so one look-up by key serves both while the name is the same.
+class DvrTexts {
  public:
-  QString Get(std::string_view bytes) {
-    const QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    auto it = pool_.constFind(raw);
-    if (it != pool_.constEnd()) return *it;
-    const QByteArray owned(bytes.data(), qsizetype(bytes.size()));
-    return *pool_.insert(owned, QString::fromUtf8(owned));
+  void Fill(EventLogRow& row, std::string_view key, std::string_view name) {
+    const QByteArray rawKey = QByteArray::fromRawData(key.data(), qsizetype(key.size()));
+    auto it = pool_.find(rawKey);
+    if (it == pool_.end()) {
+      const QByteArray ownedKey(key.data(), qsizetype(key.size()));
+      it = pool_.insert(ownedKey, Entry{QString::fromUtf8(ownedKey), QByteArray(), QString()});
+    }
+    Entry& entry = *it;
+    if (entry.nameBytes != QByteArray::fromRawData(name.data(), qsizetype(name.size()))) {
+      // A DVR renamed over the log's life: the last name seen is kept.
+      entry.nameBytes = QByteArray(name.data(), qsizetype(name.size()));
+      entry.name = QString::fromUtf8(entry.nameBytes);
+    }
+    row.key = entry.key;
+    row.name = entry.name;
   }
 
  private:
-  QHash<QByteArray, QString> pool_;
+  struct Entry {
+    QString key;
+    QByteArray nameBytes;
+    QString name;
+  };
+  QHash<QByteArray, Entry> pool_;
 };
 
 }  // namespace
@@ -59,6 +74,15 @@ std::uint64_t EventLogQuery::Request(const EventLogFilter& filter) {
   return serial;
 }
 
+void EventLogQuery::Dispose(EventLogRows rows) {
+  if (rows.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    garbage_.push_back(std::move(rows));
+  }
+  wake_.notify_all();
+}
+
 bool EventLogQuery::Superseded(std::uint64_t serial) {
   std::lock_guard lock(mutex_);
   return stop_ || lastSerial_ != serial;
@@ -79,7 +103,7 @@ std::optional<EventLogRows> EventLogQuery::Read(SqlDatabase& db, const EventLogF
   std::vector<SqlValue> params = {std::int64_t(filter.from), std::int64_t(filter.to)};
   if (!filter.dvrName.isEmpty()) params.emplace_back(filter.dvrName);
   EventLogRows rows;
-  TextPool texts;
+  DvrTexts texts;
   bool stopped = false;
   int sinceCheck = 0;
   try {
@@ -93,14 +117,13 @@ std::optional<EventLogRows> EventLogQuery::Read(SqlDatabase& db, const EventLogF
       }
       EventLogRow& row = rows.emplace_back();
       row.viewTime = EventTimeOrZero(r.Int(0));
-      row.name = texts.Get(r.Text(1));
       row.motion = std::uint32_t(r.Int(2));
       row.videoLoss = std::uint32_t(r.Int(3));
       row.alarmInput = std::uint32_t(r.Int(4));
       row.alarmOutput = std::uint32_t(r.Int(5));
       row.recording = std::uint32_t(r.Int(6));
       row.pbTime = EventTimeOrZero(r.Int(7));
-      row.key = texts.Get(r.Text(8));
+      texts.Fill(row, r.Text(8), r.Text(1));
       return true;
     });
   } catch (const SqlError& e) {
@@ -115,13 +138,17 @@ void EventLogQuery::Run() {
   std::unique_ptr<SqlDatabase> db;
   for (;;) {
     Pending request;
+    std::vector<EventLogRows> garbage;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || pending_; });
+      wake_.wait(lock, [this] { return stop_ || pending_ || !garbage_.empty(); });
       if (stop_) return;
+      garbage.swap(garbage_);
+      if (!pending_) continue;  // only rows to free: freed as garbage goes
       request = *pending_;
       pending_.reset();
     }
+    garbage.clear();
     if (!db) db = opener_();
     if (Superseded(request.serial)) continue;  // asked again while the database opened
     auto result = std::make_shared<EventLogResult>();

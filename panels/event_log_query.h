@@ -14,6 +14,7 @@
 // - The worker reads through a connection of its own (read-only), so it
 //   never holds the lock of the connection that the user-interface thread
 //   and the DVRs' report threads write through.
+// - Rows the list lets go of are freed on the worker too (Dispose).
 // - The destructor ends a running search and joins the worker; the worker
 //   never waits for the user-interface thread, so that join cannot hang.
 #include <QObject>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "event_log_rows.h"
 
@@ -50,6 +52,9 @@ class EventLogQuery {
 
   // Asks for the rows of filter; returns the request's serial (1, 2, ...).
   std::uint64_t Request(const EventLogFilter& filter);
+  // Frees rows on the worker: a list of a million rows takes tens of
+  // milliseconds to free, too long for the user-interface thread.
+  void Dispose(EventLogRows rows);
 
   // The statement and its bound values for filter (for the benchmark and
   // anyone comparing with the bare query).
@@ -73,6 +78,7 @@ class EventLogQuery {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<Pending> pending_;  // guarded by mutex_
+  std::vector<EventLogRows> garbage_;  // guarded by mutex_
   std::uint64_t lastSerial_ = 0;    // guarded by mutex_
   bool stop_ = false;               // guarded by mutex_
   std::thread worker_;              // last: starts once everything above exists

@@ -89,6 +89,7 @@ QColor EventRowColour(const EventLogRow& row) {
 }
 
 void MergeLiveRows(EventLogRows& result, const std::vector<EventLogRow>& live) {
+  if (live.empty()) return;
   // The result is newest first, so rows of one time lie together.
   const auto newerFirst = [](const EventLogRow& a, const EventLogRow& b) { return a.viewTime > b.viewTime; };
   std::vector<bool> taken(result.size(), false);

@@ -13,8 +13,8 @@
 
 namespace SQLite {
 class Database;
-class Statement;
 }
+struct sqlite3_stmt;
 
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, QString>;
 using SqlRow = std::vector<QString>;
@@ -24,14 +24,14 @@ using SqlRows = std::vector<SqlRow>;
 // only inside the callback.
 class SqlRowView {
  public:
-  explicit SqlRowView(SQLite::Statement& st) : st_(st) {}
+  explicit SqlRowView(sqlite3_stmt* st) : st_(st) {}
   // The column as SQLite reads an integer: 0 for NULL, the leading number of a text.
   std::int64_t Int(int column) const;
   // The column's UTF-8 text; empty for NULL.
   std::string_view Text(int column) const;
 
  private:
-  SQLite::Statement& st_;
+  sqlite3_stmt* st_;
 };
 
 class SqlDatabase {
