@@ -1,9 +1,10 @@
 #include "menu/site_menu.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
-#include <algorithm>
 
 #include "QV_cMultiLanguage.h"
 
@@ -11,14 +12,14 @@ namespace site_menu {
 
 namespace {
 
-struct ItemSpec {
+struct ItemRow {
   int command;  // 0 separator
   const char* text;
 };
-constexpr ItemSpec kSeparator{0, ""};
+constexpr ItemRow kSeparator{0, ""};
 
 // The submenus by position, items by position.
-const std::vector<ItemSpec> kSubmenus[kSubmenuCount] = {
+const std::vector<ItemRow> kSubmenus[kSubmenuCount] = {
     // 0 "BackGround"
     {{kCmdNewGroup, "New Group..."}, kSeparator, {kCmdConfigTop, "Configuration..."}},
     // 1 "BackGround2"
@@ -66,7 +67,7 @@ const std::vector<ItemSpec> kSubmenus[kSubmenuCount] = {
 QV_cMenuItems LoadSubmenu(int n) {
   QV_cMenuItems items;
   if (n < 0 || n >= kSubmenuCount) return items;
-  for (const ItemSpec& spec : kSubmenus[n]) items.push_back({spec.command, QString::fromLatin1(spec.text)});
+  for (const ItemRow& row : kSubmenus[n]) items.push_back({row.command, QString::fromLatin1(row.text)});
   return items;
 }
 
