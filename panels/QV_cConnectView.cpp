@@ -27,6 +27,17 @@ const char* const kLocationGroup = "00-517-3920";  // the reserved name of the l
 
 constexpr int kRowHeight = TreeRows::kRowHeight;
 
+constexpr int kIconSize = 16;
+
+// Row icons are drawn 16 x 16 whatever their file's size: stretched once here.
+QImage IconOfRowSize(const QImage& icon) {
+  if (icon.isNull()) return icon;
+  QImage scaled(kIconSize, kIconSize, QImage::Format_RGB32);
+  QPainter painter(&scaled);
+  painter.drawImage(QRect(0, 0, kIconSize, kIconSize), icon);
+  return scaled;
+}
+
 // An outline covering columns left..right-1 and rows top..bottom-1.
 QRect OutlineRect(int left, int top, int right, int bottom) { return QRect(left, top, right - left - 1, bottom - top - 1); }
 
@@ -48,7 +59,7 @@ void QV_cConnectView::OnInitDialog() {
   SetSelPen(PS_SOLID, 1, RGB(226, 226, 112));
   m_brStrip = QBrush(ToQColor(RGB(170, 182, 170)));
   m_brThumb = QBrush(ToQColor(RGB(60, 70, 60)));
-  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = LoadIconFile(kIconFiles[i]);
+  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kIconFiles[i]));
   setMouseTracking(false);
   if (QV_cUpdateData* data = Data()) {
     m_pKeepAlive = std::make_unique<KeepAlive>(*data);
@@ -76,6 +87,16 @@ std::vector<int> QV_cConnectView::GroupCounts() const {
   return counts;
 }
 
+namespace {
+
+std::vector<int> CountsOf(const QV_cConnectView::SitesByGroup& byGroup) {
+  std::vector<int> counts;
+  for (const auto& group : byGroup) counts.push_back(int(group.size()));
+  return counts;
+}
+
+}  // namespace
+
 int QV_cConnectView::GetRowCount() const { return m_rows.RowCount(GroupCounts()); }
 
 bool QV_cConnectView::RowToItem(int row, int* group, int* n) const {
@@ -97,28 +118,31 @@ void QV_cConnectView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), *GetBkBrush());
   const int stripLeft = w > TreeRows::kStripWidth ? w - TreeRows::kStripWidth : 0;
   painter.fillRect(QRect(stripLeft, 0, w - stripLeft, h), m_brStrip);
-  DrawScrollThumb(painter, stripLeft);
-
-  const std::vector<int> counts = GroupCounts();
+  // One look at the address book for the whole paint.
+  QV_cUpdateData* data = Data();
+  const SitesByGroup byGroup = data ? data->SitesByGroup() : SitesByGroup();
+  const std::vector<int> counts = CountsOf(byGroup);
   const int rows = m_rows.RowCount(counts);
+  DrawScrollThumb(painter, stripLeft, rows);
+
   painter.setBrush(*GetBkBrush());
   for (int row = m_nTopRow, y = 1; row < rows && y <= h; ++row, y += kRowHeight) {
     painter.setPen(row == m_nCurRow ? *GetSelPen() : *GetDefaultPen());
     const QRect outline = OutlineRect(2, y, stripLeft - 3, y + kRowHeight - 1);
     painter.drawRect(outline);
-    painter.save();
     painter.setClipRect(outline);
-    DrawRow(painter, y, row, counts);
-    painter.restore();
+    DrawRow(painter, y, row, byGroup, counts);
+    painter.setClipping(false);
   }
 }
 
-void QV_cConnectView::DrawRow(QPainter& painter, int top, int row, const std::vector<int>& counts) {
+void QV_cConnectView::DrawRow(QPainter& painter, int top, int row, const SitesByGroup& byGroup,
+                              const std::vector<int>& counts) {
   QV_sTreeItem item;
   QV_cUpdateData* data = Data();
   if (!data || !m_rows.RowToItem(counts, row, &item)) return;
   const auto drawIcon = [&](int icon, int x) {
-    if (!m_pIcon[icon].isNull()) painter.drawImage(QRect(x, top + 2, 16, 16), m_pIcon[icon]);
+    if (!m_pIcon[icon].isNull()) painter.drawImage(x, top + 2, m_pIcon[icon]);
   };
   if (item.n < 0) {
     const QString name = data->GetGroupName(item.group);
@@ -132,19 +156,18 @@ void QV_cConnectView::DrawRow(QPainter& painter, int top, int row, const std::ve
     drawIcon(m_rows.IsOpen(item.group) ? kFolderOpen : kFolderClose, 5);
     return;
   }
-  const QV_cUserInfo* site = data->GetInfo(item.group, item.n);
-  if (!site) return;
+  const QV_cUserInfo* site = byGroup[std::size_t(item.group)][std::size_t(item.n)].get();
   const int status = site->GetStatus();
   // Status -1 (host not resolved) is as unconnected as 0.
   const bool down = status <= 0;
   painter.setPen(ToQColor(down ? RGB(160, 0, 0) : RGB(0, 224, 0)));
-  DrawTextAt(painter, 40, top + 5, QString("%1 - %2").arg(GetKind(site->m_strKind), site->m_strName));
+  DrawTextAt(painter, 40, top + 5, GetKind(site->m_strKind) + " - " + site->m_strName);
   drawIcon(down ? kConnectNo : status == 1 ? kConnectIng : kConnectYes, 15);
 }
 
-void QV_cConnectView::DrawScrollThumb(QPainter& painter, int stripLeft) {
+void QV_cConnectView::DrawScrollThumb(QPainter& painter, int stripLeft, int rows) {
   const int h = height();
-  const QV_sScrollThumb thumb = ComputeThumb(GetRowCount(), h, m_nTopRow);
+  const QV_sScrollThumb thumb = ComputeThumb(rows, h, m_nTopRow);
   m_nMaxTop = thumb.maxTop;
   m_nTopRow = thumb.top;
   if (!thumb.shown) return;

@@ -22,12 +22,14 @@
 
 class AutoReconnect;
 class KeepAlive;
+class QV_cUserInfo;
 class QV_cControlDlg;
 class QV_cUpdateData;
 
 class QV_cConnectView : public QWidget, public QV_cRegedit, public QV_cDrawObject {
  public:
   static constexpr int kIconCount = 5;
+  using SitesByGroup = std::vector<std::vector<std::shared_ptr<QV_cUserInfo>>>;
 
   explicit QV_cConnectView(QV_cControlDlg* parent);
   ~QV_cConnectView() override;  // stops the keep-alive and the reconnection first
@@ -62,13 +64,13 @@ class QV_cConnectView : public QWidget, public QV_cRegedit, public QV_cDrawObjec
   void OnInitDialog();
   QV_cUpdateData* Data() const;
   std::vector<int> GroupCounts() const;
-  void DrawRow(QPainter& painter, int top, int row, const std::vector<int>& counts);
-  void DrawScrollThumb(QPainter& painter, int stripLeft);
+  void DrawRow(QPainter& painter, int top, int row, const SitesByGroup& byGroup, const std::vector<int>& counts);
+  void DrawScrollThumb(QPainter& painter, int stripLeft, int rows);
   void ScrollBarClick(int height, int y, bool press);
   // The row under y when it holds an item (rows area only); -1 otherwise.
   int HitRow(int y) const;
   void Select(int row);
-  void SelectSite(const class QV_cUserInfo* site);
+  void SelectSite(const QV_cUserInfo* site);
   void ScrollBy(int rows);
   void GiveMainWindowFocus();
 
@@ -86,7 +88,7 @@ class QV_cConnectView : public QWidget, public QV_cRegedit, public QV_cDrawObjec
   int m_nDragStartY = 0;
   int m_nDragCursorY = 0;
   int m_nDragNowY = 0;
-  QImage m_pIcon[kIconCount];
+  QImage m_pIcon[kIconCount];  // stretched to the rows' 16 x 16
   std::unique_ptr<KeepAlive> m_pKeepAlive;
   std::unique_ptr<AutoReconnect> m_pReconnect;
 };

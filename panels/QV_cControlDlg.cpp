@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kSplitterId = 1002;
+constexpr QSize kTemplateSize{241, 427};  // the panel's first size, before its bar lays it out
 
 // UM_SHOW_POPUP kinds and parameters of the Configuration command.
 constexpr WPARAM kPopupUser = 1, kPopupGroup = 2, kPopupDvr = 3, kPopupGroupByKey = 4, kPopupDvrByKey = 5,
@@ -33,7 +34,7 @@ QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromL
 
 }  // namespace
 
-QV_cControlDlg::QV_cControlDlg(QWidget* parent) : QWidget(parent) {}
+QV_cControlDlg::QV_cControlDlg(QWidget* parent) : QWidget(parent) { resize(kTemplateSize); }
 
 QV_cControlDlg::~QV_cControlDlg() { DestroyWindow(); }
 
@@ -125,6 +126,7 @@ void QV_cControlDlg::resizeEvent(QResizeEvent* event) { OnSize(event->size().wid
 
 void QV_cControlDlg::OnSize(int w, int h) {
   if (!m_bInit) return;
+  m_nSplitShift = 0;
   const QV_sPanelLayout layout = LayoutPanel(w, h);
   m_pSplitter->setGeometry(layout.splitter);
   m_pSplitter->show();
@@ -171,18 +173,22 @@ void QV_cControlDlg::ShowSubView() {
 }
 
 void QV_cControlDlg::ShowSubView(int delta) {
-  QRect tree = m_pConnectView->geometry();
-  tree.setBottom(tree.bottom() + delta);
+  // Laid out from the last full layout and the whole drag since, so a page
+  // squeezed to nothing at one end of the range comes back whole.
+  m_nSplitShift += delta;
+  const QV_sPanelLayout layout = LayoutPanel(width(), height());
+  QRect tree = layout.tree;
+  tree.setBottom(std::max(tree.top() - 1, tree.bottom() + m_nSplitShift));
   m_pConnectView->setGeometry(tree);
-  const QRect page(tree.x(), LayoutPanel(width(), height()).pages.y(), tree.width(),
-                   tree.bottom() + 1 - LayoutPanel(width(), height()).pages.y());
+  QRect page = layout.pages;
+  page.setBottom(std::max(page.top() - 1, tree.bottom()));
   m_pLiveView->setGeometry(page);
   m_pSearchView->setGeometry(page);
   for (QWidget* p : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) {
     if (p->isVisible()) p->update();
   }
-  QRect list = m_listComment->geometry();
-  list.setTop(list.top() + delta);
+  QRect list = layout.comments;
+  list.setTop(std::min(list.bottom() + 1, list.top() + m_nSplitShift));
   m_listComment->setGeometry(list);
 }
 
@@ -265,38 +271,38 @@ void QV_cControlDlg::OnCommand(int id) {
   if (!m_pConnectView) return;
   const QV_sTreeItem item = m_pConnectView->GetMenuItem();
   switch (id) {
-    case kConfigurationBackground:
-    case kConfigurationDvr:
-    case kConfigurationGroup: OnConfiguration(); break;
-    case kNewGroup: BroadcastTreeCommand(id, {item.group, item.n}); break;
+    case site_menu::kCmdConfigTop:
+    case site_menu::kCmdConfigDvr:
+    case site_menu::kCmdConfigGroup: OnConfiguration(); break;
+    case site_menu::kCmdNewGroup: BroadcastTreeCommand(id, {item.group, item.n}); break;
     // The site database counts groups after the location group.
-    case kDeleteGroup: BroadcastTreeCommand(id, {item.group - 1, item.n}); break;
-    case kNewDvr:
-    case kDeleteDvr: BroadcastTreeCommand(id, {item.group, item.n}); break;
-    case kConnect:
-    case kLivePlay:
+    case site_menu::kCmdDeleteGroup: BroadcastTreeCommand(id, {item.group - 1, item.n}); break;
+    case site_menu::kCmdNewDvr:
+    case site_menu::kCmdDeleteDvr: BroadcastTreeCommand(id, {item.group, item.n}); break;
+    case site_menu::kCmdConnect:
+    case site_menu::kCmdLivePlay:
       // Connect(0) opens the live connection once the report connection is up.
       if (QV_cUserInfo* site = MenuSite(); site && RequireLogOn()) site->Connect(0);
       break;
-    case kDisconnect:
+    case site_menu::kCmdDisconnect:
       if (QV_cUserInfo* site = MenuSite()) {
         site->DisConnect(0);
         site->m_bLiveClosed = 1;
       }
       break;
-    case kLiveStop:
+    case site_menu::kCmdLiveStop:
       if (QV_cUserInfo* site = MenuSite()) {
         site->DisConnect(1);
         site->m_bLiveClosed = 1;
       }
       break;
-    case kOpen:
-    case kClose: m_pConnectView->ToggleMenuGroup(); break;
-    case kDetail: QV_cUserDB::SendToMainWnd(UM_OPEN_EVENT_MANAGER, 0, 0); break;
-    case kRemoveAll:
+    case site_menu::kCmdOpenRow:
+    case site_menu::kCmdCloseRow: m_pConnectView->ToggleMenuGroup(); break;
+    case site_menu::kCmdDetail: QV_cUserDB::SendToMainWnd(UM_OPEN_EVENT_MANAGER, 0, 0); break;
+    case site_menu::kCmdRemoveAll:
       if (m_listComment) m_listComment->setRowCount(0);
       break;
-    case kSettingDvr:
+    case site_menu::kCmdSettingDvr:
       if (QV_cUserInfo* site = MenuSite(); site && RequireAdministrator())
         QV_cUserDB::SendToMainWnd(UM_OPEN_DVR_SETTING, AsWParam(site), 0);
       break;
@@ -330,9 +336,11 @@ void QV_cControlDlg::OnConfiguration() {
 // ---- context menus ---------------------------------------------------------------------
 
 void QV_cControlDlg::OnCallMenu(const QPoint* item) {
-  if (item && m_pMenuManager) m_pMenuManager->PopupMenu(item, this);
+  if (!item || !m_pMenuManager) return;
+  if (const int command = m_pMenuManager->PopupMenu(item, this)) OnCommand(command);
 }
 
 void QV_cControlDlg::OnCommentMenu() {
-  if (m_pMenuManager) m_pMenuManager->PopupMenu(6, this);
+  if (!m_pMenuManager) return;
+  if (const int command = m_pMenuManager->PopupMenu(site_menu::kComment, this)) OnCommand(command);
 }

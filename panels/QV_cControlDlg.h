@@ -27,25 +27,6 @@ class QV_cUpdateData;
 
 class QV_cControlDlg : public QWidget, public QV_cRegedit {
  public:
-  // Context-menu commands the panel acts on.
-  enum Command {
-    kConfigurationBackground = 32782,
-    kConfigurationDvr = 32786,
-    kConfigurationGroup = 32787,
-    kNewGroup = 32789,
-    kDeleteGroup = 32790,
-    kConnect = 32792,
-    kDisconnect = 32795,
-    kLiveStop = 32801,
-    kLivePlay = 32802,
-    kNewDvr = 32803,
-    kOpen = 32806,
-    kClose = 32807,
-    kDeleteDvr = 32818,
-    kDetail = 32827,
-    kRemoveAll = 32828,
-    kSettingDvr = 32831,
-  };
   static constexpr int kMaxComments = 1000;  // oldest rows go beyond this
 
   explicit QV_cControlDlg(QWidget* parent = nullptr);
@@ -88,7 +69,7 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   void OnSize(int w, int h);
   void ShowSubView(const QRect& pages);  // lays the pages out for the current tab
   void ShowSubView();                    // the tab changed
-  void ShowSubView(int delta);           // the splitter moved
+  void ShowSubView(int delta);           // the splitter moved by delta
   void OnSelectTabView(int tab);
   void OnCallMenu(const QPoint* item);
   LRESULT OnRecallMenu(const QPoint* item, int query);
@@ -111,4 +92,5 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   std::unique_ptr<QV_cMenuManager> m_pMenuManager;
   QV_cUpdateData* m_pUpdateData = nullptr;
   QPoint m_commandItem;  // the pair a tree command is broadcast with
+  int m_nSplitShift = 0;  // how far the splitter was dragged since the last layout
 };

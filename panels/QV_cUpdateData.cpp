@@ -49,20 +49,31 @@ QV_cUserInfo* QV_cUpdateData::GetInfo(const QString& code) const {
 
 QV_cUserInfo* QV_cUpdateData::GetInfo_s(int i) const { return m_pUserDB ? m_pUserDB->GetInfo_s(i) : nullptr; }
 
+std::vector<std::vector<std::shared_ptr<QV_cUserInfo>>> QV_cUpdateData::SitesByGroup() const {
+  const int groups = GetGroupCount();
+  std::vector<QString> names;
+  for (int g = 0; g < groups; ++g) names.push_back(GetGroupName(g));
+  std::vector<std::vector<std::shared_ptr<QV_cUserInfo>>> byGroup(static_cast<std::size_t>(groups));
+  for (auto& site : Sites()) {
+    for (int g = 0; g < groups; ++g) {
+      if (sitetext::SameGroupName(site->m_strGroup, names[std::size_t(g)])) {
+        byGroup[std::size_t(g)].push_back(std::move(site));
+        break;
+      }
+    }
+  }
+  return byGroup;
+}
+
 bool QV_cUpdateData::FindItem(const QV_cUserInfo* site, int* group, int* n) const {
-  if (!site || !m_pUserDB) return false;
-  const auto sites = m_pUserDB->GetSites();
-  for (int g = 0; g < GetGroupCount(); ++g) {
-    const QString name = GetGroupName(g);
-    int position = 0;
-    for (const auto& candidate : sites) {
-      if (!sitetext::SameGroupName(candidate->m_strGroup, name)) continue;
-      if (candidate.get() == site) {
-        *group = g;
-        *n = position;
+  const auto byGroup = SitesByGroup();
+  for (std::size_t g = 0; g < byGroup.size(); ++g) {
+    for (std::size_t i = 0; i < byGroup[g].size(); ++i) {
+      if (byGroup[g][i].get() == site) {
+        *group = int(g);
+        *n = int(i);
         return true;
       }
-      ++position;
     }
   }
   return false;
@@ -112,14 +123,9 @@ std::vector<std::shared_ptr<QV_cUserInfo>> QV_cUpdateData::Sites() const {
 }
 
 std::vector<std::shared_ptr<QV_cUserInfo>> QV_cUpdateData::SitesInTreeOrder() const {
-  const auto sites = Sites();
   std::vector<std::shared_ptr<QV_cUserInfo>> ordered;
-  ordered.reserve(sites.size());
-  for (int g = 0; g < GetGroupCount(); ++g) {
-    const QString name = GetGroupName(g);
-    for (const auto& site : sites) {
-      if (sitetext::SameGroupName(site->m_strGroup, name)) ordered.push_back(site);
-    }
+  for (auto& group : SitesByGroup()) {
+    for (auto& site : group) ordered.push_back(std::move(site));
   }
   return ordered;
 }

@@ -47,6 +47,8 @@ class QV_cUpdateData : public QWidget, public MessageWindow, public SiteRoster {
   QV_cUserInfo* GetInfo_s(int i) const;
   // {group, position in the group} of site; false when it is not listed.
   bool FindItem(const QV_cUserInfo* site, int* group, int* n) const;
+  // The DVRs of each group in their order (user-interface thread).
+  std::vector<std::vector<std::shared_ptr<QV_cUserInfo>>> SitesByGroup() const;
   QString GetCurrPath() const;
   QString GetSaveFilePath() const;
   void GetDvrInfo(QComboBox* a, QComboBox* b);
@@ -79,7 +81,7 @@ class QV_cUpdateData : public QWidget, public MessageWindow, public SiteRoster {
   void DeleteGroup(int group);  // group counted after the location group
   void SetTest(UINT tag);
 
-  // ---- SiteRoster ---------------------------------------------------------------------
+  // ---- SiteRoster (the keep-alive and the reconnection end before this object) -----------
   bool IsLoggedOn() const override;
   std::vector<std::shared_ptr<QV_cUserInfo>> Sites() const override;
   std::vector<std::shared_ptr<QV_cUserInfo>> SitesInTreeOrder() const override;

@@ -5,23 +5,12 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
+#include "menu/site_menu.h"
 #include "operator_rights.h"
 #include "qv_messages.h"
 #include "site_text.h"
 
 namespace {
-
-// Tree and map menu commands carried by UM_TREE_COMMAND.
-enum TreeCommand : WPARAM {
-  kNewGroup = 32789,
-  kDeleteGroup = 32790,
-  kConnect = 32792,
-  kDisconnect = 32795,
-  kLiveStop = 32801,
-  kLivePlay = 32802,
-  kNewDvr = 32803,
-  kDeleteDvr = 32818,
-};
 
 // The first site whose identity code is code, compared exactly.
 QV_cUserInfo* SiteByExactCode(const QV_cUpdateData& data, const QString& code) {
@@ -83,9 +72,9 @@ LRESULT QV_cUpdateData::OnMenuMessage(WPARAM id, LPARAM pair) {
   const int n = item->y();
   if (n < 0) {
     switch (id) {
-      case kNewGroup: CreateGroup(); break;
-      case kDeleteGroup: DeleteGroup(group); break;
-      case kNewDvr: CreateDvr(group); break;
+      case site_menu::kCmdNewGroup: CreateGroup(); break;
+      case site_menu::kCmdDeleteGroup: DeleteGroup(group); break;
+      case site_menu::kCmdNewDvr: CreateDvr(group); break;
       default: break;
     }
     return 0;
@@ -93,21 +82,21 @@ LRESULT QV_cUpdateData::OnMenuMessage(WPARAM id, LPARAM pair) {
   QV_cUserInfo* site = GetInfo(group, n);
   if (!site) return 0;
   switch (id) {
-    case kConnect:
+    case site_menu::kCmdConnect:
       if (RequireLogOn()) site->Connect(0);
       break;
-    case kDisconnect:
+    case site_menu::kCmdDisconnect:
       site->DisConnect(0);
       site->m_bLiveClosed = 1;
       break;
-    case kLiveStop:
+    case site_menu::kCmdLiveStop:
       site->DisConnect(1);
       site->m_bLiveClosed = 1;
       break;
-    case kLivePlay:
+    case site_menu::kCmdLivePlay:
       if (RequireLogOn()) site->Connect(1);
       break;
-    case kDeleteDvr:
+    case site_menu::kCmdDeleteDvr:
       if (RequireAdministrator()) m_pUserDB->DeleteDvr(group, n);
       break;
     default: break;

@@ -16,7 +16,8 @@
 // - the disconnection runs on the user-interface thread (posted; skipped when
 //   the DVR was deleted or this object stopped meanwhile), where every other
 //   connect and disconnect of a site runs; nothing here waits for that thread.
-// Start and Stop run on the user-interface thread.
+// Start and Stop run on the user-interface thread; Stop waits for sends under
+// way, which end within the socket's send time-out (at once on a live socket).
 #include <QString>
 
 #include <atomic>
