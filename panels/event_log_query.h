@@ -70,7 +70,10 @@ class EventLogQuery {
     EventLogFilter filter;
   };
   void Run();
+  // Waits for the next request, freeing disposed rows meanwhile; nothing once stopping.
+  std::optional<Pending> NextRequest();
   bool Superseded(std::uint64_t serial);
+  void HandOver(std::shared_ptr<EventLogResult> result);
 
   QObject* context_;
   Deliver deliver_;
