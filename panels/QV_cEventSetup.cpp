@@ -103,6 +103,7 @@ void QV_cEventSetup::BuildControls() {
   QObject::connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
   QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   QObject::connect(m_pTest, &QPushButton::clicked, this, [this] { OnTest(); });
+  resizeEvent(nullptr);
 }
 
 QWidget* QV_cEventSetup::Item(int id) const {
