@@ -303,7 +303,7 @@ enum QV_MESSAGE : UINT {
   UM_FILE_READY = 8280,
   // reply without payload. wParam: opcode (33 = invalid header or connection end). lParam: result byte (byte 8 of the header). sent.
   UM_DVR_ACK = 8282,
-  // reply with payload. wParam: payload buffer (heap, allocated by the receive thread). lParam: the 32-byte packet header (reused by the thread). sent.
+  // reply with payload. wParam: QByteArray* the payload (the window may move it out during the call). lParam: const QV_SPACKET_HEADER* the packet header, valid during the call. sent.
   UM_DVR_DATA = 8283,
   // upload one configuration section to the DVR. wParam: section buffer. lParam: QV_sDvrSection*. sent.
   UM_SEND_DVR_SECTION = 8284,

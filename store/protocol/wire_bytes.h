@@ -9,6 +9,11 @@
 
 namespace dvrproto {
 
+inline std::uint16_t ReadLe16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  const auto b = bytes.subspan(offset, 2);
+  return std::uint16_t(b[0] | b[1] << 8);
+}
+
 inline std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset) {
   const auto b = bytes.subspan(offset, 4);
   return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
@@ -22,6 +27,12 @@ inline std::int32_t ReadLeI32(std::span<const std::uint8_t> bytes, std::size_t o
 inline std::uint16_t ReadBe16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   const auto b = bytes.subspan(offset, 2);
   return std::uint16_t(b[0] << 8 | b[1]);
+}
+
+inline void WriteLe16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
+  const auto b = bytes.subspan(offset, 2);
+  b[0] = std::uint8_t(value);
+  b[1] = std::uint8_t(value >> 8);
 }
 
 inline void WriteLe32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {

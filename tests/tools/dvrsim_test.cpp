@@ -31,6 +31,7 @@
 #include "dvr_replies.h"
 #include "dvr_simulator.h"
 #include "ima_adpcm.h"
+#include "loopback_client.h"
 
 using namespace dvrsim;
 using Bytes = std::vector<std::uint8_t>;
@@ -42,36 +43,12 @@ std::filesystem::path Fixture(const std::string& name) {
   return std::filesystem::path(KARV_SOURCE_DIR) / "tests" / "data" / name;
 }
 
-// A blocking client with a receive time-out, so a missing reply fails the
-// test instead of hanging it.
-class Client {
+// The client side of the command protocol.
+class Client : public LoopbackClient {
  public:
-  explicit Client(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    const timeval timeout{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~Client() { ::close(fd_); }
+  using LoopbackClient::LoopbackClient;
 
-  bool Connected() const { return connected_; }
-  void Send(const std::string& line) { ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL); }
-
-  // Exactly n bytes, or fewer when the connection ends or the time-out passes.
-  Bytes Read(std::size_t n) {
-    Bytes bytes(n);
-    std::size_t got = 0;
-    while (got < n) {
-      const ssize_t r = ::recv(fd_, bytes.data() + got, n - got, 0);
-      if (r <= 0) break;
-      got += std::size_t(r);
-    }
-    bytes.resize(got);
-    return bytes;
-  }
+  void Send(const std::string& line) { SendBytes({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}); }
 
   QV_SREPLY_HEADER ReadHeader() {
     const auto header = dvrproto::ParseReplyHeader(Read(dvrproto::kReplyHeaderSize));
@@ -96,12 +73,6 @@ class Client {
       Send(*dvrproto::LoginCommand(user, password));
     }
     return false;
-  }
-
-  // True when the peer has closed the connection (recv sees its end, not a time-out).
-  bool AtEnd() {
-    std::uint8_t byte;
-    return ::recv(fd_, &byte, 1, 0) == 0;
   }
 
   // Waits, without reading, until the bytes queued for this client stop
@@ -133,10 +104,6 @@ class Client {
     const ssize_t r = ::recv(fd_, &byte, 1, 0);
     return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
-
- private:
-  int fd_;
-  bool connected_ = false;
 };
 
 SimConfig BaseConfig() {

@@ -22,6 +22,28 @@ std::optional<int> RateCodeFor(long fps, bool pal) {
   return std::nullopt;
 }
 
+// "--setting-fault MODE[:OPCODE]".
+std::optional<SettingFaultPlan> SettingFaultOf(const std::string& text) {
+  static const std::pair<const char*, SettingFault> kModes[] = {
+      {"one-byte", SettingFault::OneByteWrites},     {"oversize", SettingFault::OversizeHeader},
+      {"bad-opcode", SettingFault::BadOpcode},       {"bad-subcode", SettingFault::BadSubCode},
+      {"short-block", SettingFault::ShortBlock},     {"close-mid-payload", SettingFault::CloseMidPayload},
+      {"never-ack", SettingFault::NeverAcknowledge},
+  };
+  const std::size_t colon = text.find(':');
+  const std::string mode = text.substr(0, colon);
+  SettingFaultPlan plan;
+  for (const auto& [name, fault] : kModes)
+    if (mode == name) plan.mode = fault;
+  if (plan.mode == SettingFault::None) return std::nullopt;
+  if (colon != std::string::npos) {
+    const auto opcode = Number(text.substr(colon + 1), 0, 65535);
+    if (!opcode) return std::nullopt;
+    plan.opcode = int(*opcode);
+  }
+  return plan;
+}
+
 std::optional<std::vector<int>> ChannelList(const std::string& text, int channels) {
   std::vector<int> list;
   std::size_t start = 0;
@@ -39,7 +61,8 @@ std::optional<std::vector<int>> ChannelList(const std::string& text, int channel
 
 std::string ProgramUsage() {
   return "usage: dvrsim --port N --user U --password P [options]\n"
-         "Serves as a DVR on 127.0.0.1:N (0 = any free port) until SIGINT or SIGTERM.\n"
+         "Serves as a DVR on 127.0.0.1:N and N + 1 (0 = any free pair of ports) until\n"
+         "SIGINT or SIGTERM.\n"
          "  --channels N          channels, 1-16; 16 sends 152-byte report records (4)\n"
          "  --refusals N          log-in headers before acceptance, the greeting included;\n"
          "                        0 accepts at once without a log-in line (1)\n"
@@ -48,13 +71,29 @@ std::string ProgramUsage() {
          "  --stream FILE         H.264 Annex-B stream of every camera (Data-nocam.264 of\n"
          "                        the program folder)\n"
          "  --fps N               30, 15, 7, 3 or 1 (PAL: 25, 12, 6, 3 or 1) (30 or 25)\n"
-         "  --pal                 PAL cameras\n"
+         "  --pal                 PAL cameras and configuration block\n"
          "  --resolution N        resolution index 0-7 of the frames (2)\n"
          "  --no-audio            frames without sound\n"
          "  --ptz LIST            steerable cameras, 0-based, comma-separated\n"
          "  --packet-size N       live packet length with its header, 9-65535 (4096)\n"
          "  --report-period MS    a report record every MS milliseconds, 0 = none (1000)\n"
-         "  --playback-seconds N  seconds of recording a playback finds per channel (10)\n";
+         "  --playback-seconds N  seconds of recording a playback finds per channel (10)\n"
+         "The setting port N + 1 speaks the DVR-setting protocol with the same user\n"
+         "and password: a configuration block of type 20 (16 channels) when --channels\n"
+         "is above 4, else type 10, PAL with --pal; the version and disk records; and\n"
+         "uploads of sections 100-125, acknowledged and applied to the block.\n"
+         "  --refuse-setting-login  answer every setting log-in with opcode 36\n"
+         "  --upload-result N     result code 0-255 of every upload acknowledgement;\n"
+         "                        0 applies the upload (0); an upload whose size is not\n"
+         "                        its section's is answered with 1 and not applied\n"
+         "  --setting-fault MODE[:OPCODE]\n"
+         "                        every setting reply (or only those with OPCODE; 0 is\n"
+         "                        the log-in answer) goes wrong: one-byte (sent a byte per\n"
+         "                        write), oversize (a header announcing 12749 bytes),\n"
+         "                        bad-opcode (opcode 176), bad-subcode (second code 11),\n"
+         "                        short-block (configuration 100 bytes short),\n"
+         "                        close-mid-payload (half the reply, then close), never-ack\n"
+         "                        (uploads recorded, never applied or acknowledged)\n";
 }
 
 std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<std::string>& args,
@@ -83,7 +122,7 @@ std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<
     };
     std::optional<long> n;
     if (name == "--port") {
-      if (!(n = number(0, 65535))) return "--port needs a port number 0-65535";
+      if (!(n = number(0, 65534))) return "--port needs a port number 0-65534 (the setting port is N + 1)";
       options.port = std::uint16_t(*n);
       havePort = true;
     } else if (name == "--user") {
@@ -129,6 +168,17 @@ std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<
     } else if (name == "--report-period") {
       if (!(n = number(0, 3600000))) return "--report-period needs milliseconds";
       config.reportPeriod = std::chrono::milliseconds(*n);
+    } else if (name == "--refuse-setting-login") {
+      config.setting.refuseLogin = true;
+    } else if (name == "--upload-result") {
+      if (!(n = number(0, 255))) return "--upload-result needs 0-255";
+      config.setting.uploadResult = std::uint8_t(*n);
+    } else if (name == "--setting-fault") {
+      const auto text = value();
+      const auto plan = text ? SettingFaultOf(*text) : std::nullopt;
+      if (!plan) return "--setting-fault needs a mode (one-byte, oversize, bad-opcode, bad-subcode, short-block, "
+                        "close-mid-payload, never-ack), optionally :OPCODE";
+      options.settingFault = *plan;
     } else if (name == "--playback-seconds") {
       if (!(n = number(0, 86400))) return "--playback-seconds needs 0-86400";
       setup.playbackSeconds = int(*n);
@@ -143,6 +193,7 @@ std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<
     setup.rateCode = *code;
   }
   config.channel.assign(std::size_t(config.channels), setup);
+  config.setting.pal = setup.pal;
   if (!ptzList.empty()) {
     const auto list = ChannelList(ptzList, config.channels);
     if (!list) return "--ptz needs channel numbers 0-" + std::to_string(config.channels - 1);

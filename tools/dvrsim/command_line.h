@@ -13,6 +13,7 @@ namespace dvrsim {
 struct ProgramOptions {
   std::uint16_t port = 0;
   SimConfig config;
+  SettingFaultPlan settingFault;  // set once the simulator runs
 };
 
 // `defaultStream` feeds every channel unless --stream names another file.

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "session.h"
+#include "setting_session.h"
 #include "simulator_state.h"
 
 namespace dvrsim {
@@ -13,6 +15,22 @@ namespace {
 
 // How often the acceptor looks at its stop flag and reaps ended connections.
 constexpr int kAcceptPollMillis = 50;
+// Tries to find a free pair of neighbouring ports.
+constexpr int kPortPairTries = 64;
+
+// Moves the ended connections of `list` to `ended`.
+template <typename Connection>
+void MoveEnded(std::vector<std::unique_ptr<Connection>>& list, std::vector<std::unique_ptr<Connection>>& ended) {
+  auto firstEnded = std::stable_partition(list.begin(), list.end(), [](const auto& c) { return !c->Finished(); });
+  std::move(firstEnded, list.end(), std::back_inserter(ended));
+  list.erase(firstEnded, list.end());
+}
+
+template <typename Connection>
+void EndAll(std::vector<std::unique_ptr<Connection>>& list) {
+  for (auto& connection : list) connection->Shutdown();  // wake every one first, so they end side by side
+  for (auto& connection : list) connection->Join();
+}
 
 }  // namespace
 
@@ -23,44 +41,73 @@ DvrSimulator::~DvrSimulator() { Stop(); }
 void DvrSimulator::Start(std::uint16_t port) {
   std::lock_guard control(controlMutex_);
   if (listener_.Valid()) return;
-  listener_ = ListenOnLoopback(port);
-  port_ = LocalPort(listener_.Get());
-  state_->Log("listening on 127.0.0.1:" + std::to_string(port_));
+  OpenListeners(port);
+  state_->Log("listening on 127.0.0.1:" + std::to_string(port_) + ", setting port " + std::to_string(port_ + 1));
   StartAcceptor();
+}
+
+void DvrSimulator::OpenListeners(std::uint16_t port) {
+  if (port != 0) {
+    if (port == 65535) throw std::runtime_error("the setting port (port + 1) needs a port below 65535");
+    UniqueFd command = ListenOnLoopback(port);
+    settingListener_ = ListenOnLoopback(std::uint16_t(port + 1));
+    listener_ = std::move(command);
+    port_ = port;
+    return;
+  }
+  for (int attempt = 0; attempt < kPortPairTries; ++attempt) {
+    UniqueFd command = ListenOnLoopback(0);
+    const std::uint16_t found = LocalPort(command.Get());
+    if (found == 0 || found == 65535) continue;
+    try {
+      settingListener_ = ListenOnLoopback(std::uint16_t(found + 1));
+    } catch (const std::runtime_error&) {
+      continue;  // the neighbour is taken: try another pair
+    }
+    listener_ = std::move(command);
+    port_ = found;
+    return;
+  }
+  throw std::runtime_error("no free pair of neighbouring ports for the command and setting ports");
 }
 
 void DvrSimulator::Stop() {
   std::lock_guard control(controlMutex_);
   StopAcceptor();
   listener_.Reset();
+  settingListener_.Reset();
   std::vector<std::unique_ptr<Session>> ending;
+  std::vector<std::unique_ptr<SettingSession>> endingSetting;
   {
     std::lock_guard lock(sessionsMutex_);
     ending.swap(sessions_);
+    endingSetting.swap(settingSessions_);
   }
-  // Wake every connection first, so they end side by side.
-  for (auto& session : ending) session->Shutdown();
-  for (auto& session : ending) session->Join();
+  EndAll(ending);
+  EndAll(endingSetting);
 }
 
 std::uint16_t DvrSimulator::Port() const { return port_; }
+
+std::uint16_t DvrSimulator::SettingPort() const { return port_ == 0 ? 0 : std::uint16_t(port_ + 1); }
 
 bool DvrSimulator::SetListening(bool listening) {
   std::lock_guard control(controlMutex_);
   if (!listening) {
     StopAcceptor();
     listener_.Reset();
-    state_->Log("port closed: connections are refused");
+    settingListener_.Reset();
+    state_->Log("ports closed: connections are refused");
     return true;
   }
   if (listener_.Valid()) return true;
   try {
-    listener_ = ListenOnLoopback(port_);
+    OpenListeners(port_);
   } catch (const std::exception& error) {
     state_->Log(error.what());
     return false;
   }
-  state_->Log("port open again on 127.0.0.1:" + std::to_string(port_));
+  state_->Log("ports open again on 127.0.0.1:" + std::to_string(port_) + " and " + std::to_string(port_ + 1));
   StartAcceptor();
   return true;
 }
@@ -77,32 +124,43 @@ void DvrSimulator::StopAcceptor() {
 
 void DvrSimulator::AcceptLoop() {
   while (!acceptorStop_) {
-    pollfd watch{listener_.Get(), POLLIN, 0};
-    const int ready = ::poll(&watch, 1, kAcceptPollMillis);
+    pollfd watch[2] = {{listener_.Get(), POLLIN, 0}, {settingListener_.Get(), POLLIN, 0}};
+    const int ready = ::poll(watch, 2, kAcceptPollMillis);
     ReapFinished();
     if (ready <= 0) continue;
-    UniqueFd client(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!client.Valid()) continue;
-    if (state_->Fault().plan.mode == FaultMode::ResetConnections) {
-      state_->Log("fault: connection from " + PeerName(client.Get()) + " reset");
-      CloseWithReset(std::move(client));
-      continue;
-    }
-    auto session = std::make_unique<Session>(std::move(client), *state_);
+    if (watch[0].revents & POLLIN) Accept(listener_.Get(), false);
+    if (watch[1].revents & POLLIN) Accept(settingListener_.Get(), true);
+  }
+}
+
+void DvrSimulator::Accept(int listener, bool setting) {
+  UniqueFd client(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!client.Valid()) return;
+  if (state_->Fault().plan.mode == FaultMode::ResetConnections) {
+    state_->Log("fault: connection from " + PeerName(client.Get()) + " reset");
+    CloseWithReset(std::move(client));
+    return;
+  }
+  if (setting) {
+    auto session = std::make_unique<SettingSession>(std::move(client), *state_);
     session->Start();
     std::lock_guard lock(sessionsMutex_);
-    sessions_.push_back(std::move(session));
+    settingSessions_.push_back(std::move(session));
+    return;
   }
+  auto session = std::make_unique<Session>(std::move(client), *state_);
+  session->Start();
+  std::lock_guard lock(sessionsMutex_);
+  sessions_.push_back(std::move(session));
 }
 
 void DvrSimulator::ReapFinished() {
   std::vector<std::unique_ptr<Session>> ended;
+  std::vector<std::unique_ptr<SettingSession>> endedSetting;
   {
     std::lock_guard lock(sessionsMutex_);
-    auto firstEnded = std::stable_partition(sessions_.begin(), sessions_.end(),
-                                            [](const auto& session) { return !session->Finished(); });
-    std::move(firstEnded, sessions_.end(), std::back_inserter(ended));
-    sessions_.erase(firstEnded, sessions_.end());
+    MoveEnded(sessions_, ended);
+    MoveEnded(settingSessions_, endedSetting);
   }
   // Their threads have returned; joining them here is immediate.
 }
@@ -134,7 +192,24 @@ int DvrSimulator::AcceptedConnections() const { return state_->Journal().Connect
 
 int DvrSimulator::OpenConnections() const {
   std::lock_guard lock(sessionsMutex_);
-  return int(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& s) { return !s->Finished(); }));
+  auto open = [](const auto& list) {
+    return int(std::count_if(list.begin(), list.end(), [](const auto& s) { return !s->Finished(); }));
+  };
+  return open(sessions_) + open(settingSessions_);
+}
+
+int DvrSimulator::SettingConnections() const { return state_->Setting().Connections(); }
+
+void DvrSimulator::SetSettingFault(const SettingFaultPlan& plan) { state_->Setting().SetFault(plan); }
+
+void DvrSimulator::SetUploadResult(std::uint8_t result) { state_->Setting().SetUploadResult(result); }
+
+std::vector<std::uint8_t> DvrSimulator::SettingBlock() const { return state_->Setting().Block(); }
+
+std::vector<ReceivedPacket> DvrSimulator::ReceivedPackets() const { return state_->Setting().Packets(); }
+
+bool DvrSimulator::WaitForPacket(std::uint16_t opcode, int count, std::chrono::milliseconds timeout) const {
+  return state_->Setting().WaitForPacket(opcode, count, timeout);
 }
 
 }  // namespace dvrsim

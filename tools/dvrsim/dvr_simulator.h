@@ -10,6 +10,9 @@
 //   dvr.Start();  // port 0: any free port, see Port()
 //   ... connect the client to 127.0.0.1:dvr.Port() ...
 //   dvr.WaitForLine(dvrsim::ConnectionKind::Live, "view -T\n");
+//
+// The setting port listens on Port() + 1 (SettingPort()) next to the command
+// port: the DVR-setting protocol with the configuration block it builds.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,12 +24,14 @@
 #include <vector>
 
 #include "dvr_replies.h"
+#include "setting_dvr.h"
 #include "sim_config.h"
 #include "socket_io.h"
 
 namespace dvrsim {
 
 class Session;
+class SettingSession;
 class SimulatorState;
 
 class DvrSimulator {
@@ -37,15 +42,16 @@ class DvrSimulator {
   DvrSimulator(const DvrSimulator&) = delete;
   DvrSimulator& operator=(const DvrSimulator&) = delete;
 
-  // Listens on 127.0.0.1:port (0 = any free port); throws std::runtime_error
-  // when the port cannot be had.
+  // Listens on 127.0.0.1:port and port + 1 (0 = any free pair of ports);
+  // throws std::runtime_error when the ports cannot be had.
   void Start(std::uint16_t port = 0);
   // Closes the port and every connection and joins every thread.
   void Stop();
   std::uint16_t Port() const;
+  std::uint16_t SettingPort() const;
 
-  // Closing the port refuses new connections (existing ones go on);
-  // reopening takes the same port again. False when it cannot be had.
+  // Closing the ports refuses new connections (existing ones go on);
+  // reopening takes the same ports again. False when they cannot be had.
   bool SetListening(bool listening);
 
   // Settings that apply to running connections too.
@@ -63,24 +69,40 @@ class DvrSimulator {
   bool WaitForLine(ConnectionKind kind, std::string_view line,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   int AcceptedConnections() const;  // not counting reset ones
-  int OpenConnections() const;
+  int OpenConnections() const;       // of both ports
+
+  // The setting port.
+  int SettingConnections() const;  // accepted so far
+  void SetSettingFault(const SettingFaultPlan& plan);
+  void SetUploadResult(std::uint8_t result);
+  // The configuration block as it is now (uploads applied).
+  std::vector<std::uint8_t> SettingBlock() const;
+  // Packets received on the setting port, oldest first.
+  std::vector<ReceivedPacket> ReceivedPackets() const;
+  // Waits until `count` packets with this opcode were received in all.
+  bool WaitForPacket(std::uint16_t opcode, int count = 1,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
  private:
+  void OpenListeners(std::uint16_t port);
   void StartAcceptor();
   void StopAcceptor();
   void AcceptLoop();
+  void Accept(int listener, bool setting);
   void ReapFinished();
 
   std::unique_ptr<SimulatorState> state_;
 
   std::mutex controlMutex_;  // Start, Stop and SetListening one at a time
   UniqueFd listener_;
+  UniqueFd settingListener_;
   std::atomic<std::uint16_t> port_{0};
   std::thread acceptor_;
   std::atomic<bool> acceptorStop_{false};
 
   mutable std::mutex sessionsMutex_;
   std::vector<std::unique_ptr<Session>> sessions_;
+  std::vector<std::unique_ptr<SettingSession>> settingSessions_;
 };
 
 }  // namespace dvrsim

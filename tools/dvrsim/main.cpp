@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
 
   try {
     dvrsim::DvrSimulator dvr(std::move(options.config));
+    dvr.SetSettingFault(options.settingFault);
     dvr.Start(options.port);
     int signal = 0;
     sigwait(&stopSignals, &signal);

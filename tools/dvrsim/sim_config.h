@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dvr_replies.h"
+#include "setting_records.h"
 
 namespace dvrsim {
 
@@ -42,6 +43,18 @@ struct LoginScript {
   bool busy = false;
 };
 
+// The setting port (command port + 1): the DVR's configuration block, its
+// version and disks, and uploads of configuration sections.
+struct SettingSetup {
+  // The block's layout follows the channel count: more than 4 channels give
+  // the 16-channel layout (type 20), otherwise the 4-channel one (type 10).
+  bool pal = false;          // 576 video lines and VOP mode 1 (the 25-based rates)
+  bool refuseLogin = false;  // answer every log-in with opcode 36
+  std::uint8_t uploadResult = 0;  // result of every acknowledgement; 0 applies the upload
+  dvrsetting::VersionRecord version{1, 4, 12, "2024-03-18", "DVR simulator"};
+  dvrsetting::DiskTable disks{{{38, 0, 262144000}, {0, 0, 0}, {47, 1, 3145728}}};
+};
+
 struct SimConfig {
   int channels = 4;  // 1-16; 16 makes report records 152 bytes long
   std::string userId;    // the one account the DVR knows; empty accepts no log-in line
@@ -54,6 +67,7 @@ struct SimConfig {
   dvrproto::AvailabilityMap hourMap;          // answer to every hour query
   std::uint32_t dayMask = 0;                  // days of the month with recordings
   dvrproto::AvailabilityMap minuteMap;        // answer to every minute query
+  SettingSetup setting;
   // One line per connection, log-in and command; never a password.
   std::function<void(const std::string&)> log;
 };
@@ -65,6 +79,24 @@ enum class FaultMode {
   OversizeLength,    // once: a length beyond what the item may announce
   Garbage,           // once: noise bytes in place of the next item
   ResetConnections,  // new connections are reset right after accept
+};
+
+// Faults of the setting port. Each hits every reply whose opcode matches the
+// plan's while it is set.
+enum class SettingFault {
+  None,
+  OneByteWrites,     // the reply goes out one byte per send
+  OversizeHeader,    // a header announcing one byte more than any reply may carry, nothing after it
+  BadOpcode,         // a header with opcode 176 in place of the reply
+  BadSubCode,        // the reply's header with second code 11
+  ShortBlock,        // a configuration reply 100 bytes short of its layout (its header says so)
+  CloseMidPayload,   // the first half of the reply (header and half the payload), then the connection closes
+  NeverAcknowledge,  // uploads are recorded but neither applied nor acknowledged
+};
+
+struct SettingFaultPlan {
+  SettingFault mode = SettingFault::None;
+  int opcode = -1;  // -1: every reply; else only replies with this opcode (0: the log-in answer)
 };
 
 // A fault hits a connection of the target kind once that connection has sent

@@ -21,7 +21,8 @@ SimConfig Checked(SimConfig config) {
 
 }  // namespace
 
-SimulatorState::SimulatorState(SimConfig config) : config_(Checked(std::move(config))) {
+SimulatorState::SimulatorState(SimConfig config)
+    : config_(Checked(std::move(config))), setting_(config_.channels, config_.setting) {
   channels_ = config_.channel;
   channels_.resize(std::size_t(config_.channels));
   for (std::size_t i = 0; i < channels_.size(); ++i) {

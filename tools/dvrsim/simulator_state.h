@@ -12,6 +12,7 @@
 #include "access_units.h"
 #include "dvr_replies.h"
 #include "line_journal.h"
+#include "setting_dvr.h"
 #include "sim_config.h"
 
 namespace dvrsim {
@@ -39,6 +40,10 @@ class SimulatorState {
   std::shared_ptr<const AccessUnitList> Stream(int channel) const;
   std::size_t ReportSize() const;
 
+  // The setting port's block, records, faults and packet journal.
+  SettingDvr& Setting() { return setting_; }
+  const SettingDvr& Setting() const { return setting_; }
+
   LineJournal& Journal() { return journal_; }
   const LineJournal& Journal() const { return journal_; }
   void Log(const std::string& line) const;
@@ -57,6 +62,7 @@ class SimulatorState {
   std::vector<ChannelSetup> channels_;
   std::vector<std::shared_ptr<const AccessUnitList>> streams_;
   LineJournal journal_;
+  SettingDvr setting_;
   mutable std::mutex logMutex_;
 
   mutable std::mutex mutex_;  // guards what follows

@@ -1,0 +1,269 @@
+#include "QV_cPop_SettingDvr.h"
+
+#include <QCloseEvent>
+
+#include "QV_cDvrInfo.h"
+#include "QV_cSett_Event_88.h"
+#include "QV_cSett_Network.h"
+#include "QV_cSett_Record.h"
+#include "QV_cSett_System.h"
+#include "QV_cSocket.h"
+#include "QV_cUserDB.h"
+#include "page_style.h"
+#include "qv_messages.h"
+#include "setting_packet.h"
+
+using page_style::Tr;
+
+namespace {
+
+constexpr int kWidth = 650;
+constexpr int kHeight = 550;
+constexpr int kAdministrator = 0;
+
+// The operator must hold all rights for what the window does; told when not.
+bool IsAdministrator() {
+  if (QV_cUserDB::GetPermision() == kAdministrator) return true;
+  QV_cUserDB::ShowNotice(Tr("You do not have the rights for this operation."));
+  return false;
+}
+
+}  // namespace
+
+QV_cPop_SettingDvr::QV_cPop_SettingDvr(QWidget* parent)
+    : QDialog(parent),
+      m_pTab(new QTabWidget(this)),
+      m_pSystem(new QV_cSett_System),
+      m_pEvent(new QV_cSett_Event_88),
+      m_pRecord(new QV_cSett_Record),
+      m_pNetwork(new QV_cSett_Network) {
+  setWindowTitle(QStringLiteral("Dialog"));
+  page_style::Prepare(this);
+  resize(kWidth, kHeight);
+  m_pTab->addTab(m_pSystem, Tr("System"));
+  m_pTab->addTab(m_pEvent, Tr("Event"));
+  m_pTab->addTab(m_pRecord, Tr("Record"));
+  m_pTab->addTab(m_pNetwork, Tr("Network"));
+  // Until the DVR answers, only the System page (hidden while connecting) can be seen.
+  m_pTab->tabBar()->setEnabled(false);
+  m_pSystem->hide();
+  SetPagesUploadable(false);
+  connect(m_pTab, &QTabWidget::currentChanged, this, [this] { OnTcnSelchangeMainTab(); });
+  OnInitDialog();  // joins the bus: the window hears the operator log out
+}
+
+QV_cPop_SettingDvr::~QV_cPop_SettingDvr() {
+  EndSession();
+  SortData(nullptr);
+  m_pDvrInfo.reset();
+}
+
+void QV_cPop_SettingDvr::SetEnvironment(const QString* four) {
+  for (int i = 0; i < 4; ++i) m_strEnv[i] = four[i];
+}
+
+MessageWindow* QV_cPop_SettingDvr::GetEventWnd() const { return m_pEvent; }
+
+bool QV_cPop_SettingDvr::IsConnected() const { return m_pSocket && m_pSocket->IsLogIn(); }
+
+void QV_cPop_SettingDvr::resizeEvent(QResizeEvent* event) {
+  m_pTab->setGeometry(10, 10, width() - 20, height() - 20);
+  QDialog::resizeEvent(event);
+}
+
+void QV_cPop_SettingDvr::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_bStarted) return;
+  m_bStarted = true;
+  Connect();
+}
+
+// ---- the session --------------------------------------------------------------------
+
+void QV_cPop_SettingDvr::Connect() {
+  if (!IsAdministrator()) {
+    AskToClose();
+    return;
+  }
+  m_pSocket = new QV_cSocket(this);
+  m_pSocket->SetReciveWnd(this);
+  m_pSocket->SetEnvironment(m_strEnv[2], m_strEnv[3], m_strEnv[0], m_strEnv[1]);
+  connect(m_pSocket, &QV_cSocket::connectFinished, this, [this](bool loggedIn) { OnConnectFinished(loggedIn); });
+  m_pSocket->Connect();
+}
+
+void QV_cPop_SettingDvr::OnConnectFinished(bool loggedIn) {
+  if (!m_pSocket) return;
+  if (!loggedIn) {
+    const QV_cSocket::Failure failure = m_pSocket->GetFailure();
+    EndSession();
+    QV_cUserDB::ShowNotice(failure == QV_cSocket::Failure::LoginTooLong
+                               ? Tr("The DVR's user ID and password together are too long to log in.")
+                               : Tr("Can't be opened now."));
+    hide();
+    return;
+  }
+  m_pSystem->show();
+  SetPagesUploadable(true);
+  m_pSocket->RequestHddInfo();
+  m_pSocket->RequestDvrVersion();
+}
+
+void QV_cPop_SettingDvr::EndSession() {
+  m_Staged.clear();
+  if (!m_pSocket) return;
+  QV_cSocket* socket = m_pSocket;
+  m_pSocket = nullptr;
+  socket->DisConnect();
+  socket->deleteLater();  // this may run inside one of the socket's own messages
+}
+
+void QV_cPop_SettingDvr::OnSessionEnded() {
+  const QV_cSocket::Ending ending = m_pSocket ? m_pSocket->GetEnding() : QV_cSocket::Ending::None;
+  const bool uploadsLost = !m_Staged.empty();
+  EndSession();
+  SetPagesUploadable(false);
+  CheckPages();
+  if (ending == QV_cSocket::Ending::ConnectionLost) {
+    // The window stays to be read; what was not acknowledged did not reach the DVR.
+    QV_cUserDB::ShowNotice(Tr("Connection Error"));
+    return;
+  }
+  if (uploadsLost) QV_cUserDB::ShowNotice(Tr("Connection Error"));
+  AskToClose();
+}
+
+void QV_cPop_SettingDvr::ReFuseConnect() {
+  EndSession();
+  SetPagesUploadable(false);
+  SortData(nullptr);
+  m_pDvrInfo.reset();
+}
+
+void QV_cPop_SettingDvr::AskToClose() {
+  hide();
+  QV_cUserDB::PostToMainWnd(UM_CLOSE_DVR_SETTING, 0, 0);
+}
+
+// ---- replies ------------------------------------------------------------------------
+
+LRESULT QV_cPop_SettingDvr::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case UM_DVR_DATA:
+      if (auto* payload = FromParam<QByteArray>(wParam); payload && lParam) {
+        OnReceiveData(std::move(*payload), *FromParam<const QV_SPACKET_HEADER>(lParam));
+      }
+      return 0;
+    case UM_DVR_ACK:
+      OnReceiveAck(int(wParam), int(lParam));
+      return 0;
+    case UM_SEND_DVR_SECTION:
+      return Send_DvrInfo(FromParam<const char>(wParam), FromParam<const QV_sDvrSection>(lParam));
+    case UM_LOGON_CHANGED:
+      if (QV_cUserDB::GetPermision() != kAdministrator) {
+        EndSession();
+        AskToClose();
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void QV_cPop_SettingDvr::OnReceiveData(QByteArray payload, const QV_SPACKET_HEADER& header) {
+  switch (header.opcode) {
+    case dvrsetting::kOpConfig: {
+      auto info = std::make_unique<QV_cDvrInfo>();
+      // The pages let go of the old block before it is freed.
+      SortData(nullptr);
+      m_pDvrInfo.reset();
+      if (info->SetDvr(std::move(payload)) != 0) {
+        QV_cUserDB::ShowNotice(Tr("Wrong Data"));
+        ReFuseConnect();
+        return;
+      }
+      m_pDvrInfo = std::move(info);
+      SortData(m_pDvrInfo.get());
+      return;
+    }
+    case dvrsetting::kOpVersion:
+      m_pSystem->SetDvrVersion(std::vector<std::uint8_t>(payload.begin(), payload.end()));
+      m_pTab->tabBar()->setEnabled(true);
+      return;
+    case dvrsetting::kOpDiskInfo:
+      m_pSystem->SetHddInfo(std::vector<std::uint8_t>(payload.begin(), payload.end()));
+      return;
+    default:
+      return;
+  }
+}
+
+void QV_cPop_SettingDvr::OnReceiveAck(int opcode, int result) {
+  if (opcode == dvrsetting::kOpDisconnect) {
+    OnSessionEnded();
+    return;
+  }
+  if (!dvrsetting::IsUploadOpcode(opcode)) return;
+  const auto staged = std::find_if(m_Staged.begin(), m_Staged.end(),
+                                   [opcode](const StagedUpload& u) { return u.opcode == opcode; });
+  if (staged != m_Staged.end()) {
+    if (result == 0 && m_pDvrInfo) m_pDvrInfo->SetBuff(opcode, staged->bytes.constData(), int(staged->bytes.size()));
+    m_Staged.erase(staged);
+  }
+  // Once nothing is on its way, "Apply" shows what did not reach the DVR.
+  if (m_Staged.empty()) CheckPages();
+  // The sensor section goes up with the alarm outputs from Setup: one box for the pair.
+  if (opcode == dvrsetting::kAlarmInSection && m_pEvent->IsSetup()) return;
+  QV_cUserDB::ShowNotice(result != 0 ? QStringLiteral("Failure update [ErrCode : %1]").arg(result)
+                                     : Tr("Successful update"));
+}
+
+// ---- uploads ------------------------------------------------------------------------
+
+int QV_cPop_SettingDvr::Send_DvrInfo(const char* buffer, const QV_sDvrSection* desc) {
+  if (!buffer || !desc || !m_pDvrInfo || !dvrsetting::IsUploadOpcode(desc->opcode)) return 0;
+  if (desc->size != m_pDvrInfo->GetBuffSize(desc->opcode) || !IsAdministrator()) return 0;
+  if (!IsConnected()) {
+    QV_cUserDB::ShowNotice(Tr("Connection Error"));
+    return 0;
+  }
+  m_Staged.push_back({desc->opcode, QByteArray(buffer, desc->size)});
+  if (m_pSocket->Send_DvrInfo(buffer, desc) != 0) return 1;
+  m_Staged.pop_back();
+  QV_cUserDB::ShowNotice(Tr("Connection Error"));
+  if (m_Staged.empty()) CheckPages();
+  return 0;
+}
+
+// ---- pages and tabs -----------------------------------------------------------------
+
+void QV_cPop_SettingDvr::SortData(QV_cDvrInfo* cfg) {
+  m_pSystem->SortData(cfg);
+  m_pEvent->SortData(cfg);
+  m_pRecord->SortData(cfg);
+  m_pNetwork->SetDvrInfo(cfg);
+}
+
+void QV_cPop_SettingDvr::CheckPages() {
+  for (SettingPage* page : findChildren<SettingPage*>()) page->CheckApply();
+}
+
+void QV_cPop_SettingDvr::SetPagesUploadable(bool on) {
+  for (SettingPage* page : findChildren<SettingPage*>()) page->SetUploadable(on);
+}
+
+void QV_cPop_SettingDvr::OnTcnSelchangeMainTab() {
+  if (m_pSocket && m_pSocket->IsLogIn()) m_pSocket->Send_Ping();
+}
+
+void QV_cPop_SettingDvr::OnBnClickedCancel() {
+  EndSession();
+  AskToClose();
+}
+
+void QV_cPop_SettingDvr::reject() { OnBnClickedCancel(); }
+
+void QV_cPop_SettingDvr::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the main window deletes the window
+  OnBnClickedCancel();
+}
