@@ -15,7 +15,6 @@
 #include "operator_rights.h"
 #include "panel_paint.h"
 #include "qv_messages.h"
-#include "site_text.h"
 #include "ui_thread.h"
 
 namespace {
@@ -26,7 +25,6 @@ const char* const kIconFiles[QV_cConnectView::kIconCount] = {"folder_close16.bmp
 const char* const kLocationGroup = "00-517-3920";  // the reserved name of the location group
 
 constexpr int kRowHeight = TreeRows::kRowHeight;
-
 constexpr int kIconSize = 16;
 
 // Row icons are drawn 16 x 16 whatever their file's size: stretched once here.
@@ -60,7 +58,6 @@ void QV_cConnectView::OnInitDialog() {
   m_brStrip = QBrush(ToQColor(RGB(170, 182, 170)));
   m_brThumb = QBrush(ToQColor(RGB(60, 70, 60)));
   for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kIconFiles[i]));
-  setMouseTracking(false);
   if (QV_cUpdateData* data = Data()) {
     m_pKeepAlive = std::make_unique<KeepAlive>(*data);
     m_pKeepAlive->Start();
@@ -79,14 +76,6 @@ QString QV_cConnectView::GetKind(const QString& code) {
   return "Failure [QV_cConnectView::GetKind]";
 }
 
-std::vector<int> QV_cConnectView::GroupCounts() const {
-  std::vector<int> counts;
-  if (QV_cUpdateData* data = Data()) {
-    for (int g = 0; g < data->GetGroupCount(); ++g) counts.push_back(data->GetGroupCount(g));
-  }
-  return counts;
-}
-
 namespace {
 
 std::vector<int> CountsOf(const QV_cConnectView::SitesByGroup& byGroup) {
@@ -96,6 +85,11 @@ std::vector<int> CountsOf(const QV_cConnectView::SitesByGroup& byGroup) {
 }
 
 }  // namespace
+
+std::vector<int> QV_cConnectView::GroupCounts() const {
+  QV_cUpdateData* data = Data();
+  return data ? CountsOf(data->SitesByGroup()) : std::vector<int>();
+}
 
 int QV_cConnectView::GetRowCount() const { return m_rows.RowCount(GroupCounts()); }
 

@@ -137,39 +137,39 @@ void QV_cControlDlg::OnSize(int w, int h) {
   ShowSubView(layout.pages);
 }
 
+QWidget* QV_cControlDlg::CurrentPage() const {
+  switch (m_pTabView->GetCurTab()) {
+    case 0: return m_pConnectView;
+    case 1: return m_pLiveView;
+    case 2: return m_pSearchView;
+    default: return nullptr;
+  }
+}
+
+void QV_cControlDlg::ShowOnly(QWidget* shown) {
+  for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
+  m_pMapBox->setVisible(shown == m_pConnectView);
+}
+
 void QV_cControlDlg::ShowSubView(const QRect& pages) {
   m_pConnectView->setGeometry(TreeRectIn(pages));
   m_pLiveView->setGeometry(pages);
   m_pSearchView->setGeometry(pages);
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: break;
-  }
-  if (shown) {
-    for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
-    m_pMapBox->setVisible(shown == m_pConnectView);
+  if (QWidget* shown = CurrentPage()) {
+    ShowOnly(shown);
     shown->update();
   }
   m_listComment->setGeometry(CommentRectBelow(pages, height()));
 }
 
 void QV_cControlDlg::ShowSubView() {
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: return;
-  }
+  QWidget* shown = CurrentPage();
+  if (!shown) return;
   if (shown->isVisible()) {
     shown->update();
     if (shown == m_pConnectView) return;
   }
-  for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
-  m_pMapBox->setVisible(shown == m_pConnectView);
+  ShowOnly(shown);
 }
 
 void QV_cControlDlg::ShowSubView(int delta) {
@@ -184,9 +184,7 @@ void QV_cControlDlg::ShowSubView(int delta) {
   page.setBottom(std::max(page.top() - 1, tree.bottom()));
   m_pLiveView->setGeometry(page);
   m_pSearchView->setGeometry(page);
-  for (QWidget* p : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) {
-    if (p->isVisible()) p->update();
-  }
+  if (QWidget* shown = CurrentPage()) shown->update();
   QRect list = layout.comments;
   list.setTop(std::min(list.bottom() + 1, list.top() + m_nSplitShift));
   m_listComment->setGeometry(list);

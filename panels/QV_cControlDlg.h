@@ -67,6 +67,8 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   void OnInitDialog();
   void SetUpCommentList();
   void OnSize(int w, int h);
+  QWidget* CurrentPage() const;  // the current tab's page
+  void ShowOnly(QWidget* page);   // that page visible, the others hidden; the map box with the tree
   void ShowSubView(const QRect& pages);  // lays the pages out for the current tab
   void ShowSubView();                    // the tab changed
   void ShowSubView(int delta);           // the splitter moved by delta
