@@ -1,11 +1,11 @@
 #include "event_log_query.h"
 
 #include <QHash>
-#include <QMetaObject>
 #include <QPointer>
 
 #include "program_folder.h"
 #include "sql_database.h"
+#include "ui_thread.h"
 
 namespace {
 
@@ -149,28 +149,11 @@ std::optional<EventLogQuery::Pending> EventLogQuery::NextRequest() {
 }
 
 void EventLogQuery::HandOver(std::shared_ptr<EventLogResult> result) {
-  // The result changes hands under a lock of its own, so the hand-over is
-  // ordered for every checker, not only through Qt's event queue.
-  struct Handover {
-    std::mutex mutex;
-    std::shared_ptr<EventLogResult> result;
-  };
-  auto handover = std::make_shared<Handover>();
-  {
-    std::lock_guard lock(handover->mutex);
-    handover->result = std::move(result);
-  }
-  QMetaObject::invokeMethod(
-      context_,
-      [deliver = deliver_, handover] {
-        std::shared_ptr<EventLogResult> delivered;
-        {
-          std::lock_guard lock(handover->mutex);
-          delivered = std::move(handover->result);
-        }
-        deliver(std::move(delivered));
-      },
-      Qt::QueuedConnection);
+  // PostToUiThread orders the hand-over for every checker, not only through
+  // Qt's event queue; the context may be gone by the time it runs.
+  PostToUiThread([context = QPointer<QObject>(context_), deliver = deliver_, result = std::move(result)] {
+    if (context) deliver(result);
+  });
 }
 
 void EventLogQuery::Run() {

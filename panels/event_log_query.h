@@ -9,8 +9,8 @@
 //   rows.
 // - Rows are read straight into the result (typed, times checked, one shared
 //   string per DVR name) and the whole result is handed to the
-//   user-interface thread in one piece, through the context object; nothing
-//   is delivered once the context is gone.
+//   user-interface thread in one piece; nothing is delivered once the
+//   context object is gone.
 // - The worker reads through a connection of its own (read-only), so it
 //   never holds the lock of the connection that the user-interface thread
 //   and the DVRs' report threads write through.
