@@ -145,6 +145,11 @@ class QV_cUserDB {
   QV_cUserInfo* GetInfo(int g, int n) const;        // n-th site of group g
   QV_cUserInfo* GetInfo(int id) const;              // by site id
   QV_cUserInfo* GetInfo_s(int i) const;             // by list position
+  // The site of the address book whose key is key (ignoring case), with its
+  // group index *g and position *n in the group, the {group, DVR} of the
+  // tree and the menus; null (g, n unchanged) when there is none. For
+  // windows that hold map elements, which name their site by key. UI thread.
+  static QV_cUserInfo* FindSite(const QString& key, int* g, int* n);
   // Every site in list order, shared: what a worker walks, so a site deleted
   // meanwhile stays valid until the worker lets it go (any thread). The
   // plain pointers of the lookups above are for the user-interface thread,
@@ -202,6 +207,12 @@ class QV_cUserDB {
 
   // ---- accounts and log-on state ---------------------------------------------------
 
+  // Longest account ID and password, counted after trimming, that the log-on
+  // dialog, the user pop-up and the account manager take; the account
+  // functions below refuse longer ones, so no account is made that cannot log on.
+  static constexpr int kMaxAccountIdLength = 20;
+  static constexpr int kMaxPasswordLength = 20;
+
   // 0 administrator (stored "0" or "1"), 2 user ("2"), 3 nobody / no rights.
   static int GetPermision();
   static int PermisionLevel(const QString& text);
@@ -226,9 +237,11 @@ class QV_cUserDB {
   // false when no row changed.
   static bool UpdateAccount(const QString& password, const QString& description);
   // The account manager (administrator only). An empty password keeps the
-  // stored one. Refused with a notice: changing or deleting the account listed
-  // first, changing one's own level or deleting one's own account, and any
-  // change that leaves no account with all rights.
+  // stored one. Refused with a notice: an ID another account has (ignoring
+  // case), changing or deleting the account listed first, renaming one's own
+  // account, changing one's own level or deleting one's own account, and any
+  // change that leaves no account with all rights. A change or deletion
+  // touches one row: the account of that ID, its exact spelling first.
   static bool AddAccount(const QString& id, const QString& password, const QString& permission);
   static bool ChangeAccount(const QString& oldId, const QString& newId, const QString& password,
                             const QString& permission);
