@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "QV_cControlDlg.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "auto_reconnect.h"
@@ -14,13 +13,14 @@
 #include "keep_alive.h"
 #include "operator_rights.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 #include "ui_thread.h"
 
 namespace {
 
 enum Icon { kFolderClose, kFolderOpen, kConnectNo, kConnectIng, kConnectYes };
-const char* const kIconFiles[QV_cConnectView::kIconCount] = {"folder_close16.bmp", "folder_open16.bmp",
+const char* const kRowIconFiles[QV_cConnectView::kIconCount] = {"folder_close16.bmp", "folder_open16.bmp",
                                                              "connect_no.bmp", "connect_ing.bmp", "connect_yes.bmp"};
 const char* const kLocationGroup = "00-517-3920";  // the reserved name of the location group
 
@@ -57,7 +57,7 @@ void QV_cConnectView::OnInitDialog() {
   SetSelPen(PS_SOLID, 1, RGB(226, 226, 112));
   m_brStrip = QBrush(ToQColor(RGB(170, 182, 170)));
   m_brThumb = QBrush(ToQColor(RGB(60, 70, 60)));
-  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kIconFiles[i]));
+  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kRowIconFiles[i]));
   if (QV_cUpdateData* data = Data()) {
     m_pKeepAlive = std::make_unique<KeepAlive>(*data);
     m_pKeepAlive->Start();
@@ -142,7 +142,7 @@ void QV_cConnectView::DrawRow(QPainter& painter, int top, int row, const SitesBy
     const QString name = data->GetGroupName(item.group);
     if (name.compare(kLocationGroup, Qt::CaseInsensitive) == 0) {
       painter.setPen(ToQColor(RGB(255, 128, 128)));
-      DrawTextAt(painter, 40, top + 2, QV_cMultiLanguage::GetTrans("Location"));
+      DrawTextAt(painter, 40, top + 2, PanelText("Location"));
       return;
     }
     painter.setPen(ToQColor(RGB(204, 204, 46)));

@@ -8,7 +8,6 @@
 
 #include "QV_cConnectView.h"
 #include "menu/QV_cMenuManager.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitterControl.h"
 #include "QV_cTabView.h"
@@ -18,6 +17,7 @@
 #include "operator_rights.h"
 #include "panel_pages.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 
 namespace {
@@ -29,8 +29,6 @@ constexpr QSize kTemplateSize{241, 427};  // the panel's first size, before its 
 constexpr WPARAM kPopupUser = 1, kPopupGroup = 2, kPopupDvr = 3, kPopupGroupByKey = 4, kPopupDvrByKey = 5,
                  kPopupUserOther = 6;
 constexpr LPARAM kShowPlacement = 64;
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -69,7 +67,7 @@ void QV_cControlDlg::OnInitDialog() {
 
 void QV_cControlDlg::SetUpCommentList() {
   m_listComment = new QTableWidget(0, 2, this);
-  m_listComment->setHorizontalHeaderLabels({Tr("DVR_"), Tr("Comment")});
+  m_listComment->setHorizontalHeaderLabels({PanelText("DVR_"), PanelText("Comment")});
   m_listComment->setColumnWidth(0, 60);
   m_listComment->setColumnWidth(1, 150);
   m_listComment->verticalHeader()->hide();
@@ -198,7 +196,7 @@ void QV_cControlDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   painter.setPen(ToQColor(RGB(0, 255, 0)));
-  DrawTextAt(painter, 34, 110, Tr("Map Viewer  ( Only Live )"));
+  DrawTextAt(painter, 34, 110, PanelText("Map Viewer  ( Only Live )"));
 }
 
 // ---- messages ------------------------------------------------------------------------
