@@ -35,10 +35,10 @@ class Bus : public MessageWindow {
     if (!run) return 0;
     if (msg == UM_ADD_DVR_WINDOWS && lParam != 0) BindWindows(wParam >= WPARAM(QV_cUserInfo::kPlaybackSel),
                                                               FromParam<QV_cUserInfo>(lParam));
-    if (msg == UM_REPORT_CHANGED) run->reports.push_back(*FromParam<QV_SDVR_REPORT>(lParam));
+    if (msg == UM_REPORT_CHANGED) run->reports.push_back(*FromParam<QV_sReportChange>(lParam)->report);
     if (msg == UM_SEARCH_REPLY) {
-      const auto* reply = FromParam<std::uint8_t>(lParam);
-      run->searchReplies.emplace_back(reply, reply + dvrproto::kReplyHeaderSize + wParam);
+      const auto* reply = FromParam<QV_sSearchReply>(lParam);
+      run->searchReplies.emplace_back(reply->bytes, reply->bytes + dvrproto::kReplyHeaderSize + reply->length);
     }
     return 0;
   }

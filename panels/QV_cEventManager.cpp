@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr COLORREF kBackground = 0xFDFBFC;
+constexpr COLORREF kManagerBackground = 0xFDFBFC;
 // A live row that arrived this long before a search was asked for may not
 // have been written yet when the search read the log; it is merged too.
 constexpr auto kLiveRowGrace = std::chrono::seconds(2);
@@ -64,7 +64,7 @@ void QV_cEventManager::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
   setWindowTitle(Tr("Event Manager"));
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, ToQColor(kBackground));
+  palette.setColor(QPalette::Window, ToQColor(kManagerBackground));
   setPalette(palette);
   setGeometry(100, 150, 700, 500);
   BuildControls();
