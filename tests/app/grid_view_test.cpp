@@ -72,6 +72,19 @@ class GridViewTest : public ::testing::Test {
       if (Wnd(i)->isVisible()) shown.push_back(i);
     return shown;
   }
+  // A map viewer over the view showing site's map, with the site's windows on it.
+  QV_cMapViewer* ShowMapOf(QV_cUserInfo& site, QV_cUserDB& store) {
+    site.m_strNID = "map-site";
+    store.GetMapInfo(&site, 1);
+    auto* map = new QV_cMapViewer(&view_);
+    map->setGeometry(view_.rect());
+    map->m_pArrMap = store.GetMapPtr();
+    map->m_pUserInfo = &site;
+    view_.SetMapViewer(map);
+    map->show();
+    view_.PlaceOnMap();
+    return map;
+  }
   static std::vector<int> Range(int from, int to) {
     std::vector<int> r;
     for (int i = from; i < to; ++i) r.push_back(i);
@@ -254,15 +267,7 @@ TEST_F(GridViewTest, MapModeLaysTheMapDvrsWindowsOnItsCameras) {
   AddWindows(four_, 5);
   AddWindows(sixteen_, 3);
   QV_cUserDB store;  // no database: the default map, not stored
-  four_.m_strNID = "yard";
-  store.GetMapInfo(&four_, 1);
-  auto* map = new QV_cMapViewer(&view_);
-  map->setGeometry(view_.rect());
-  map->m_pArrMap = store.GetMapPtr();
-  map->m_pUserInfo = &four_;
-  view_.SetMapViewer(map);
-  map->show();
-  view_.PlaceOnMap();
+  QV_cMapViewer* map = ShowMapOf(four_, store);
   for (int ch = 0; ch < 4; ++ch) {
     EXPECT_EQ(Wnd(ch)->parentWidget(), map);
     EXPECT_EQ(Wnd(ch)->geometry(), (*store.GetMapPtr())[std::size_t(20 + ch)]->GetPos(map->rect()));
@@ -285,6 +290,17 @@ TEST_F(GridViewTest, MapModeLaysTheMapDvrsWindowsOnItsCameras) {
   delete map;  // the main window may delete it first
   view_.resize(800, 500);
   EXPECT_EQ(Wnd(0)->parentWidget(), &view_);
+}
+
+TEST_F(GridViewTest, AMapDeletedWithWindowsOnItGivesThemAllBack) {
+  AddWindows(four_, 5);
+  QV_cUserDB store;
+  QV_cMapViewer* map = ShowMapOf(four_, store);
+  for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(Wnd(ch)->parentWidget(), map);
+  delete map;  // the main window deletes it before the grid's teardown
+  for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Wnd(ch)->parentWidget(), &view_) << "window " << ch;
+  view_.LayOut(0);
+  EXPECT_EQ(Shown(), Range(0, 4));
 }
 
 }  // namespace
