@@ -8,7 +8,6 @@
 
 #include "QV_cConnectView.h"
 #include "menu/QV_cMenuManager.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitterControl.h"
 #include "QV_cTabView.h"
@@ -16,8 +15,8 @@
 #include "QV_cUserInfo.h"
 #include "color_ref.h"
 #include "operator_rights.h"
-#include "panel_pages.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 
 namespace {
@@ -29,8 +28,6 @@ constexpr QSize kTemplateSize{241, 427};  // the panel's first size, before its 
 constexpr WPARAM kPopupUser = 1, kPopupGroup = 2, kPopupDvr = 3, kPopupGroupByKey = 4, kPopupDvrByKey = 5,
                  kPopupUserOther = 6;
 constexpr LPARAM kShowPlacement = 64;
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -55,8 +52,10 @@ void QV_cControlDlg::OnInitDialog() {
   for (const char* label : {"Connect", "Live", "Search"}) m_pTabView->AddTab(label);
   m_pTabView->SetFontSource(m_pSelected);
   m_pConnectView = new QV_cConnectView(this);
-  m_pLiveView = CreateLivePage(this, m_pUpdateData);
-  m_pSearchView = CreateSearchPage(this, m_pUpdateData);
+  m_pLiveView = new QV_cLiveView(m_pUpdateData, this);
+  m_pLiveView->hide();
+  m_pSearchView = new QV_cSearchView(m_pUpdateData, this);
+  m_pSearchView->hide();
   m_pMapBox = new QCheckBox(this);
   m_pMapBox->setGeometry(10, 108, 15, 15);
   m_pMapBox->raise();
@@ -69,7 +68,7 @@ void QV_cControlDlg::OnInitDialog() {
 
 void QV_cControlDlg::SetUpCommentList() {
   m_listComment = new QTableWidget(0, 2, this);
-  m_listComment->setHorizontalHeaderLabels({Tr("DVR_"), Tr("Comment")});
+  m_listComment->setHorizontalHeaderLabels({PanelText("DVR_"), PanelText("Comment")});
   m_listComment->setColumnWidth(0, 60);
   m_listComment->setColumnWidth(1, 150);
   m_listComment->verticalHeader()->hide();
@@ -137,39 +136,39 @@ void QV_cControlDlg::OnSize(int w, int h) {
   ShowSubView(layout.pages);
 }
 
+QWidget* QV_cControlDlg::CurrentPage() const {
+  switch (m_pTabView->GetCurTab()) {
+    case 0: return m_pConnectView;
+    case 1: return m_pLiveView;
+    case 2: return m_pSearchView;
+    default: return nullptr;
+  }
+}
+
+void QV_cControlDlg::ShowOnly(QWidget* shown) {
+  for (QWidget* page : Pages()) page->setVisible(page == shown);
+  m_pMapBox->setVisible(shown == m_pConnectView);
+}
+
 void QV_cControlDlg::ShowSubView(const QRect& pages) {
   m_pConnectView->setGeometry(TreeRectIn(pages));
   m_pLiveView->setGeometry(pages);
   m_pSearchView->setGeometry(pages);
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: break;
-  }
-  if (shown) {
-    for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
-    m_pMapBox->setVisible(shown == m_pConnectView);
+  if (QWidget* shown = CurrentPage()) {
+    ShowOnly(shown);
     shown->update();
   }
   m_listComment->setGeometry(CommentRectBelow(pages, height()));
 }
 
 void QV_cControlDlg::ShowSubView() {
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: return;
-  }
+  QWidget* shown = CurrentPage();
+  if (!shown) return;
   if (shown->isVisible()) {
     shown->update();
     if (shown == m_pConnectView) return;
   }
-  for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
-  m_pMapBox->setVisible(shown == m_pConnectView);
+  ShowOnly(shown);
 }
 
 void QV_cControlDlg::ShowSubView(int delta) {
@@ -184,13 +183,13 @@ void QV_cControlDlg::ShowSubView(int delta) {
   page.setBottom(std::max(page.top() - 1, tree.bottom()));
   m_pLiveView->setGeometry(page);
   m_pSearchView->setGeometry(page);
-  for (QWidget* p : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) {
-    if (p->isVisible()) p->update();
-  }
+  if (QWidget* shown = CurrentPage()) shown->update();
   QRect list = layout.comments;
   list.setTop(std::min(list.bottom() + 1, list.top() + m_nSplitShift));
   m_listComment->setGeometry(list);
 }
+
+std::array<QWidget*, 3> QV_cControlDlg::Pages() const { return {m_pConnectView, m_pLiveView, m_pSearchView}; }
 
 void QV_cControlDlg::DoResize(int delta) {
   if (m_pSelected) ShowSubView(delta);
@@ -200,7 +199,7 @@ void QV_cControlDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   painter.setPen(ToQColor(RGB(0, 255, 0)));
-  DrawTextAt(painter, 34, 110, Tr("Map Viewer  ( Only Live )"));
+  DrawTextAt(painter, 34, 110, PanelText("Map Viewer  ( Only Live )"));
 }
 
 // ---- messages ------------------------------------------------------------------------
@@ -229,7 +228,7 @@ LRESULT QV_cControlDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 void QV_cControlDlg::OnSelectTabView(int tab) {
   if (tab < 0 || tab >= 3 || !m_pTabView) return;
   ShowSubView();
-  if (tab == 2) QuerySearchPageDate(m_pSearchView);
+  if (tab == 2) m_pSearchView->SendSearchQuery();
 }
 
 LRESULT QV_cControlDlg::OnRecallMenu(const QPoint* item, int query) {

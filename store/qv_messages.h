@@ -12,6 +12,8 @@
 
 #include "qv_types.h"
 
+struct QV_SDVR_REPORT;
+
 enum QV_MESSAGE : UINT {
   // the splitter of the side panel was dragged; sent as WM_NOTIFY to the splitter's parent. wParam: control id of the splitter (1002). lParam: QV_sSplitterNotify*. sent.
   UM_SPLITTER_MOVED = 1124,
@@ -51,7 +53,7 @@ enum QV_MESSAGE : UINT {
   UM_TREE_NOOP_1 = 7803,
   // handled by the site tree, never sent. wParam: –. lParam: –. not sent.
   UM_TREE_NOOP_2 = 7804,
-  // a DVR report arrived whose event masks differ from the DVR's last ones. wParam: QV_cUserInfo* of the DVR. lParam: const dvrproto::QV_SDVR_REPORT* (the parsed report record: event and playback times, the five channel masks); valid only during the broadcast. broadcast.
+  // a DVR report arrived whose event masks differ from the DVR's last ones. wParam: QV_cUserInfo* of the DVR. lParam: const QV_sReportChange* (the parsed report record and the DVR's masks before it); valid only during the broadcast. broadcast.
   UM_REPORT_CHANGED = 7808,
   // search data for the channel player (a class the program never creates). wParam: length. lParam: buffer. not sent.
   UM_PLAYER_SEARCH_DATA = 7809,
@@ -91,7 +93,7 @@ enum QV_MESSAGE : UINT {
   UM_TREE_MENU = 7829,
   // menu manager asks for the state that trims its items. wParam: QPoint* {group, DVR}. lParam: query: 2 = return the QV_cUserInfo* of that DVR, 5 = return non-zero when the group row is expanded. sent.
   UM_MENU_QUERY = 7830,
-  // answer of the search queries "search -c -1 %d %d %d\n" (hours of a date and the days of its month) and "search -c -1 %d %d %d %d\n" (minutes of an hour). wParam: payload length of the reply (used when below 260). lParam: the reply: 128-byte header and payload (32-byte availability bitmap at +128; 4-byte day-of-month mask at +160 when the payload length is 40). broadcast.
+  // answer of the search queries "search -c -1 %d %d %d\n" (hours of a date and the days of its month) and "search -c -1 %d %d %d %d\n" (minutes of an hour). wParam: payload length of the reply (used when below 260). lParam: const QV_sSearchReply*: the site whose search connection received it, and the reply: 128-byte header and payload (32-byte availability bitmap at +128; 4-byte day-of-month mask at +160 when the payload length is 40). broadcast.
   UM_SEARCH_REPLY = 7831,
   // PTZ pad up-right (DVR command -o 6). wParam: 7832. lParam: 0. broadcast.
   UM_BTN_PTZ_UP_RIGHT = 7832,
@@ -327,6 +329,15 @@ struct QV_sSplitterNotify {
   int distance = 0;  // pixels the splitter moved
 };
 
+// UM_REPORT_CHANGED lParam; valid during the broadcast. The masks the DVR
+// held before the report travel with it, so handlers compare against them
+// whatever the order in which the store keeps the new ones.
+struct QV_sReportChange {
+  const QV_SDVR_REPORT* report = nullptr;
+  // alarm input, video loss, motion, alarm output, recording; -1 before the first report
+  int previous[5] = {-1, -1, -1, -1, -1};
+};
+
 // UM_AUDIO_DATA wParam; lParam points to the IMA ADPCM bytes.
 struct QV_sAudioData {
   int id = 0;       // DVR id, +128 for playback
@@ -347,4 +358,14 @@ struct QV_sEventPlayback {
 struct QV_sDvrSection {
   int size = 0;
   int opcode = 0;
+};
+
+class QV_cUserInfo;
+
+// UM_SEARCH_REPLY lParam; valid during the broadcast. The reply names its
+// sender, so it is kept only by the site that asked.
+struct QV_sSearchReply {
+  QV_cUserInfo* site = nullptr;         // whose search connection received it
+  std::uint32_t length = 0;             // payload length (also the message's wParam)
+  const std::uint8_t* bytes = nullptr;  // 128-byte reply header, then the payload
 };
