@@ -226,6 +226,27 @@ TEST_F(GridViewTest, CtrlClicksNumberAGroupThatTheGroupViewerShows) {
   EXPECT_EQ(Shown().size(), 16u);
 }
 
+TEST_F(GridViewTest, AMemberFloatedOutStaysOutOfTheGroupView) {
+  AddWindows(sixteen_, 3);
+  for (int i : {1, 2}) QTest::mouseClick(Wnd(i), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+  RunPosted();
+  QTest::mouseDClick(Wnd(1), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));  // a window of its own
+  RunPosted();
+  ASSERT_EQ(Wnd(1)->parentWidget(), nullptr);
+  ASSERT_EQ(view_.CtrlGroupMembers().size(), 2u);
+
+  Wnd(2)->OnCommand(QV_c264Wnd::kCmdShowMaximized);
+  QV_cGroupViewer* viewer = view_.GetGroupViewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(Wnd(2)->parentWidget(), viewer);
+  EXPECT_EQ(Wnd(1)->parentWidget(), nullptr) << "taken from the operator's own window";
+  QV_cUserDB::QVMessage(UM_SHOW_GROUP, 1, 0);
+  RunPosted();
+  EXPECT_EQ(Wnd(2)->parentWidget(), &view_);
+  EXPECT_EQ(Wnd(1)->parentWidget(), nullptr) << "pulled into the grid as a floating window";
+  EXPECT_TRUE(Wnd(1)->isVisible());
+}
+
 TEST_F(GridViewTest, ClickSelectsAndTheBackgroundClears) {
   BusProbe bus;
   AddWindows(sixteen_, 3);
