@@ -3,7 +3,9 @@
 // Wall: sixteen live windows of a 4x4 grid are fed D1 frames at 30 fps each
 // by a feeder thread (the receive threads' part), for 10 s. Reported: frames
 // shown per second per window (steady state, last 8 s), frames dropped by the
-// queue bound, and process CPU time per shown frame.
+// queue bound, and the windows' CPU time per shown frame: the process's, less
+// the feeder thread's (it stands for the receive threads, which are measured
+// on their own), split into the user-interface thread and the play threads.
 //
 // Pacing: one window plays a stream at each rate code, as a local file (the
 // steady schedule) and live (fed at the rate). A poller timestamps every
@@ -13,12 +15,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,10 +64,23 @@ void RunEventsFor(Clock::duration d) {
   }
 }
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+double ThreadCpuSeconds(std::thread& thread) {
+  clockid_t clock{};
+  return pthread_getcpuclockid(thread.native_handle(), &clock) == 0 ? CpuSeconds(clock) : 0.0;
+}
+
+// Runs the event loop as an application does, asleep until an event comes
+// (the polling loop of RunEventsFor would bill its own wake-ups to the wall).
+void ExecEventsFor(Clock::duration d) {
+  QEventLoop loop;
+  QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(d), &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // Pushes frames into windows at a fixed interval each, the windows' start
@@ -79,6 +97,8 @@ class Feeder {
     if (thread_.joinable()) thread_.join();
   }
   std::uint64_t Pushed() const { return pushed_; }
+  // The feeder's own CPU time: the benchmark's, not the windows'.
+  double CpuSeconds() { return ThreadCpuSeconds(thread_); }
 
  private:
   void Run() {
@@ -132,12 +152,16 @@ void BM_VideoWall16xD1(benchmark::State& state) {
       raw.push_back(windows.back().get());
     }
     Feeder feeder(raw, units, 1000.0 / 30.0, 0, false);
-    RunEventsFor(kWarmUp);
+    ExecEventsFor(kWarmUp);
     std::vector<std::uint64_t> shownBefore;
     for (auto* w : raw) shownBefore.push_back(w->GetStats().shown);
     const double cpuBefore = ProcessCpuSeconds();
-    RunEventsFor(kMeasured);
-    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double feederBefore = feeder.CpuSeconds();
+    const double uiBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    ExecEventsFor(kMeasured);
+    const double ui = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - uiBefore;
+    const double feederCpu = feeder.CpuSeconds() - feederBefore;
+    const double cpu = ProcessCpuSeconds() - cpuBefore - feederCpu;
     double minFps = 1e9, sumFps = 0;
     std::uint64_t shown = 0, droppedByBound = 0;
     for (int i = 0; i < kWindows; ++i) {
@@ -153,7 +177,13 @@ void BM_VideoWall16xD1(benchmark::State& state) {
     state.counters["fps_min"] = minFps;
     state.counters["fps_mean"] = sumFps / kWindows;
     state.counters["dropped_bound"] = double(droppedByBound);
-    state.counters["cpu_ms_per_frame"] = shown ? cpu * 1000.0 / double(shown) : 0.0;
+    const double perFrame = shown ? 1000.0 / double(shown) : 0.0;
+    // The windows' CPU, the feeder's excluded; split into the user-interface
+    // thread (events and painting) and the rest (play threads: decode, scale).
+    state.counters["cpu_ms_per_frame"] = cpu * perFrame;
+    state.counters["ui_ms_per_frame"] = ui * perFrame;
+    state.counters["play_ms_per_frame"] = (cpu - ui) * perFrame;
+    state.counters["feeder_ms_per_frame"] = feederCpu * perFrame;
     state.counters["cpu_cores"] = cpu / std::chrono::duration<double>(kMeasured).count();
     state.counters["pushed"] = double(feeder.Pushed());
   }

@@ -16,15 +16,15 @@ AVPixelFormat WithoutFullRange(AVPixelFormat f, bool& fullRange) {
   }
 }
 
-// Gets the cached bicubic context from a w x h picture of format to the
-// target size and format, carrying the picture's range (the YUVJ formats are
-// named by their range instead). Null when the formats can't convert.
+// Gets the cached context (bicubic unless told) from a w x h picture of
+// format to the target size and format, carrying the picture's range (the YUVJ
+// formats are named by their range instead). Null when the formats can't convert.
 SwsContext* CachedScaler(ffmpeg::SwsContextPtr& scaler, int srcW, int srcH, AVPixelFormat format,
-                         int dstW, int dstH, AVPixelFormat target) {
+                         int dstW, int dstH, AVPixelFormat target, int filter = SWS_BICUBIC) {
   bool fullRange = false;
   format = WithoutFullRange(format, fullRange);
   if (target != AV_PIX_FMT_RGB32) target = format;
-  scaler.reset(sws_getCachedContext(scaler.release(), srcW, srcH, format, dstW, dstH, target, SWS_BICUBIC,
+  scaler.reset(sws_getCachedContext(scaler.release(), srcW, srcH, format, dstW, dstH, target, filter,
                                     nullptr, nullptr, nullptr));
   // The range travels in the context, not in the cache key: check it each time.
   if (scaler) {
@@ -97,6 +97,10 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length) 
 
   const AVFrame& picture = decoder_.Picture();
   PictureView source{picture};
+  // Shrunk to half or less both ways, an area filter averages every picture
+  // pixel into the cell in one pass straight to RGB: a sharper picture than
+  // bicubic at that ratio, for less work.
+  const bool areaFilter = pictureSize.width() * 2 <= picture.width && pictureSize.height() * 2 <= picture.height;
   if (pictureSize.height() * 2 <= picture.height && Deinterlacer::Accepts(AVPixelFormat(picture.format))) {
     // Shrunk to half its height or less, the lines the deinterlacer rebuilds
     // would only be averaged away: the field it keeps is scaled on its own,
@@ -105,7 +109,7 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length) 
   } else if (const AVFrame* filtered = deinterlacer_.Deinterlace(picture)) {
     source = PictureView{*filtered};
   }
-  if (!ScalePicture(source, back_, pictureSize)) return RenderResult::kDecodedOnly;
+  if (!ScalePicture(source, back_, pictureSize, areaFilter)) return RenderResult::kDecodedOnly;
 
   const PictureOverlay overlay = CurrentOverlay();
   {
@@ -141,16 +145,21 @@ bool VideoRenderer::PrepareScaled(AVPixelFormat pictureFormat, QSize size) {
   return av_frame_get_buffer(scaled_.get(), 0) == 0;
 }
 
-bool VideoRenderer::ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize) {
+bool VideoRenderer::ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize, bool areaFilter) {
   const int stride = int(target.bytesPerLine());
   std::uint8_t* dst = target.bits() + std::ptrdiff_t(kPictureBorder) * stride + kPictureBorder * 4;
   const int w = pictureSize.width();
   const int h = pictureSize.height();
   const AVPixelFormat format = picture.format;
 
-  // Scaled in the picture's own format, then converted to RGB at the final
-  // size: the converter's fast path does in one pass what the scaler's
-  // generic RGB output would do per filter tap.
+  if (areaFilter) {
+    SwsContext* scaler =
+        CachedScaler(scaler_, picture.width, picture.height, format, w, h, AV_PIX_FMT_RGB32, SWS_AREA);
+    return scaler && ScaleInto(scaler, picture.data, picture.linesize, picture.height, dst, stride);
+  }
+  // Otherwise scaled bicubic in the picture's own format, then converted to
+  // RGB at the final size: the converter's fast path does in one pass what
+  // the scaler's generic RGB output would do per filter tap.
   PictureView source = picture;
   if (picture.width != w || picture.height != h) {
     SwsContext* scaler = CachedScaler(scaler_, picture.width, picture.height, format, w, h, format);

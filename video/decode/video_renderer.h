@@ -78,7 +78,7 @@ class VideoRenderer {
   static constexpr int kDescriptorBytes = 8;
 
   PictureOverlay CurrentOverlay() const;
-  bool ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize);
+  bool ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize, bool areaFilter);
   bool PrepareScaled(AVPixelFormat pictureFormat, QSize size);
   void ShowImage(QImage& image, bool selectedDrawn);
 
