@@ -145,6 +145,11 @@ class QV_cUserDB {
   QV_cUserInfo* GetInfo(int g, int n) const;        // n-th site of group g
   QV_cUserInfo* GetInfo(int id) const;              // by site id
   QV_cUserInfo* GetInfo_s(int i) const;             // by list position
+  // Every site in list order, shared: what a worker walks, so a site deleted
+  // meanwhile stays valid until the worker lets it go (any thread). The
+  // plain pointers of the lookups above are for the user-interface thread,
+  // where sites are deleted.
+  std::vector<std::shared_ptr<QV_cUserInfo>> GetSites() const;
   int GetUserCount() const;
   static int GetGroupCount();
   int GetGroupCount(int g) const;
@@ -327,7 +332,7 @@ class QV_cUserDB {
 
   std::atomic<int> m_bNotReady{1};  // read by the report threads
   std::shared_ptr<SqlDatabase> m_pConnection;
-  std::vector<std::unique_ptr<QV_cUserInfo>> m_arrUser;  // list order; edited on the UI thread
+  std::vector<std::shared_ptr<QV_cUserInfo>> m_arrUser;  // list order; edited on the UI thread
   mutable std::mutex m_csUser;  // guards m_arrUser for readers on other threads
   int m_bDestroyed = 0;
 

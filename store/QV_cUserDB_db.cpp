@@ -129,7 +129,8 @@ void QV_cUserDB::Destroy() {
 }
 
 void QV_cUserDB::FreeSites(const std::vector<QV_cUserInfo*>& sites) {
-  std::vector<std::unique_ptr<QV_cUserInfo>> freed;
+  // A site a worker still holds is freed when the worker lets it go.
+  std::vector<std::shared_ptr<QV_cUserInfo>> freed;
   {
     std::lock_guard lock(m_csUser);
     for (QV_cUserInfo* site : sites) {

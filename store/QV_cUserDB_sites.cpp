@@ -44,6 +44,11 @@ QV_cUserInfo* QV_cUserDB::GetInfo_s(int i) const {
   return m_arrUser[std::size_t(i)].get();
 }
 
+std::vector<std::shared_ptr<QV_cUserInfo>> QV_cUserDB::GetSites() const {
+  std::lock_guard lock(m_csUser);
+  return m_arrUser;
+}
+
 int QV_cUserDB::GetUserCount() const {
   std::lock_guard lock(m_csUser);
   return int(m_arrUser.size());

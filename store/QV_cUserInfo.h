@@ -3,8 +3,9 @@
 // which channels are wanted live and in playback and with sound, its status,
 // camera information and last reported event masks, and the video windows that
 // show its channels. The site database object (QV_cUserDB) creates and owns
-// every site; the other libraries hold plain pointers and read and write the
-// public members directly.
+// every site, sharing it with workers that walk the site list; the other
+// libraries hold plain pointers on the user-interface thread and read and
+// write the public members directly.
 //
 // Members that the connection threads share with the user-interface thread
 // are atomics; strings are written on the user-interface thread only.
@@ -135,6 +136,11 @@ class QV_cUserInfo {
   // form returns the number of bytes sent.
   void SendData(int conn);
   int SendData(int conn, const QString& text);
+  // Milliseconds since the live connection last received a byte (any
+  // thread); -1 while it is not logged in or was asked for no channel (the
+  // DVR then rightly sends nothing). A DVR whose program hangs while its TCP
+  // stack still answers is seen only this way.
+  std::int64_t GetLiveIdleMillis() const;
 
   // ---- playback (user-interface thread) -------------------------------------
   // Starts a playback of the enabled playback channels at the chosen time;
@@ -289,6 +295,7 @@ class QV_cUserInfo {
   FrameSinkSlots m_LiveSinks;
   FrameSinkSlots m_SearchSinks;
   std::atomic<bool> m_bSearchLoggedIn{false};
+  std::atomic<int> m_nLiveViewMask{0};  // channels the live connection asked for at its log-in
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
   // Live frame under assembly and the live socket's reader (live thread only).
   GopPtr m_pLiveGop;

@@ -154,6 +154,11 @@ int QV_cUserInfo::SendData(int conn, const QString& text) {
   return m_Socket[conn].Send(text.toStdString());
 }
 
+std::int64_t QV_cUserInfo::GetLiveIdleMillis() const {
+  if (!m_Socket[1].IsInService() || m_nLiveViewMask == 0) return -1;
+  return m_Socket[1].MillisSinceReceived();
+}
+
 // ---- worker ------------------------------------------------------------------------
 
 void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request) {
@@ -240,7 +245,8 @@ int QV_cUserInfo::Certify(const ConnectRequest& request) {
       std::string command;
       switch (request.kind) {
         case 1:
-          command = dvrproto::LiveStartCommand(GetVideoCh(0));
+          m_nLiveViewMask = GetVideoCh(0);
+          command = dvrproto::LiveStartCommand(m_nLiveViewMask);
           for (int ch = 0; ch < GetLimitCh(); ++ch) m_bLiveEcho[ch] = 0;
           break;
         case 2: {

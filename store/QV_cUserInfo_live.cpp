@@ -24,6 +24,7 @@ int QV_cUserInfo::ReceiveData() {
   m_LiveReader.Reset(m_Socket[1].Fd());
   std::array<std::uint8_t, dvrproto::kLiveHeaderSize> head;
   while (m_LiveReader.Read(head.data(), head.size())) {
+    m_Socket[1].MarkReceived();
     const QV_SLIVE_HEADER header = *dvrproto::ParseLiveHeader(head);
     if (!header.HasPayload()) continue;
     const std::size_t payload = header.PayloadSize();

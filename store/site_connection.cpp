@@ -1,12 +1,37 @@
 #include "site_connection.h"
 
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "site_socket.h"
 #include "ui_thread.h"
 
+namespace {
+
+// The coarse monotonic clock: a few nanoseconds per reading, which the live
+// loop takes for every packet; its few milliseconds of grain do not matter
+// against silences counted in seconds.
+std::int64_t CoarseMillis() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 SiteConnection::~SiteConnection() { Close(); }
+
+void SiteConnection::SetInService(bool inService) {
+  if (inService) MarkReceived();
+  inService_ = inService;
+}
+
+void SiteConnection::MarkReceived() { lastReceiveMs_.store(CoarseMillis(), std::memory_order_relaxed); }
+
+std::int64_t SiteConnection::MillisSinceReceived() const {
+  return CoarseMillis() - lastReceiveMs_.load(std::memory_order_relaxed);
+}
 
 int SiteConnection::Send(std::string_view bytes) {
   std::lock_guard lock(sendMutex_);

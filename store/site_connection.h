@@ -10,6 +10,7 @@
 // reaches a descriptor number that was closed and reused; the shutdown takes
 // only closeMutex_, so it never waits behind a send to a stalled DVR.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ class SiteConnection {
   // and only what the socket takes at once, so a stalled DVR never holds the
   // close up.
   void SendParting(std::string_view bytes);
+  // Milliseconds since the worker last noted an arrival (MarkReceived or
+  // the start of service).
+  std::int64_t MillisSinceReceived() const;
   // Whether this connection's share of the site status is counted.
   bool IsShareCounted() const { return shareCounted_.load(); }
   void SetShareCounted(bool counted) { shareCounted_ = counted; }
@@ -68,7 +72,10 @@ class SiteConnection {
   int Fd() const { return fd_.load(); }
   // Takes a connected socket; closed at once when the connection is closing.
   void Adopt(int fd);
-  void SetInService(bool inService) { inService_ = inService; }
+  // Starting service counts as an arrival (the log-in reply has just come).
+  void SetInService(bool inService);
+  // Bytes arrived; cheap enough for every packet.
+  void MarkReceived();
   // Closes the socket when the worker's loop ends by itself, so the next send
   // on it fails (that is how a dropped DVR is noticed).
   void Drop();
@@ -99,6 +106,7 @@ class SiteConnection {
   std::atomic<bool> inService_{false};
   std::atomic<bool> shareCounted_{false};
   std::atomic<int> uiCalls_{0};
+  std::atomic<std::int64_t> lastReceiveMs_{0};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted work checks it (UI thread)
   CancelToken token_;
 };

@@ -2,9 +2,22 @@
 
 #include "QV_cUserInfo.h"
 #include "site_text.h"
+#include "ui_thread.h"
 
-std::unique_ptr<QV_cUserInfo> NewSite(QV_cUserDB* owner, int id, const QV_sSiteRecord& record) {
-  auto site = std::make_unique<QV_cUserInfo>(owner, id);
+namespace {
+
+void FreeOnUiThread(QV_cUserInfo* site) {
+  if (IsUiThread()) {
+    delete site;
+  } else {
+    PostToUiThread([site] { delete site; });
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<QV_cUserInfo> NewSite(QV_cUserDB* owner, int id, const QV_sSiteRecord& record) {
+  std::shared_ptr<QV_cUserInfo> site(new QV_cUserInfo(owner, id), FreeOnUiThread);
   site->m_nStatus = 0;
   site->m_strKind = record.kind;
   site->m_strGroup = record.group;

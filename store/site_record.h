@@ -19,5 +19,8 @@ struct QV_sSiteRecord {
   QString dataPort;  // nDataPort: automatic connection
 };
 
-// A new, unconnected site (status 0) with id and the record's values.
-std::unique_ptr<QV_cUserInfo> NewSite(QV_cUserDB* owner, int id, const QV_sSiteRecord& record);
+// A new, unconnected site (status 0) with id and the record's values. Sites
+// are shared: a worker that holds one keeps it alive after it left the list.
+// Whichever holder lets go last, the site is freed on the user-interface
+// thread (its end tells windows there that it goes).
+std::shared_ptr<QV_cUserInfo> NewSite(QV_cUserDB* owner, int id, const QV_sSiteRecord& record);

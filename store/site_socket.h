@@ -18,6 +18,9 @@ namespace sitesocket {
 inline constexpr std::chrono::seconds kConnectTimeout{5};
 // A command line that cannot be sent within this long counts as not sent.
 inline constexpr std::chrono::seconds kSendTimeout{5};
+// Sent bytes the peer has not acknowledged for this long end the connection:
+// a dead DVR is then noticed by the next keep-alive (they go every 3.5 s).
+inline constexpr std::chrono::seconds kUnackedTimeout{5};
 
 // The IPv4 address of a dotted-quad text, in network order; nullopt for
 // anything else (a host name).
@@ -28,7 +31,7 @@ std::optional<in_addr_t> ResolveIPv4(const std::string& host);
 
 // Opens a TCP connection to addr. Gives up after kConnectTimeout, or soon
 // after cancelled() turns true. Returns the connected blocking socket (with
-// a send time-out) or -1.
+// the send and unacknowledged-data time-outs) or -1.
 int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled);
 
 // Reads exactly n bytes; false when the connection fails or ends first.

@@ -27,23 +27,6 @@ dvrsim::SimConfig FourChannelConfig() {
   return config;
 }
 
-HangWatchdog::HangWatchdog(std::string what, std::chrono::seconds limit)
-    : thread_([this, what = std::move(what), limit] {
-        std::unique_lock lock(mutex_);
-        if (returned_.wait_for(lock, limit, [this] { return done_; })) return;
-        std::fprintf(stderr, "HANG: %s did not return within %llds\n", what.c_str(), (long long)limit.count());
-        std::abort();
-      }) {}
-
-HangWatchdog::~HangWatchdog() {
-  {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-  }
-  returned_.notify_all();
-  thread_.join();
-}
-
 void PumpFor(std::chrono::milliseconds time) {
   PumpUntil([] { return false; }, time);
 }

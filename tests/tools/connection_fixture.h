@@ -24,29 +24,13 @@
 #include "QV_cUserInfo.h"
 #include "dvr_simulator.h"
 #include "frame_sink.h"
+#include "hang_watchdog.h"
 #include "pump.h"
 
 // Simulator set-ups: the log-in every test uses; with it four channels of
 // the sample stream (60 s of playback each) and fast report records.
 dvrsim::SimConfig LoginConfig();
 dvrsim::SimConfig FourChannelConfig();
-
-// Guards a call that could hang: when it has not returned within the time,
-// the test fails and the program ends (a hung user-interface thread cannot
-// report anything itself).
-class HangWatchdog {
- public:
-  explicit HangWatchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(10));
-  ~HangWatchdog();  // the call returned
-  HangWatchdog(const HangWatchdog&) = delete;
-  HangWatchdog& operator=(const HangWatchdog&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable returned_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // Spins the event loop for a while.
 void PumpFor(std::chrono::milliseconds time);

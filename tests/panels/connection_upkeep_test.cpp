@@ -1,0 +1,304 @@
+// The keep-alive and the automatic reconnection with their own threads,
+// against simulated DVRs: the keep-alive line on each open connection, a
+// dropped or frozen DVR taken down and brought back, a stalled DVR that
+// never piles up work, DVRs deleted while a pass or a send holds them, and
+// stopping while a pass waits for the user-interface thread.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "auto_reconnect.h"
+#include "keep_alive.h"
+#include "panel_fixture.h"
+#include "pump.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using dvrsim::ConnectionKind;
+
+constexpr KeepAliveTiming kFast{.period = 100ms, .liveSilence = 10s};
+
+// A roster of sites made by the test, all logged on.
+struct FakeRoster : SiteRoster {
+  bool IsLoggedOn() const override { return true; }
+  std::vector<std::shared_ptr<QV_cUserInfo>> Sites() const override {
+    std::lock_guard lock(mutex);
+    return sites;
+  }
+  std::vector<std::shared_ptr<QV_cUserInfo>> SitesInTreeOrder() const override { return Sites(); }
+  bool IsListed(const QV_cUserInfo* site) const override {
+    std::lock_guard lock(mutex);
+    return std::any_of(sites.begin(), sites.end(), [&](const auto& s) { return s.get() == site; });
+  }
+  mutable std::mutex mutex;
+  std::vector<std::shared_ptr<QV_cUserInfo>> sites;
+};
+
+class UpkeepTest : public PanelTest {
+ protected:
+  // A DVR of group North on dvr's port; the facade opened.
+  QV_cUserInfo* OpenWithDvr(const dvrsim::DvrSimulator& dvr, const QString& automatic = "0") {
+    AddGroup("North");
+    AddDvr({.group = "North", .name = "Gate", .key = "k-gate", .port = dvr.Port(), .automatic = automatic});
+    return OpenFacade().GetInfo("k-gate");
+  }
+  // Opens connection kind and waits until it is up and the next may be asked for.
+  static bool ConnectAndWait(QV_cUserInfo* site, int kind, int status) {
+    if (kind == 2) {
+      // What the search tab prepares: the search connection's first command.
+      std::lock_guard lock(site->m_cs);
+      site->m_strCommand = "search -c -1 2009 11 3\n";
+    }
+    site->Connect(kind);
+    return PumpUntil([&] { return site->GetStatus() == status && site->m_nPending < 0; });
+  }
+};
+
+TEST_F(UpkeepTest, KeepAliveLineGoesOnEveryOpenConnection) {
+  struct Case {
+    int status;
+    std::vector<int> kinds;  // connections opened after the report connection
+  } cases[] = {{2, {}}, {4, {1}}, {12, {2}}, {14, {1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << c.status);
+    TearDown();
+    SetUp();
+    auto dvr = StartDvr();
+    QV_cUserInfo* gate = OpenWithDvr(*dvr);
+    ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
+    int status = 2;
+    for (int kind : c.kinds) ASSERT_TRUE(ConnectAndWait(gate, kind, status += kind == 1 ? 2 : 10));
+
+    KeepAlive keepAlive(*data_, kFast);
+    keepAlive.Start();
+    ASSERT_TRUE(PumpUntil([&] { return KeepAliveLines(*dvr, ConnectionKind::Report) >= 3; }));
+    keepAlive.Stop();
+    const int rounds = keepAlive.Rounds();
+    const int report = KeepAliveLines(*dvr, ConnectionKind::Report);
+    EXPECT_LE(report, rounds) << "one line per round";
+    EXPECT_EQ(KeepAliveLines(*dvr, ConnectionKind::Live) > 0, c.status == 4 || c.status == 14);
+    EXPECT_EQ(KeepAliveLines(*dvr, ConnectionKind::Search) > 0, c.status > 10);
+    EXPECT_EQ(gate->GetStatus(), c.status) << "a DVR that answers stays connected";
+    gate->DisConnect(0);
+  }
+}
+
+TEST_F(UpkeepTest, NothingIsSentOrConnectedWhileNobodyIsLoggedOn) {
+  auto dvr = StartDvr();
+  QV_cUserInfo* gate = OpenWithDvr(*dvr, "1");
+  ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
+  gate->m_bLiveClosed = 0;
+  LogOnAs(3);
+  KeepAlive keepAlive(*data_, kFast);
+  AutoReconnect reconnect(*data_, 50ms);
+  keepAlive.Start();
+  reconnect.Start();
+  ASSERT_TRUE(PumpUntil([&] { return keepAlive.Rounds() >= 4 && reconnect.Passes() >= 4; }));
+  keepAlive.Stop();
+  reconnect.Stop();
+  EXPECT_EQ(KeepAliveLines(*dvr, ConnectionKind::Any), 0);
+  EXPECT_EQ(gate->GetStatus(), 2) << "not taken to live";
+  EXPECT_EQ(dvr->AcceptedConnections(), 1);
+  gate->DisConnect(0);
+}
+
+// The DVR goes away and comes back on the same port: the next round's send
+// fails and takes the site down, then the passes open the report
+// connection and, once it is up, the live one.
+TEST_F(UpkeepTest, DroppedDvrIsTakenDownAndBroughtBackToLive) {
+  auto dvr = StartDvr();
+  QV_cUserInfo* gate = OpenWithDvr(*dvr, "1");
+  BusProbe bus;
+  KeepAlive keepAlive(*data_, {.period = 150ms, .liveSilence = 10s});
+  AutoReconnect reconnect(*data_, 100ms);
+  keepAlive.Start();
+  reconnect.Start();
+  const auto statusesEndIn4 = [&] { return !bus.statuses.empty() && bus.statuses.back() == 4; };
+  ASSERT_TRUE(PumpUntil(statusesEndIn4, 20s)) << "connected by the passes";
+  EXPECT_EQ(bus.statuses, (std::vector<int>{1, 2, 4}));
+
+  bus.Clear();
+  const std::uint16_t port = dvr->Port();
+  const int roundsBefore = keepAlive.Rounds();
+  dvr->Stop();
+  dvr->Start(port);
+  ASSERT_TRUE(PumpUntil([&] { return gate->GetStatus() == 0; }, 20s));
+  EXPECT_LE(keepAlive.Rounds() - roundsBefore, 2) << "noticed within two rounds";
+  ASSERT_TRUE(PumpUntil(statusesEndIn4, 20s));
+  EXPECT_EQ(bus.statuses, (std::vector<int>{2, 0, 1, 2, 4}));
+  keepAlive.Stop();
+  reconnect.Stop();
+  gate->DisConnect(0);
+}
+
+// Every way a connect attempt can end leaves the DVR free for the next pass:
+// nothing marked as connecting or pending, the failure counted.
+TEST_F(UpkeepTest, AFailedAttemptLeavesNothingMarkedAsRunning) {
+  dvrsim::SimConfig refusing;
+  refusing.userId = "admin";
+  refusing.password = "1234";
+  refusing.login.alwaysRefuse = true;
+  dvrsim::DvrSimulator stubborn(refusing);
+  stubborn.Start();
+  for (const int port : {1, int(stubborn.Port())}) {
+    SCOPED_TRACE(port);
+    TearDown();
+    SetUp();
+    AddGroup("North");
+    AddDvr({.group = "North", .name = "Gate", .key = "k-gate", .port = port, .automatic = "1"});
+    QV_cUserInfo* gate = OpenFacade().GetInfo("k-gate");
+    gate->Connect(0);
+    ASSERT_TRUE(PumpUntil([&] { return gate->m_nConnectFail == 1; }));
+    PumpUntil([&] { return gate->m_nPending < 0 && gate->m_bConnecting == 0; });
+    EXPECT_EQ(gate->m_bConnecting, 0);
+    EXPECT_EQ(gate->m_nPending, -1);
+    EXPECT_EQ(gate->GetStatus(), 0);
+  }
+}
+
+// A DVR whose program hangs while its TCP stack still answers: the live
+// connection goes quiet and the site is taken down, so a frozen picture is
+// never shown as live. While frames flow nothing happens.
+TEST_F(UpkeepTest, QuietLiveConnectionIsTakenDown) {
+  auto dvr = StartDvr(4, /*live=*/true);
+  QV_cUserInfo* gate = OpenWithDvr(*dvr);
+  BusProbe bus;
+  ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
+  ASSERT_TRUE(ConnectAndWait(gate, 1, 4));
+  KeepAlive keepAlive(*data_, {.period = 100ms, .liveSilence = 700ms});
+  keepAlive.Start();
+  PumpUntil([&] { return keepAlive.Rounds() >= 15; });
+  EXPECT_EQ(gate->GetStatus(), 4) << "frames flow: alive";
+
+  dvr->SetFault({.mode = dvrsim::FaultMode::Stall, .target = ConnectionKind::Live});
+  ASSERT_TRUE(PumpUntil([&] { return gate->GetStatus() == 0; }));
+  EXPECT_EQ(gate->m_bLiveClosed, 0) << "not the operator's close: the passes may bring it back";
+  keepAlive.Stop();
+}
+
+// Sends to one DVR hang (its socket takes nothing): it is never handed to
+// a second worker while the first send runs, and the other DVRs keep getting
+// their line every round.
+TEST_F(UpkeepTest, StalledDvrDoesNotPileUpSends) {
+  FakeRoster roster;
+  for (int id = 0; id < 3; ++id) {
+    auto site = std::shared_ptr<QV_cUserInfo>(new QV_cUserInfo(nullptr, id));
+    site->m_nStatus = 2;
+    roster.sites.push_back(site);
+  }
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<int> stalledCalls{0}, otherCalls{0}, running{0}, mostRunning{0};
+  const QV_cUserInfo* stalled = roster.sites[1].get();
+  KeepAlive keepAlive(roster, kFast, [&](QV_cUserInfo& site, int, const QString& line) {
+    mostRunning = std::max(mostRunning.load(), ++running);
+    if (&site == stalled) {
+      ++stalledCalls;
+      std::unique_lock lock(mutex);
+      released.wait(lock, [&] { return release; });
+    } else {
+      ++otherCalls;
+    }
+    --running;
+    return int(line.size());
+  });
+  keepAlive.Start();
+  ASSERT_TRUE(PumpUntil([&] { return keepAlive.Rounds() >= 10; }));
+  EXPECT_EQ(stalledCalls, 1);
+  EXPECT_GE(otherCalls, 2 * 9);
+  EXPECT_LE(mostRunning, KeepAlive::kWorkers);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  keepAlive.Stop();
+}
+
+// A send holds a DVR that the operator deletes meanwhile: the site outlives
+// the deletion until the send lets go, and is then freed on the
+// user-interface thread. (ASan would report a use after free.)
+TEST_F(UpkeepTest, DvrDeletedDuringASendIsFreedAfterIt) {
+  AddGroup("North");
+  AddDvr({.group = "North", .name = "Gate", .key = "k-gate"});
+  QV_cUpdateData& data = OpenFacade();
+  data.GetInfo("k-gate")->m_nStatus = 2;
+  std::atomic<bool> sending{false}, release{false};
+  KeepAlive keepAlive(data, kFast, [&](QV_cUserInfo& site, int, const QString& line) {
+    sending = true;
+    while (!release) std::this_thread::sleep_for(1ms);
+    return site.m_strName.size() > 0 ? int(line.size()) : 0;  // reads the site after the deletion
+  });
+  std::thread::id freedOn;
+  QV_cUserInfo::AddGoneListener(this, [&](QV_cUserInfo*) { freedOn = std::this_thread::get_id(); });
+  keepAlive.Start();
+  ASSERT_TRUE(PumpUntil([&] { return sending.load(); }));
+  QPoint item(1, 0);
+  QV_cUserDB::QVMessage(UM_TREE_COMMAND, 32818, AsLParam(&item));
+  EXPECT_EQ(data.GetUserCount(), 0);
+  EXPECT_EQ(freedOn, std::thread::id()) << "still held by the send";
+  release = true;
+  ASSERT_TRUE(PumpUntil([&] { return freedOn != std::thread::id(); }));
+  EXPECT_EQ(freedOn, std::this_thread::get_id());
+  keepAlive.Stop();
+  QV_cUserInfo::RemoveGoneListener(this);
+}
+
+// A pass read the address book, then the first DVR was deleted before the
+// pass could ask for it: it is not connected, and the next DVR is.
+TEST_F(UpkeepTest, DvrDeletedDuringAPassIsNotConnected) {
+  auto gone = StartDvr();
+  auto kept = StartDvr();
+  AddGroup("North");
+  AddDvr({.group = "North", .name = "Anchor", .key = "k-a", .port = gone->Port(), .automatic = "1"});
+  AddDvr({.group = "North", .name = "Buoy", .key = "k-b", .port = kept->Port(), .automatic = "1"});
+  QV_cUpdateData& data = OpenFacade();
+  struct DeletingRoster : SiteRoster {
+    explicit DeletingRoster(QV_cUpdateData& d) : data(d) {}
+    bool IsLoggedOn() const override { return true; }
+    std::vector<std::shared_ptr<QV_cUserInfo>> Sites() const override { return data.Sites(); }
+    std::vector<std::shared_ptr<QV_cUserInfo>> SitesInTreeOrder() const override {
+      auto sites = data.SitesInTreeOrder();
+      if (!deleted) {
+        deleted = true;
+        QPoint item(1, 0);
+        QV_cUserDB::QVMessage(UM_TREE_COMMAND, 32818, AsLParam(&item));
+      }
+      return sites;
+    }
+    bool IsListed(const QV_cUserInfo* site) const override { return data.IsListed(site); }
+    QV_cUpdateData& data;
+    mutable bool deleted = false;
+  } roster(data);
+  AutoReconnect reconnect(roster, 50ms);
+  reconnect.Start();
+  ASSERT_TRUE(PumpUntil([&] { return data.GetInfo("k-b") && data.GetInfo("k-b")->GetStatus() >= 2; }));
+  reconnect.Stop();
+  EXPECT_EQ(gone->AcceptedConnections(), 0);
+  EXPECT_EQ(data.GetUserCount(), 1);
+  data.GetInfo("k-b")->DisConnect(0);
+}
+
+// The user-interface thread is busy (it runs no events) while a pass waits
+// for it; stopping from that thread still returns at once.
+TEST_F(UpkeepTest, StopReturnsWhileAPassWaitsForTheUserInterfaceThread) {
+  auto dvr = StartDvr();
+  OpenWithDvr(*dvr, "1");
+  AutoReconnect reconnect(*data_, 20ms);
+  KeepAlive keepAlive(*data_, kFast);
+  reconnect.Start();
+  keepAlive.Start();
+  std::this_thread::sleep_for(300ms);  // the first pass is waiting by now
+  {
+    HangWatchdog guard("stopping during a pass", 5s);
+    reconnect.Stop();
+    keepAlive.Stop();
+  }
+  EXPECT_EQ(reconnect.Passes(), 0);
+  QCoreApplication::processEvents();  // the cancelled call runs to nothing
+  EXPECT_EQ(dvr->AcceptedConnections(), 0);
+}
+
+}  // namespace
