@@ -150,6 +150,11 @@ class QV_cUserDB {
   // plain pointers of the lookups above are for the user-interface thread,
   // where sites are deleted.
   std::vector<std::shared_ptr<QV_cUserInfo>> GetSites() const;
+  // The site of the address book whose key is key (ignoring case), with its
+  // group index *g and position *n in the group, the {group, DVR} of the
+  // tree and the menus; null (g, n unchanged) when there is none. For
+  // windows that hold map elements, which name their site by key. UI thread.
+  static QV_cUserInfo* FindSite(const QString& key, int* g, int* n);
   int GetUserCount() const;
   static int GetGroupCount();
   int GetGroupCount(int g) const;

@@ -38,6 +38,28 @@ QV_cUserInfo* QV_cUserDB::GetInfo(int id) const {
   return nullptr;
 }
 
+QV_cUserInfo* QV_cUserDB::FindSite(const QString& key, int* g, int* n) {
+  const QV_cUserDB* owner = nullptr;
+  {
+    std::lock_guard lock(s_csCon);
+    owner = s_pOwner;
+  }
+  QV_cUserInfo* site = owner && !key.isEmpty() ? owner->GetInfo(key) : nullptr;
+  if (!site) return nullptr;
+  for (int group = 0; group < GetGroupCount(); ++group) {
+    if (!sitetext::SameGroupName(GetGroupName_s(group), site->m_strGroup)) continue;
+    for (int position = 0;; ++position) {
+      const QV_cUserInfo* member = owner->GetInfo(group, position);
+      if (!member) break;
+      if (member != site) continue;
+      if (g) *g = group;
+      if (n) *n = position;
+      return site;
+    }
+  }
+  return nullptr;
+}
+
 QV_cUserInfo* QV_cUserDB::GetInfo_s(int i) const {
   std::lock_guard lock(m_csUser);
   if (i < 0 || i >= int(m_arrUser.size())) return nullptr;

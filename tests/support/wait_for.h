@@ -19,7 +19,9 @@ bool WaitFor(Pred pred, int timeoutMs = 10000) {
       std::chrono::milliseconds(timeoutMs));
 }
 
-// Runs the event loop for ms milliseconds.
+// Runs the event loop for ms milliseconds, and at least once: on a busy
+// machine the whole time can pass before the first look.
 inline void RunEvents(int ms) {
+  QCoreApplication::processEvents();
   WaitFor([] { return false; }, ms);
 }

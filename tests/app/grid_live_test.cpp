@@ -1,0 +1,103 @@
+// End to end: a site connected to the DVR simulator fills the grid with its
+// channel windows, which show pictures; the group viewer shows a Ctrl+click
+// group of them; closing the site's live connection removes them.
+// With KARV_SHOTS_DIR set, the grid and the group viewer are saved there.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../video/window_test_support.h"
+#include "QV_cFormView.h"
+#include "QV_cUserInfo.h"
+#include "button/QV_cButton.h"
+#include "dvr_simulator.h"
+#include "group/QV_cGroupViewer.h"
+#include "qv_messages.h"
+#include "shots.h"
+#include "wait_for.h"
+#include "window/QV_c264Wnd.h"
+
+namespace {
+
+TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream});
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+
+  qputenv("KARV_HOME", KARV_PROGRAM_DIR);  // the decoder's sample stream and the buttons' bitmaps
+  QV_cFormView view;
+  view.OnInitialUpdate();
+  view.resize(1000, 700);
+  view.show();
+  QPoint twoByTwo(2, 2);
+  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&twoByTwo));
+
+  QV_cUserInfo site(nullptr, 7);
+  site.m_strName = "Lobby";
+  site.m_strKind = "2";
+  site.m_strAddress = "127.0.0.1";
+  site.m_nCmdPort = dvr.Port();
+  site.m_strUserID = "admin";
+  site.m_strPassword = "1234";
+  site.Connect(0);
+  ASSERT_TRUE(WaitFor([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, 20000));
+  site.Connect(1);
+  ASSERT_TRUE(WaitFor([&] { return view.Windows().size() == 4; }, 20000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& wnd : view.Windows())
+          if (wnd->GetStats().shown < 10) return false;
+        return true;
+      },
+      30000));
+  for (const auto& wnd : view.Windows()) {
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(wnd->parentWidget(), &view);
+    EXPECT_GT(LitShare(wnd->grab().toImage()), 0.5) << wnd->GetTitle().toStdString();
+  }
+  SaveShot(view.grab().toImage(), "grid_live");
+
+  // Three of them shown enlarged.
+  for (int i : {3, 0, 1}) QTest::mouseClick(view.Windows()[std::size_t(i)].get(), Qt::LeftButton, Qt::ControlModifier, {20, 20});
+  WaitFor([&] { return view.CtrlGroupMembers().size() == 3; });
+  view.Windows()[0]->OnCommand(QV_c264Wnd::kCmdShowMaximized);
+  QV_cGroupViewer* group = view.GetGroupViewer();
+  ASSERT_NE(group, nullptr);
+  group->setWindowState(Qt::WindowNoState);  // a known size instead of the screen's
+  group->resize(1280, 1000);
+  QV_c264Wnd* enlarged = view.Windows()[3].get();
+  EXPECT_EQ(enlarged->geometry(), QRect(2, 2, 636, 496));
+  // The next frames are drawn at the new size.
+  EXPECT_TRUE(WaitFor([&] { return LitShare(enlarged->grab().toImage()) > 0.5; }));
+  SaveShot(group->grab().toImage(), "group_viewer");
+  QV_cUserDB::QVMessage(UM_SHOW_GROUP, 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return view.Windows()[3]->parentWidget() == &view; }));
+
+  // One window a page: the strip at the right edge shows the scroll position.
+  QPoint oneByOne(1, 1);
+  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&oneByOne));
+  QTest::mouseClick(view.PageButton(1), Qt::LeftButton, Qt::NoModifier, {5, 5});
+  EXPECT_EQ(view.FirstRow(), 1);
+  EXPECT_TRUE(view.Windows()[1]->isVisible());
+  EXPECT_FALSE(view.Windows()[0]->isVisible());
+  WaitFor([] { return false; }, 300);
+  const QImage strip = view.grab().toImage();
+  bool track = false;  // the track's yellow edge, below the thumb
+  for (int x = view.width() - 23; x <= view.width() - 19; ++x) track |= strip.pixelColor(x, 400) == QColor(255, 255, 128);
+  EXPECT_TRUE(track);
+  SaveShot(strip, "grid_scrolled");
+
+  site.DisConnect(1);
+  EXPECT_TRUE(WaitFor([&] { return view.Windows().empty(); }));
+  EXPECT_TRUE(dvr.WaitForLine(dvrsim::ConnectionKind::Live, "view -T\n"));
+  site.DisConnect(0);
+  view.Teardown();
+  qunsetenv("KARV_HOME");
+}
+
+}  // namespace
