@@ -1,6 +1,7 @@
 #include "sql_database.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,50 @@ SqlRows SqlDatabase::Query(const std::string& sql, const std::vector<SqlValue>& 
   } catch (const SQLite::Exception& e) {
     throw SqlError(e.what());
   }
+}
+
+void SqlDatabase::QueryEach(const std::string& sql, const std::vector<SqlValue>& params,
+                            const std::function<bool(const SqlRowView&)>& onRow) {
+  // Straight on the sqlite3 statement: a big result is read row by row
+  // without a wrapper object per column.
+  std::lock_guard lock(mutex_);
+  sqlite3* db = db_->getHandle();
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+    throw SqlError(sqlite3_errmsg(db));
+  }
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int index = int(i) + 1;
+    const int bound = std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::nullptr_t>) {
+            return sqlite3_bind_null(raw, index);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            return sqlite3_bind_int64(raw, index, v);
+          } else {
+            const QByteArray text = v.toUtf8();
+            return sqlite3_bind_text(raw, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+          }
+        },
+        params[i]);
+    if (bound != SQLITE_OK) throw SqlError(sqlite3_errmsg(db));
+  }
+  const SqlRowView row(raw);
+  for (;;) {
+    const int step = sqlite3_step(raw);
+    if (step == SQLITE_DONE) return;
+    if (step != SQLITE_ROW) throw SqlError(sqlite3_errmsg(db));
+    if (!onRow(row)) return;
+  }
+}
+
+std::int64_t SqlRowView::Int(int column) const { return sqlite3_column_int64(st_, column); }
+
+std::string_view SqlRowView::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+  return text ? std::string_view(text, std::size_t(sqlite3_column_bytes(st_, column))) : std::string_view();
 }
 
 int SqlDatabase::Exec(const std::string& sql, const std::vector<SqlValue>& params) {

@@ -5,17 +5,34 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace SQLite {
 class Database;
 }
+struct sqlite3_stmt;
 
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, QString>;
 using SqlRow = std::vector<QString>;
 using SqlRows = std::vector<SqlRow>;
+
+// The current row of a query read row by row (SqlDatabase::QueryEach); valid
+// only inside the callback.
+class SqlRowView {
+ public:
+  explicit SqlRowView(sqlite3_stmt* st) : st_(st) {}
+  // The column as SQLite reads an integer: 0 for NULL, the leading number of a text.
+  std::int64_t Int(int column) const;
+  // The column's UTF-8 text; empty for NULL.
+  std::string_view Text(int column) const;
+
+ private:
+  sqlite3_stmt* st_;
+};
 
 class SqlDatabase {
  public:
@@ -31,6 +48,11 @@ class SqlDatabase {
 
   // A query's rows. Throws SqlError on a bad statement or a database error.
   SqlRows Query(const std::string& sql, const std::vector<SqlValue>& params = {});
+
+  // A query whose rows go to onRow one at a time, in order, without being
+  // gathered; onRow returns false to stop early. Throws SqlError as Query does.
+  void QueryEach(const std::string& sql, const std::vector<SqlValue>& params,
+                 const std::function<bool(const SqlRowView&)>& onRow);
 
   // A statement that returns no rows; the number of rows it changed.
   int Exec(const std::string& sql, const std::vector<SqlValue>& params = {});

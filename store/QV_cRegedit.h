@@ -10,7 +10,6 @@
 #include "QV_cUserDB.h"
 #include "message_window.h"
 
-class QV_cUserInfo;
 class QWidget;
 
 class QV_cRegedit : public MessageWindow {
@@ -25,14 +24,17 @@ class QV_cRegedit : public MessageWindow {
   // Replaces the text of the item with control id `id` of dlg by its translation.
   static void SubLanguage(QWidget* dlg, int id);
 
-  // Stores an event in the last-event slot. With a non-null info and keep not
-  // 0, an event already stored stays until the slot is cleared (info null).
-  static void Add_Event(int ch, std::time_t time, const QString& name, QV_cUserInfo* info, int keep);
+  // Stores an event in the last-event slot. The site is kept by its key
+  // (str_nID), never by pointer, so a deleted site leaves nothing dangling;
+  // readers look the site up again. An empty key clears the slot. With a key
+  // and keep not 0, an event already stored stays until the slot is cleared.
+  static void Add_Event(int ch, std::time_t time, const QString& name, const QString& key, int keep);
   static int Get_Event_ch() { return glo_Event_ch; }
-  static QV_cUserInfo* Get_Event_Info() { return glo_Event_Info; }
+  // The key of the stored event's site; empty while no event is stored.
+  static QString Get_Event_Key() { return glo_Event_Key; }
   static QString Get_Event_Name() { return glo_Event_Name; }
   // The stored event's time, or 0 while no event is stored.
-  static std::time_t Get_Event_playTime() { return glo_Event_Info ? glo_Event_Time : 0; }
+  static std::time_t Get_Event_playTime() { return glo_Event_Key.isEmpty() ? 0 : glo_Event_Time; }
   static void Set_MessageBeep(int beep) { glo_nMessageBeep = beep; }
   static int Get_MessageBeep() { return glo_nMessageBeep; }
 
@@ -40,6 +42,6 @@ class QV_cRegedit : public MessageWindow {
   static inline int glo_Event_ch = 0;
   static inline std::time_t glo_Event_Time = 0;
   static inline QString glo_Event_Name;
-  static inline QV_cUserInfo* glo_Event_Info = nullptr;
+  static inline QString glo_Event_Key;
   static inline int glo_nMessageBeep = -1;
 };

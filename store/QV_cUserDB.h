@@ -244,8 +244,8 @@ class QV_cUserDB {
   // ---- event log ------------------------------------------------------------------
 
   // A report arrived on site's report connection (report thread). When its
-  // masks differ from the last ones: broadcast UM_REPORT_CHANGED (handlers
-  // still see the old masks in the site), keep the new masks, write one row.
+  // masks differ from the last ones: broadcast UM_REPORT_CHANGED with the
+  // previous masks, keep the new masks, write one row.
   void OnReceiveReport(QV_cUserInfo* site, const QV_SDVR_REPORT* record, const CancelToken* token = nullptr);
   // Rows of "SELECT <the nine columns> FROM Eventlog " + tail, in the order
   // returned; tail holds the conditions, order and limit, values bound.

@@ -142,7 +142,7 @@ void QV_cUserDB::FreeSites(const std::vector<QV_cUserInfo*>& sites) {
   }
   // A freed site must not stay in the last-event slot.
   for (const auto& site : freed) {
-    if (QV_cRegedit::Get_Event_Info() == site.get()) QV_cRegedit::Add_Event(0, 0, QString(), nullptr, 0);
+    if (QV_cRegedit::Get_Event_Key() == site->m_strNID) QV_cRegedit::Add_Event(0, 0, QString(), QString(), 0);
   }
 }
 

@@ -28,13 +28,15 @@ void QV_cUserDB::OnReceiveReport(QV_cUserInfo* site, const QV_SDVR_REPORT* recor
   if (!site || !record) return;
   const int masks[5] = {record->alarmInputMask, record->videoLossMask, record->motionMask, record->alarmOutputMask,
                         record->recordingMask};
+  QV_sReportChange change{record};
   {
     std::lock_guard lock(site->m_csReport);
     if (std::equal(std::begin(masks), std::end(masks), std::begin(site->m_nLastReport))) return;
+    std::copy(std::begin(site->m_nLastReport), std::end(site->m_nLastReport), std::begin(change.previous));
   }
   // No lock is held while the user-interface thread runs the handlers; they
-  // still find the previous masks in the site.
-  QVMessage(UM_REPORT_CHANGED, AsWParam(site), AsLParam(record), token);
+  // get the previous masks with the report (and still find them in the site).
+  QVMessage(UM_REPORT_CHANGED, AsWParam(site), AsLParam(&change), token);
   {
     std::lock_guard lock(site->m_csReport);
     std::copy(std::begin(masks), std::end(masks), std::begin(site->m_nLastReport));

@@ -12,6 +12,8 @@
 
 #include "qv_types.h"
 
+struct QV_SDVR_REPORT;
+
 enum QV_MESSAGE : UINT {
   // the splitter of the side panel was dragged; sent as WM_NOTIFY to the splitter's parent. wParam: control id of the splitter (1002). lParam: QV_sSplitterNotify*. sent.
   UM_SPLITTER_MOVED = 1124,
@@ -51,7 +53,7 @@ enum QV_MESSAGE : UINT {
   UM_TREE_NOOP_1 = 7803,
   // handled by the site tree, never sent. wParam: –. lParam: –. not sent.
   UM_TREE_NOOP_2 = 7804,
-  // a DVR report arrived whose event masks differ from the DVR's last ones. wParam: QV_cUserInfo* of the DVR. lParam: const dvrproto::QV_SDVR_REPORT* (the parsed report record: event and playback times, the five channel masks); valid only during the broadcast. broadcast.
+  // a DVR report arrived whose event masks differ from the DVR's last ones. wParam: QV_cUserInfo* of the DVR. lParam: const QV_sReportChange* (the parsed report record and the DVR's masks before it); valid only during the broadcast. broadcast.
   UM_REPORT_CHANGED = 7808,
   // search data for the channel player (a class the program never creates). wParam: length. lParam: buffer. not sent.
   UM_PLAYER_SEARCH_DATA = 7809,
@@ -325,6 +327,15 @@ enum QV_MESSAGE : UINT {
 struct QV_sSplitterNotify {
   int code = UM_SPLITTER_MOVED;
   int distance = 0;  // pixels the splitter moved
+};
+
+// UM_REPORT_CHANGED lParam; valid during the broadcast. The masks the DVR
+// held before the report travel with it, so handlers compare against them
+// whatever the order in which the store keeps the new ones.
+struct QV_sReportChange {
+  const QV_SDVR_REPORT* report = nullptr;
+  // alarm input, video loss, motion, alarm output, recording; -1 before the first report
+  int previous[5] = {-1, -1, -1, -1, -1};
 };
 
 // UM_AUDIO_DATA wParam; lParam points to the IMA ADPCM bytes.

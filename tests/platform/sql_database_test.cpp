@@ -42,6 +42,21 @@ TEST_F(SqlDatabaseTest, BoundValuesAndTextColumns) {
   EXPECT_THROW(db->Query("SELECT nonsense FROM nowhere"), SqlError);
 }
 
+TEST_F(SqlDatabaseTest, QueryEachReadsRowByRowAndStopsWhenAsked) {
+  auto db = SqlDatabase::CreateNew(File("e.db"));
+  db->ExecScript("CREATE TABLE t(a TEXT, n INTEGER); INSERT INTO t VALUES('x', 1), (NULL, '12ab'), ('z', 3)");
+  std::vector<std::pair<std::string, std::int64_t>> seen;
+  db->QueryEach("SELECT a, n FROM t WHERE n <> ? ORDER BY rowid", {std::int64_t{3}}, [&](const SqlRowView& row) {
+    seen.emplace_back(std::string(row.Text(0)), row.Int(1));
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::int64_t>>{{"x", 1}, {"", 12}}));
+  int calls = 0;
+  db->QueryEach("SELECT a FROM t", {}, [&](const SqlRowView&) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
+  EXPECT_THROW(db->QueryEach("SELECT nothing FROM nowhere", {}, [](const SqlRowView&) { return true; }), SqlError);
+}
+
 TEST_F(SqlDatabaseTest, FailedTransactionsLeaveTheDatabaseUsable) {
   auto db = SqlDatabase::CreateNew(File("tx.db"));
   db->ExecScript(

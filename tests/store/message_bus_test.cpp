@@ -135,27 +135,27 @@ TEST_F(MessageBusTest, LeaveFromUiThreadWhileWorkerBroadcastWaits) {
 }
 
 TEST(LastEventSlot, AddEventKeepsOrReplaces) {
-  auto* site1 = reinterpret_cast<QV_cUserInfo*>(0x1000);
-  auto* site2 = reinterpret_cast<QV_cUserInfo*>(0x2000);
   struct Step {
     int ch;
     std::time_t time;
-    QV_cUserInfo* info;
+    QString key;
     int keep;
     int expectCh;
     std::time_t expectTime;  // Get_Event_playTime afterwards
+    QString expectKey;
   } steps[] = {
-      {1, 100, site1, 1, 1, 100},      // empty slot takes the event
-      {2, 200, site2, 1, 1, 100},      // keep: the shown event stays
-      {3, 300, site2, 0, 3, 300},      // no keep: replaced
-      {4, 400, nullptr, 1, 4, 0},      // null info clears: no play time
-      {5, 500, site1, 1, 5, 500},      // empty again: taken
+      {1, 100, "k1", 1, 1, 100, "k1"},  // empty slot takes the event
+      {2, 200, "k2", 1, 1, 100, "k1"},  // keep: the shown event stays
+      {3, 300, "k2", 0, 3, 300, "k2"},  // no keep: replaced
+      {4, 400, "", 1, 4, 0, ""},        // no key clears: no play time
+      {5, 500, "k1", 1, 5, 500, "k1"},  // empty again: taken
   };
-  QV_cRegedit::Add_Event(0, 0, "", nullptr, 0);
+  QV_cRegedit::Add_Event(0, 0, "", "", 0);
   for (const Step& s : steps) {
-    QV_cRegedit::Add_Event(s.ch, s.time, "dvr", s.info, s.keep);
+    QV_cRegedit::Add_Event(s.ch, s.time, "dvr", s.key, s.keep);
     EXPECT_EQ(QV_cRegedit::Get_Event_ch(), s.expectCh);
     EXPECT_EQ(QV_cRegedit::Get_Event_playTime(), s.expectTime);
+    EXPECT_EQ(QV_cRegedit::Get_Event_Key(), s.expectKey);
   }
   QV_cRegedit::Set_MessageBeep(3);
   EXPECT_EQ(QV_cRegedit::Get_MessageBeep(), 3);

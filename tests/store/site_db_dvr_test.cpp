@@ -119,7 +119,7 @@ TEST_F(DvrTest, DeleteDvrRemovesItsRowsAndMapAfterConfirmation) {
   }
   QV_cUserDB& db = Open();
   QV_cUserInfo* gate = db.GetInfo(1, 0);
-  QV_cRegedit::Add_Event(1, 100, "Gate", gate, 1);
+  QV_cRegedit::Add_Event(1, 100, "Gate", gate->m_strNID, 1);
 
   confirm_ = false;
   EXPECT_FALSE(db.DeleteDvr(1, 0));
@@ -129,7 +129,7 @@ TEST_F(DvrTest, DeleteDvrRemovesItsRowsAndMapAfterConfirmation) {
   ASSERT_TRUE(db.DeleteDvr(1, 0));
   ASSERT_EQ(db.GetUserCount(), 1);
   EXPECT_EQ(db.GetInfo(1, 0)->m_strName, "Yard");
-  EXPECT_EQ(QV_cRegedit::Get_Event_Info(), nullptr);
+  EXPECT_EQ(QV_cRegedit::Get_Event_Key(), "");
   EXPECT_EQ(Rows("SELECT str_nID FROM UserInfo"), (SqlRows{{"k2"}}));
   EXPECT_EQ(Rows("SELECT str_nID FROM MapInfo ORDER BY str_nID"), (SqlRows{{"0"}, {"g-n"}, {"g-s"}, {"k2"}}));
   EXPECT_FALSE(db.DeleteDvr(1, 1));  // no such site

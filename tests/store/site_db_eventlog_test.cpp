@@ -13,14 +13,16 @@ struct ReportWindow : QV_cRegedit {
   LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
     if (msg != UM_REPORT_CHANGED) return 0;
     auto* site = FromParam<QV_cUserInfo>(w);
+    const auto* change = FromParam<const QV_sReportChange>(l);
     std::lock_guard lock(site->m_csReport);
-    seen.push_back({FromParam<const QV_SDVR_REPORT>(l)->motionMask, site->m_nLastReport[2]});
+    seen.push_back({change->report->motionMask, site->m_nLastReport[2], change->previous[2]});
     onUiThread = onUiThread && IsUiThread();
     return 0;
   }
   struct Seen {
     int motion;
     int storedMotion;
+    int previousMotion;  // as the broadcast carries it
   };
   std::vector<Seen> seen;
   bool onUiThread = true;
@@ -71,8 +73,10 @@ TEST_F(EventLogTest, OnlyChangedMasksAreBroadcastAndLogged) {
   EXPECT_EQ(LoggedMasks(), (SqlRows{{"1000", "0", "0"}, {"1002", "4", "0"}, {"1004", "4", "1"}}));
   ASSERT_EQ(window_.seen.size(), 3u);
   EXPECT_EQ(window_.seen[0].storedMotion, -1);  // handlers still see the previous masks
+  EXPECT_EQ(window_.seen[0].previousMotion, -1);
   EXPECT_EQ(window_.seen[1].motion, 4);
   EXPECT_EQ(window_.seen[1].storedMotion, 0);
+  EXPECT_EQ(window_.seen[1].previousMotion, 0);
   EXPECT_EQ(Rows("SELECT str_nID, strName, pbTime FROM Eventlog WHERE ViewTime = 1002")[0],
             (SqlRow{"k1", "Gate's", "997"}));
 }

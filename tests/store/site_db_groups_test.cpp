@@ -76,7 +76,7 @@ TEST_F(SiteDbTest, DeleteGroupRemovesItsSitesAndRowsAfterConfirmation) {
   Sql().Exec("INSERT INTO MapInfo (str_nID, strGName, strOName, str_pID) VALUES ('k1', 'North', 'Gate', 'g-n')");
   Sql().Exec("INSERT INTO MapInfo (str_nID, strGName, strOName, str_pID) VALUES ('c1', 'NORTH', '1_[01]', 'k1')");
   QV_cUserDB& db = Open();
-  QV_cRegedit::Add_Event(1, 100, "Gate", db.GetInfo(1, 0), 1);
+  QV_cRegedit::Add_Event(1, 100, "Gate", db.GetInfo(1, 0)->m_strNID, 1);
 
   confirm_ = false;
   EXPECT_FALSE(db.DeleteGroup(0));
@@ -88,7 +88,7 @@ TEST_F(SiteDbTest, DeleteGroupRemovesItsSitesAndRowsAfterConfirmation) {
   EXPECT_EQ(Groups(), (std::vector<QString>{"00-517-3920", "South"}));
   ASSERT_EQ(db.GetUserCount(), 1);
   EXPECT_EQ(db.GetInfo_s(0)->m_strName, "Dock");
-  EXPECT_EQ(QV_cRegedit::Get_Event_Info(), nullptr);
+  EXPECT_EQ(QV_cRegedit::Get_Event_Key(), "");
   EXPECT_EQ(Rows("SELECT str_nID FROM UserInfo"), (SqlRows{{"k3"}}));
   EXPECT_EQ(Rows("SELECT strName FROM [Group] ORDER BY strName"), (SqlRows{{"00-517-3920"}, {"South"}}));
   EXPECT_EQ(Rows("SELECT str_nID FROM MapInfo ORDER BY str_nID"), (SqlRows{{"0"}, {"g-s"}}));

@@ -99,11 +99,11 @@ TEST_F(SiteDbTest, DestroyForgetsSitesGroupsAndWindows) {
   AddSiteRow("North", "Gate", "k1");
   QV_cUserDB& db = Open();
   ASSERT_EQ(db.GetUserCount(), 1);
-  QV_cRegedit::Add_Event(1, 100, "Gate", db.GetInfo_s(0), 1);
+  QV_cRegedit::Add_Event(1, 100, "Gate", db.GetInfo_s(0)->m_strNID, 1);
   db.Destroy();
   EXPECT_EQ(db.GetUserCount(), 0);
   EXPECT_EQ(QV_cUserDB::GetGroupCount(), 0);
-  EXPECT_EQ(QV_cRegedit::Get_Event_Info(), nullptr);  // the slot named a freed site
+  EXPECT_EQ(QV_cRegedit::Get_Event_Key(), "");  // the slot named a freed site
   QV_cUserDB::QVMessage(UM_SITES_CHANGED, 0, 0);
   EXPECT_EQ(sitesChanged_.count, 0);
 }

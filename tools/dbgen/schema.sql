@@ -43,6 +43,9 @@ CREATE TABLE Eventlog (
   record INTEGER
 );
 
+-- The event manager searches by event time (one day, newest first).
+CREATE INDEX Eventlog_ViewTime ON Eventlog (ViewTime);
+
 CREATE TABLE MapInfo (
   str_nID TEXT,
   strGName TEXT,
