@@ -207,6 +207,12 @@ class QV_cUserDB {
 
   // ---- accounts and log-on state ---------------------------------------------------
 
+  // Longest account ID and password, counted after trimming, that the log-on
+  // dialog, the user pop-up and the account manager take; the account
+  // functions below refuse longer ones, so no account is made that cannot log on.
+  static constexpr int kMaxAccountIdLength = 20;
+  static constexpr int kMaxPasswordLength = 20;
+
   // 0 administrator (stored "0" or "1"), 2 user ("2"), 3 nobody / no rights.
   static int GetPermision();
   static int PermisionLevel(const QString& text);
@@ -231,9 +237,11 @@ class QV_cUserDB {
   // false when no row changed.
   static bool UpdateAccount(const QString& password, const QString& description);
   // The account manager (administrator only). An empty password keeps the
-  // stored one. Refused with a notice: changing or deleting the account listed
-  // first, changing one's own level or deleting one's own account, and any
-  // change that leaves no account with all rights.
+  // stored one. Refused with a notice: an ID another account has (ignoring
+  // case), changing or deleting the account listed first, renaming one's own
+  // account, changing one's own level or deleting one's own account, and any
+  // change that leaves no account with all rights. A change or deletion
+  // touches one row: the account of that ID, its exact spelling first.
   static bool AddAccount(const QString& id, const QString& password, const QString& permission);
   static bool ChangeAccount(const QString& oldId, const QString& newId, const QString& password,
                             const QString& permission);

@@ -48,6 +48,11 @@ bool PasswordMatches(const QString& hash, const QString& password) {
 
 bool IsAccountPermision(const QString& permission) { return permission == "1" || permission == "2"; }
 
+// Whether trimmed texts fit what the log-on dialog lets an operator type.
+bool FitsLogOn(const QString& id, const QString& password) {
+  return id.size() <= QV_cUserDB::kMaxAccountIdLength && password.size() <= QV_cUserDB::kMaxPasswordLength;
+}
+
 // Whether an account other than exceptId already has id (IDs compare ignoring case).
 bool AccountIdTaken(SqlDatabase& db, const QString& id, const QString& exceptId) {
   const SqlRows rows = db.Query(
@@ -61,45 +66,59 @@ bool RunStatement(Fn&& fn) {
   return dbstatement::Run("site database: accounts", fn);
 }
 
-// The permission text of the account id (the first row by rowid); none
-// when there is no such account.
-std::optional<QString> StoredPermision(SqlDatabase& db, const QString& id) {
-  const SqlRows rows =
-      db.Query("SELECT nPermision FROM Account WHERE strId = ? COLLATE NOCASE ORDER BY rowid LIMIT 1", {id});
+// The one row that a change of account id addresses.
+struct AccountRow {
+  std::int64_t rowid;
+  QString permission;
+};
+
+// The account of id: its exact spelling first (a table from before IDs were
+// kept unique may hold case variants), then the oldest; none when there is none.
+std::optional<AccountRow> FindAccount(SqlDatabase& db, const QString& id) {
+  const SqlRows rows = db.Query(
+      "SELECT rowid, nPermision FROM Account WHERE strId = ? COLLATE NOCASE "
+      "ORDER BY (strId = ? COLLATE BINARY) DESC, rowid LIMIT 1",
+      {id, id});
   if (rows.empty()) return std::nullopt;
-  return rows[0][0];
+  return AccountRow{rows[0][0].toLongLong(), rows[0][1]};
 }
 
 // The account the manager lists first (by permission, then age) can be
 // looked at there but not changed or deleted; the store holds to the same.
-bool IsFirstAccount(SqlDatabase& db, const QString& id) {
-  return !db.Query("SELECT 1 FROM (SELECT strId FROM Account ORDER BY nPermision, rowid LIMIT 1) "
-                   "WHERE strId = ? COLLATE NOCASE",
-                   {id})
-              .empty();
+bool IsFirstAccount(SqlDatabase& db, const AccountRow& row) {
+  const SqlRows first = db.Query("SELECT rowid FROM Account ORDER BY nPermision, rowid LIMIT 1");
+  return !first.empty() && first[0][0].toLongLong() == row.rowid;
 }
 
-bool OtherAdministratorExists(SqlDatabase& db, const QString& id) {
-  return !db.Query("SELECT 1 FROM Account WHERE nPermision IN ('0', '1') AND NOT (strId = ? COLLATE NOCASE) LIMIT 1",
-                   {id})
+bool OtherAdministratorExists(SqlDatabase& db, const AccountRow& row) {
+  return !db.Query("SELECT 1 FROM Account WHERE nPermision IN ('0', '1') AND rowid <> ? LIMIT 1", {row.rowid})
               .empty();
 }
 
 bool IsOwnAccount(const QString& id) { return sitetext::SameNoCase(QV_cUserDB::GetgUser(), id); }
 
-// Why the account manager may not give account id (stored with permission
-// stored) the permission next, or delete it when next is null; null when it may.
-// Without these rules one click could lock administration out for good: the
-// first-administrator set-up opens only on an empty table.
-const char* RefuseAccountChange(SqlDatabase& db, const QString& id, const QString& stored, const QString* next) {
+// The change an account manager asks for: a new ID and permission, or none
+// for a deletion.
+struct AccountChange {
+  QString id;
+  QString permission;
+};
+
+// Why the account manager may not make the change to account id (its row
+// row); null when it may. Without these rules one click could lock
+// administration out for good: the first-administrator set-up opens only on
+// an empty table.
+const char* RefuseAccountChange(SqlDatabase& db, const QString& id, const AccountRow& row,
+                                const AccountChange* next) {
   const bool own = IsOwnAccount(id);
-  if (IsFirstAccount(db, id)) return "The first account cannot be changed or deleted.";
+  if (IsFirstAccount(db, row)) return "The first account cannot be changed or deleted.";
   if (!next && own) return "You cannot delete your own account.";
-  if (next && own && QV_cUserDB::PermisionLevel(*next) != QV_cUserDB::PermisionLevel(stored)) {
+  if (next && own && next->id != id) return "You cannot rename your own account.";
+  if (next && own && QV_cUserDB::PermisionLevel(next->permission) != QV_cUserDB::PermisionLevel(row.permission)) {
     return "You cannot change your own rights.";
   }
-  const bool staysAdministrator = next && QV_cUserDB::PermisionLevel(*next) == 0;
-  if (QV_cUserDB::PermisionLevel(stored) == 0 && !staysAdministrator && !OtherAdministratorExists(db, id)) {
+  const bool staysAdministrator = next && QV_cUserDB::PermisionLevel(next->permission) == 0;
+  if (QV_cUserDB::PermisionLevel(row.permission) == 0 && !staysAdministrator && !OtherAdministratorExists(db, row)) {
     return "At least one account must keep all rights.";
   }
   return nullptr;
@@ -214,7 +233,7 @@ bool QV_cUserDB::CreateFirstAdministrator(const QString& typedId, const QString&
   auto db = GetConnection();
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
-  if (!db || id.isEmpty() || password.isEmpty()) return false;
+  if (!db || id.isEmpty() || password.isEmpty() || !FitsLogOn(id, password)) return false;
   const QString hash = HashPassword(password);
   if (hash.isEmpty()) return false;
   bool created = false;
@@ -239,6 +258,7 @@ bool QV_cUserDB::UpdateAccount(const QString& typedPassword, const QString& desc
   if (!db || GetPermision() > 2) return false;  // nobody logged on: nothing to change
   const QString id = GetgUser();
   const QString password = typedPassword.trimmed();
+  if (!FitsLogOn(QString(), password)) return false;
   int changed = 0;
   if (password.isEmpty()) {
     const bool ran = RunStatement([&] {
@@ -260,7 +280,9 @@ bool QV_cUserDB::AddAccount(const QString& typedId, const QString& typedPassword
   auto db = GetConnection();
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
-  if (!db || id.isEmpty() || password.isEmpty() || !IsAccountPermision(permission)) return false;
+  if (!db || id.isEmpty() || password.isEmpty() || !FitsLogOn(id, password) || !IsAccountPermision(permission)) {
+    return false;
+  }
   const QString hash = HashPassword(password);
   if (hash.isEmpty()) return false;
   bool taken = false;
@@ -284,7 +306,7 @@ bool QV_cUserDB::ChangeAccount(const QString& oldId, const QString& typedId, con
   auto db = GetConnection();
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
-  if (!db || id.isEmpty() || !IsAccountPermision(permission)) return false;
+  if (!db || id.isEmpty() || !FitsLogOn(id, password) || !IsAccountPermision(permission)) return false;
   const QString hash = password.isEmpty() ? QString() : HashPassword(password);
   if (!password.isEmpty() && hash.isEmpty()) return false;
   bool taken = false;
@@ -294,28 +316,21 @@ bool QV_cUserDB::ChangeAccount(const QString& oldId, const QString& typedId, con
     db->Transaction([&] {
       taken = AccountIdTaken(*db, id, oldId);
       if (taken) return;
-      const std::optional<QString> stored = StoredPermision(*db, oldId);
-      if (!stored) return;
-      refusal = RefuseAccountChange(*db, oldId, *stored, &permission);
+      const std::optional<AccountRow> row = FindAccount(*db, oldId);
+      if (!row) return;
+      const AccountChange next{id, permission};
+      refusal = RefuseAccountChange(*db, oldId, *row, &next);
       if (refusal) return;
       changed = hash.isEmpty()
-                    ? db->Exec("UPDATE Account SET strId = ?, nPermision = ? WHERE strId = ? COLLATE NOCASE",
-                               {id, permission, oldId})
-                    : db->Exec(
-                          "UPDATE Account SET strId = ?, strPwd = ?, nPermision = ? WHERE strId = ? COLLATE NOCASE",
-                          {id, hash, permission, oldId});
+                    ? db->Exec("UPDATE Account SET strId = ?, nPermision = ? WHERE rowid = ?",
+                               {id, permission, row->rowid})
+                    : db->Exec("UPDATE Account SET strId = ?, strPwd = ?, nPermision = ? WHERE rowid = ?",
+                               {id, hash, permission, row->rowid});
     });
   });
   if (taken) ShowNotice(Tr("The account ID is already in use."));
   if (refusal) ShowNotice(Tr(refusal));
-  if (!ran || changed == 0) return false;
-  std::lock_guard lock(s_csLogOn);
-  if (sitetext::SameNoCase(g_UserID, oldId)) {
-    // The own row changed: the session follows it (the level itself cannot change).
-    g_UserID = id;
-    g_UserPermision = permission;
-  }
-  return true;
+  return ran && changed > 0;
 }
 
 bool QV_cUserDB::DeleteAccount(const QString& id) {
@@ -326,11 +341,11 @@ bool QV_cUserDB::DeleteAccount(const QString& id) {
   int deleted = 0;
   const bool ran = RunStatement([&] {
     db->Transaction([&] {
-      const std::optional<QString> stored = StoredPermision(*db, id);
-      if (!stored) return;
-      refusal = RefuseAccountChange(*db, id, *stored, nullptr);
+      const std::optional<AccountRow> row = FindAccount(*db, id);
+      if (!row) return;
+      refusal = RefuseAccountChange(*db, id, *row, nullptr);
       if (refusal) return;
-      deleted = db->Exec("DELETE FROM Account WHERE strId = ? COLLATE NOCASE", {id});
+      deleted = db->Exec("DELETE FROM Account WHERE rowid = ?", {row->rowid});
     });
   });
   if (refusal) ShowNotice(Tr(refusal));

@@ -186,8 +186,8 @@ bool QV_cUserDB::SetBGImgPath(const QString& nid, const QString& path) {
 bool QV_cUserDB::SetBGImgPath(int g, const QString& path) {
   auto db = GetConnection();
   if (!db || g < 0 || g >= GetGroupCount()) return false;
-  // Every logged-on operator may configure the top map; groups are an administrator's.
-  if (!CheckPermision(g == 0 ? 2 : 0)) return false;
+  // Map backgrounds, the top map's included, are an administrator's.
+  if (!CheckPermision(0)) return false;
   int changed = 0;
   dbstatement::Run("site map", [&] {
     changed = g == 0 ? db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_pID = ?", {path, QString(kRootParent)})

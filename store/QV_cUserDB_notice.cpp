@@ -15,8 +15,12 @@ QV_cUserDB::ConfirmHook g_confirm;
 
 bool AskWithMessageBox(const QString& title, const QString& text) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-  return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                               QMessageBox::Cancel) == QMessageBox::Ok;
+  // Questions carry names from the database: never read as markup.
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
 }
 
 }  // namespace

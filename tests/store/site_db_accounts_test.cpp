@@ -155,7 +155,9 @@ TEST_F(AccountTest, ManagerKeepsTheFirstAccountAndTheOwnRights) {
       {"first changed", [] { return QV_cUserDB::ChangeAccount("boss", "boss", "x", "1"); }, false, first},
       {"first deleted", [] { return QV_cUserDB::DeleteAccount("Boss"); }, false, first},
       {"no such account", [] { return QV_cUserDB::DeleteAccount("ghost"); }, false, nullptr},
-      {"own ID and password", [] { return QV_cUserDB::ChangeAccount("chief", "head", "new", "1"); }, true, nullptr},
+      {"own ID", [] { return QV_cUserDB::ChangeAccount("chief", "head", "", "1"); }, false,
+       "You cannot rename your own account."},
+      {"own password", [] { return QV_cUserDB::ChangeAccount("chief", "chief", "new", "1"); }, true, nullptr},
       {"another's rights", [] { return QV_cUserDB::ChangeAccount("clerk", "clerk", "", "1"); }, true, nullptr},
       {"another deleted", [] { return QV_cUserDB::DeleteAccount("clerk"); }, true, nullptr},
   };
@@ -164,10 +166,39 @@ TEST_F(AccountTest, ManagerKeepsTheFirstAccountAndTheOwnRights) {
     EXPECT_EQ(row.change(), row.done) << row.what;
     EXPECT_EQ(Notices(), row.notice ? std::vector<QString>{row.notice} : std::vector<QString>{}) << row.what;
   }
-  EXPECT_EQ(QV_cUserDB::GetgUser(), "head");  // the session follows its renamed row
+  EXPECT_EQ(QV_cUserDB::GetgUser(), "chief");
   EXPECT_EQ(QV_cUserDB::GetPermision(), 0);
-  EXPECT_EQ(Rows("SELECT strId, nPermision FROM Account ORDER BY rowid"), (SqlRows{{"boss", "1"}, {"head", "1"}}));
-  EXPECT_EQ(QV_cUserDB::LogOn("head", "new"), QV_eLogOn::Ok);
+  EXPECT_EQ(Rows("SELECT strId, nPermision FROM Account ORDER BY rowid"), (SqlRows{{"boss", "1"}, {"chief", "1"}}));
+  EXPECT_EQ(QV_cUserDB::LogOn("chief", "new"), QV_eLogOn::Ok);
+}
+
+// A table from before IDs were kept unique may hold case variants of one ID:
+// a change or deletion touches only the row of that spelling.
+TEST_F(AccountTest, ChangesTouchOneRowOfCaseVariants) {
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "pw"));
+  Sql().Exec("INSERT INTO Account (nPermision, strId, strPwd) VALUES ('2', 'bob', 'x'), ('2', 'BOB', 'y')");
+  ASSERT_TRUE(QV_cUserDB::DeleteAccount("BOB"));
+  EXPECT_EQ(Rows("SELECT strId FROM Account ORDER BY rowid"), (SqlRows{{"boss"}, {"bob"}}));
+  Sql().Exec("INSERT INTO Account (nPermision, strId, strPwd) VALUES ('2', 'Bob', 'z')");
+  ASSERT_TRUE(QV_cUserDB::ChangeAccount("Bob", "Bob", "", "1"));
+  EXPECT_EQ(Rows("SELECT strId, nPermision FROM Account ORDER BY rowid"),
+            (SqlRows{{"boss", "1"}, {"bob", "2"}, {"Bob", "1"}}));
+}
+
+// IDs and passwords longer than the log-on dialog takes would make accounts
+// nobody can log on with.
+TEST_F(AccountTest, TextsLongerThanTheLogOnTakesAreRefused) {
+  const QString longest(QV_cUserDB::kMaxPasswordLength, 'p');
+  const QString tooLong = longest + "p";
+  const QString longestId(QV_cUserDB::kMaxAccountIdLength, 'i');
+  EXPECT_FALSE(QV_cUserDB::CreateFirstAdministrator("boss", tooLong));
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", " " + longest + " "));  // counted trimmed
+  EXPECT_FALSE(QV_cUserDB::AddAccount(longestId + "i", "pw", "2"));
+  EXPECT_FALSE(QV_cUserDB::AddAccount("clerk", tooLong, "2"));
+  ASSERT_TRUE(QV_cUserDB::AddAccount(longestId, longest, "2"));
+  EXPECT_FALSE(QV_cUserDB::ChangeAccount(longestId, longestId, tooLong, "2"));
+  EXPECT_FALSE(QV_cUserDB::UpdateAccount(tooLong, "desk"));
+  EXPECT_EQ(QV_cUserDB::LogOn(longestId, longest), QV_eLogOn::Ok);
 }
 
 TEST_F(AccountTest, TheLastAdministratorKeepsAllRights) {

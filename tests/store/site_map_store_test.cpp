@@ -259,12 +259,12 @@ TEST_F(SiteMapTest, MapChangesNeedTheRightsTheMenusAsk) {
   EXPECT_FALSE(QV_cUserDB::SetBGImgPath(QString("k1"), "x.bmp"));
   EXPECT_FALSE(db.CreateMapInfo(&dvr));
   EXPECT_EQ(db.DeleteErrorElements(nullptr, 1), "DB_ERROR");
-  EXPECT_TRUE(QV_cUserDB::SetBGImgPath(0, "top.bmp"));  // the top map is every user's
+  EXPECT_FALSE(QV_cUserDB::SetBGImgPath(0, "top.bmp"));  // the top map's too
   QV_cUserDB::SetLogOff();
   EXPECT_FALSE(QV_cUserDB::SetBGImgPath(0, "gone.bmp"));
 
-  EXPECT_EQ(Notices().size(), 6u);
-  EXPECT_EQ(Rows("SELECT strImgPath FROM MapInfo WHERE str_pID = 'Root'")[0][0], "top.bmp");
+  EXPECT_EQ(Notices().size(), 7u);
+  EXPECT_NE(Rows("SELECT strImgPath FROM MapInfo WHERE str_pID = 'Root'")[0][0], "top.bmp");
   EXPECT_EQ(Rows("SELECT strX, strImgPath FROM MapInfo WHERE str_nID = 'k1'")[0], (SqlRow{"0.30000", ""}));
   EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo")[0][0], "3");
 }

@@ -1,0 +1,141 @@
+// The pop-ups with the data facade that handles their requests, the site
+// tree that shows the result, and a simulated DVR that Modify disconnects.
+#include <QCheckBox>
+
+#include "QV_cConnectView.h"
+#include "QV_cControlDlg.h"
+#include "QV_cUpdateData.h"
+#include "dvr_simulator.h"
+#include "popup_fixture.h"
+#include "wait_for.h"
+
+namespace {
+
+// What the main window does for the pop-ups: opens the one asked for and
+// hides them all when the selection or the address book changes.
+struct MainWindowStandIn : QV_cRegedit {
+  explicit MainWindowStandIn(QV_cPopManager* popups) : manager(popups) {
+    OnInitDialog();
+    QV_cUserDB::SetMainWnd(this);
+  }
+  ~MainWindowStandIn() override { QV_cUserDB::SetMainWnd(nullptr); }
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == UM_SHOW_POPUP) manager->ShowWindow(UINT(wParam), lParam);
+    if (msg == UM_SELECT_DVR || msg == UM_DB_CHANGED) manager->AllHideWnds();
+    return 0;
+  }
+  QV_cPopManager* manager;
+};
+
+class PopupsWithFacadeTest : public PopupTest {
+ protected:
+  void SetUp() override {
+    PopupTest::SetUp();
+    main_ = std::make_unique<MainWindowStandIn>(manager_.get());
+  }
+  void TearDown() override {
+    main_.reset();
+    panel_.reset();  // the tree and its workers before the facade
+    manager_.reset();
+    data_.reset();
+    PopupTest::TearDown();
+  }
+  void OpenBook() override {
+    // Only loopback addresses, and no automatic connection of its own accord.
+    Sql().Exec(
+        "UPDATE UserInfo SET strAdress = '127.0.0.1', nCmdPort = '1', nDataPort = '0' WHERE strAdress <> '127.0.0.1'");
+    data_ = std::make_unique<QV_cUpdateData>();
+  }
+  // The control panel with its site tree, as the program builds it.
+  QV_cConnectView* OpenTree() {
+    panel_ = std::make_unique<QV_cControlDlg>();
+    panel_->SetUpdateDataWnd(data_.get());
+    panel_->Create(nullptr);
+    panel_->resize(260, 640);
+    panel_->show();
+    return panel_->GetConnectView();
+  }
+  std::vector<QString> TreeNames(QV_cConnectView* tree) const {
+    std::vector<QString> names;
+    for (int row = 0, g = 0, n = 0; row < tree->GetRowCount(); ++row) {
+      names.push_back(tree->RowToItem(row, &g, &n) ? data_->GetGroupName(g) : data_->GetInfo(g, n)->m_strName);
+    }
+    return names;
+  }
+
+  std::unique_ptr<QV_cUpdateData> data_;
+  std::unique_ptr<QV_cControlDlg> panel_;
+  std::unique_ptr<MainWindowStandIn> main_;
+};
+
+TEST_F(PopupsWithFacadeTest, NewDvrFromTheTreeLandsInTheTreeAndTheStore) {
+  QV_cConnectView* tree = OpenTree();
+  ASSERT_TRUE(tree);
+  const std::vector<QString> before = TreeNames(tree);
+  EXPECT_EQ(before, (std::vector<QString>{"00-517-3920", "North", "Door"}));
+
+  // The tree's New DVR on the group row: the facade asks for the pop-up.
+  QPoint groupRow(1, -1);
+  QV_cUserDB::QVMessage(UM_TREE_COMMAND, 32803, AsLParam(&groupRow));
+  QV_cPop_020* pop = manager_->CreateDvr();
+  ASSERT_TRUE(pop && pop->isVisible());
+  EXPECT_EQ(Ctrl(pop, 5022)->text(), "North");
+
+  TypeDvrEntry(pop, "Gate", "127.0.0.1", "1");
+  QTest::mouseClick(Ctrl<QCheckBox>(pop, 5041), Qt::LeftButton);  // no automatic connection
+  chosenFile_ = "/maps/gate.bmp";
+  Click(pop, 5001);
+  Click(pop, 1);
+
+  EXPECT_FALSE(pop->isVisible());  // the tree's new selection hides it
+  EXPECT_EQ(TreeNames(tree), (std::vector<QString>{"00-517-3920", "North", "Door", "Gate"}));
+  const auto rows = Rows("SELECT str_nID, strGroupName, strAdress, nCmdPort, strId, strPwd, nDvrKind, nDataPort "
+                         "FROM UserInfo WHERE strName = 'Gate'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(SqlRow(rows[0].begin() + 1, rows[0].end()),
+            (SqlRow{"North", "127.0.0.1", "1", "admin", "secret", "2", ""}));
+  const QString key = rows[0][0];
+  EXPECT_EQ(Rows("SELECT strGName, strOName, str_pID FROM MapInfo WHERE str_nID = ?", {key}),
+            (SqlRows{{"North", "Gate", "g-n"}}));
+  // Its own map's 36 elements are made when the map is first shown.
+  QV_cUserDB::QVMessage(UM_GET_MAP_INFO, AsWParam(data_->GetInfo(key)), 1);
+  EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo WHERE str_pID = ?", {key})[0][0], "36");
+}
+
+TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange) {
+  dvrsim::SimConfig config;
+  config.userId = "user";
+  config.password = "pw";
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+  Sql().Exec("UPDATE UserInfo SET nCmdPort = ? WHERE str_nID = 'k-door'", {QString::number(dvr.Port())});
+  Reopen();
+  main_ = std::make_unique<MainWindowStandIn>(manager_.get());
+
+  QV_cUserInfo* site = data_->GetInfo(QString("k-door"));
+  ASSERT_TRUE(site);
+  site->Connect(0);
+  ASSERT_TRUE(WaitFor([&] { return site->GetStatus() >= 2; })) << site->GetStatus();
+
+  QString key = "k-door";
+  manager_->ShowWindow(3, AsLParam(&key));
+  QV_cPop_003* pop = manager_->Dvr();
+  Click(pop, 5003);  // confirmed
+  EXPECT_EQ(site->GetStatus(), 0);
+  EXPECT_EQ(site->m_bLiveClosed, 1);  // the reconnection leaves it alone
+  EXPECT_TRUE(dvr.WaitForLine(dvrsim::ConnectionKind::Report, "report -T\n"));
+  EXPECT_FALSE(Ctrl(pop, 5023)->isReadOnly());
+
+  Type(Ctrl(pop, 5023), "Front door");
+  Type(Ctrl(pop, 5027), "pw2");
+  Type(Ctrl(pop, 5028), "pw2");
+  Click(pop, 1);
+  EXPECT_FALSE(pop->isVisible());  // the facade's change hides it
+  EXPECT_EQ(site->m_strName, "Front door");
+  EXPECT_EQ(site->m_strPassword, "pw2");
+  EXPECT_EQ(site->m_bLiveClosed, 0);
+  EXPECT_EQ(Rows("SELECT strName, strPwd FROM UserInfo WHERE str_nID = 'k-door'"), (SqlRows{{"Front door", "pw2"}}));
+  EXPECT_EQ(Rows("SELECT strOName FROM MapInfo WHERE str_nID = 'k-door'"), (SqlRows{{"Front door"}}));
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The user pop-up and the account manager: one's own password, description
+// and save folder; the account rules; and no password in any widget.
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "popup_fixture.h"
+
+namespace {
+
+class UserPopupTest : public PopupTest {
+ protected:
+  void SetUp() override {
+    PopupTest::SetUp();
+    ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "old"));
+    ASSERT_TRUE(QV_cUserDB::AddAccount("chief", "chief-pw", "1"));
+    ASSERT_TRUE(QV_cUserDB::AddAccount("clerk", "clerk-pw", "2"));
+    // Accounts nobody logs on with need no real hash (hashing is slow on purpose).
+    Sql().Exec("INSERT INTO Account (nPermision, strId, strPwd) VALUES ('2', 'NewUser', 'x'), ('2', 'newuser_1', 'x')");
+  }
+  void LogOn(const char* id, const QString& password) { ASSERT_EQ(QV_cUserDB::LogOn(id, password), QV_eLogOn::Ok); }
+  bool NoPasswordShown() const {
+    for (const QString& text : EditTexts()) {
+      if (text == "old" || text.endsWith("-pw")) return false;
+    }
+    return true;
+  }
+  QV_cPop_001* ShowUser() {
+    manager_->ShowWindow(6, QV_cPop_001::kShow);
+    return manager_->User();
+  }
+};
+
+TEST_F(UserPopupTest, OwnPasswordDescriptionAndSaveFolder) {
+  LogOn("clerk", "clerk-pw");
+  QV_cPop_001* pop = ShowUser();
+  ASSERT_TRUE(pop && pop->isVisible());
+  EXPECT_EQ(Ctrl(pop, 5026)->text(), "clerk");
+  EXPECT_TRUE(Ctrl(pop, 5026)->isReadOnly());
+  EXPECT_TRUE(NoPasswordShown());
+  EXPECT_EQ(Ctrl(pop, 5027)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Ctrl(pop, 5027)->maxLength(), QV_cUserDB::kMaxPasswordLength);
+  // A user: no account manager, no background, but the save folder.
+  EXPECT_FALSE(Ctrl<QPushButton>(pop, 5002)->isVisible());
+  EXPECT_FALSE(Ctrl<QPushButton>(pop, 5001)->isEnabled());
+  EXPECT_TRUE(Ctrl<QPushButton>(pop, 5003)->isEnabled());
+
+  const struct {
+    const char* password;
+    const char* confirm;
+    const char* notice;
+  } refused[] = {{"new", "New", "Invalid password"}, {"   ", "   ", "Password Error"}};
+  for (const auto& row : refused) {
+    Type(Ctrl(pop, 5027), row.password);
+    Type(Ctrl(pop, 5028), row.confirm);
+    notices_.clear();
+    Click(pop, 1);
+    EXPECT_EQ(Notices(), std::vector<QString>{row.notice}) << row.password;
+    EXPECT_EQ(QApplication::focusWidget(), Ctrl(pop, 5027));
+    EXPECT_TRUE(pop->isVisible());
+  }
+
+  // A folder that does not exist is refused; an existing one is taken with "/".
+  chosenFolder_ = dir_.filePath("missing");
+  notices_.clear();
+  Click(pop, 5003);
+  EXPECT_EQ(Notices(), std::vector<QString>{"The save folder does not exist or cannot be written to."});
+  QDir(dir_.path()).mkdir("rec");
+  chosenFolder_ = dir_.filePath("rec");
+  Click(pop, 5003);
+  EXPECT_EQ(Ctrl(pop, 5022)->text(), chosenFolder_ + "/");
+
+  Type(Ctrl(pop, 5027), "fresh");
+  Type(Ctrl(pop, 5028), "fresh ");  // trimmed as the log-on trims
+  Type(Ctrl(pop, 5029), "desk <b>4</b>");
+  Click(pop, 1);
+  EXPECT_FALSE(pop->isVisible());
+  EXPECT_EQ(QV_cUserDB::GetSaveFilePath(), chosenFolder_ + "/");
+  EXPECT_EQ(QV_cUserDB::LogOn("clerk", "fresh"), QV_eLogOn::Ok);
+  EXPECT_EQ(Rows("SELECT strDescription FROM Account WHERE strId = 'clerk'")[0][0], "desk <b>4</b>");
+  EXPECT_TRUE(bus_.records.empty());  // a user stores no background
+  EXPECT_TRUE(NoPasswordShown());
+  EXPECT_EQ(Ctrl(pop, 5027)->text(), "");  // forgotten once hidden
+
+  // Blank password edits keep the password.
+  ShowUser();
+  EXPECT_EQ(Ctrl(pop, 5029)->text(), "desk <b>4</b>");
+  Click(pop, 1);
+  EXPECT_EQ(QV_cUserDB::LogOn("clerk", "fresh"), QV_eLogOn::Ok);
+}
+
+TEST_F(UserPopupTest, AdministratorStoresTheTopMapBackground) {
+  LogOn("boss", "old");
+  manager_->ShowWindow(1, QV_cPop_001::kShow);
+  QV_cPop_001* pop = manager_->User();
+  EXPECT_TRUE(Ctrl<QPushButton>(pop, 5002)->isVisible());
+  EXPECT_EQ(pop->windowTitle(), "Location");
+  chosenFile_ = "/maps/site.bmp";
+  Click(pop, 5001);
+  Type(Ctrl(pop, 5027), "x");
+  Click(pop, 1);  // refused, yet the background is stored
+  EXPECT_EQ(Notices(), std::vector<QString>{"Invalid password"});
+  EXPECT_EQ(Rows("SELECT strImgPath FROM MapInfo WHERE str_pID = 'Root'")[0][0], "/maps/site.bmp");
+  ASSERT_EQ(bus_.Of(UM_BG_IMAGE_CHANGED).size(), 1u);
+}
+
+// boss is listed first, chief is logged on, clerk is another account.
+class AccountManagerTest : public UserPopupTest {
+ protected:
+  void SetUp() override {
+    UserPopupTest::SetUp();
+    LogOn("chief", "chief-pw");
+    manager_->ShowWindow(1, QV_cPop_001::kAccountManager);
+    pop_ = manager_->Accounts();
+    ASSERT_TRUE(pop_ && pop_->isVisible());
+    list_ = Ctrl<QTreeWidget>(pop_, 5007);
+  }
+  int Row(const QString& id) const {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+      if (list_->topLevelItem(i)->text(0) == id) return i;
+    }
+    return -1;
+  }
+  void ClickRow(int row) {
+    const QRect rect = row >= 0 ? list_->visualItemRect(list_->topLevelItem(row)) : QRect();
+    const QPoint at = row >= 0 ? rect.center() : QPoint(5, list_->viewport()->height() - 3);
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, at);
+  }
+  // Which controls are enabled: name, password, the two authorities, Add, Update, Delete, OK.
+  std::vector<bool> Enabled() const {
+    std::vector<bool> on;
+    for (int id : {5010, 5011, 5008, 5009, 3, 4, 5, 1}) on.push_back(Ctrl<QWidget>(pop_, id)->isEnabled());
+    return on;
+  }
+  QV_cPop_030* pop_ = nullptr;
+  QTreeWidget* list_ = nullptr;
+};
+
+TEST_F(AccountManagerTest, WhatEachAccountLetsChange) {
+  EXPECT_FALSE(manager_->User()->isVisible());  // the user pop-up stays hidden
+  ASSERT_EQ(list_->topLevelItemCount(), 5);
+  EXPECT_EQ(list_->topLevelItem(0)->text(0), "boss");
+  EXPECT_EQ(list_->topLevelItem(0)->text(1), "All");
+  EXPECT_EQ(list_->topLevelItem(Row("clerk"))->text(1), "Limit");
+  const struct {
+    const char* id;
+    std::vector<bool> enabled;
+    int authority;  // checked radio
+  } table[] = {
+      {"boss", {false, false, false, false, true, false, false, false}, 5008},   // listed first: shown only
+      {"chief", {false, true, false, false, true, true, false, false}, 5008},    // own: password only
+      {"clerk", {true, true, true, true, true, true, true, false}, 5009},
+  };
+  for (const auto& row : table) {
+    ClickRow(Row(row.id));
+    EXPECT_EQ(Ctrl(pop_, 5010)->text(), row.id);
+    EXPECT_EQ(Ctrl(pop_, 5011)->text(), "") << row.id;
+    EXPECT_EQ(Enabled(), row.enabled) << row.id;
+    EXPECT_TRUE(Ctrl<QRadioButton>(pop_, row.authority)->isChecked()) << row.id;
+  }
+  EXPECT_TRUE(NoPasswordShown());
+
+  // Own password through Update, the own ID and authority untouched.
+  ClickRow(Row("chief"));
+  Type(Ctrl(pop_, 5011), "chief-new");
+  Click(pop_, 4);
+  EXPECT_FALSE(pop_->isVisible());
+  EXPECT_EQ(QV_cUserDB::LogOn("chief", "chief-new"), QV_eLogOn::Ok);
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 0);
+}
+
+TEST_F(AccountManagerTest, AddProposesAFreeIdAndRefusesOneInUse) {
+  Click(pop_, 3);
+  EXPECT_EQ(Ctrl(pop_, 5010)->text(), "NewUser_2");  // NewUser and newuser_1 exist
+  EXPECT_EQ(list_->topLevelItemCount(), 6);
+  EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, false, false, false, true}));
+  ClickRow(-1);  // a click in the list drops the unsaved account
+  EXPECT_EQ(list_->topLevelItemCount(), 5);
+  EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, false, false, true, false, false, false}));
+
+  const struct {
+    QString id, password;
+    const char* notice;
+  } refused[] = {
+      {"   ", "pw", "Account Name Error!!"},
+      {"teller", "  ", "Password Error!!"},
+      {"CLERK", "pw", "The account ID is already in use."},
+  };
+  for (const auto& row : refused) {
+    Click(pop_, 3);
+    Type(Ctrl(pop_, 5010), row.id);
+    Type(Ctrl(pop_, 5011), row.password);
+    notices_.clear();
+    Click(pop_, 1);
+    EXPECT_EQ(Notices(), std::vector<QString>{row.notice}) << row.id.toStdString();
+    EXPECT_TRUE(pop_->isVisible());
+  }
+  EXPECT_EQ(Rows("SELECT count(*) FROM Account")[0][0], "5");
+
+  Click(pop_, 3);
+  Type(Ctrl(pop_, 5010), " teller ");
+  Type(Ctrl(pop_, 5011), "till");
+  QTest::mouseClick(Ctrl<QRadioButton>(pop_, 5009), Qt::LeftButton);
+  Click(pop_, 1);
+  EXPECT_FALSE(pop_->isVisible());
+  EXPECT_EQ(Rows("SELECT nPermision FROM Account WHERE strId = 'teller'"), (SqlRows{{"2"}}));
+  EXPECT_EQ(QV_cUserDB::LogOn("teller", "till"), QV_eLogOn::Ok);
+}
+
+TEST_F(AccountManagerTest, UpdateAndDeleteActOnTheSelectedAccountOnly) {
+  ClickRow(Row("clerk"));
+  Type(Ctrl(pop_, 5010), "Chief");  // in use, ignoring case
+  Click(pop_, 4);
+  EXPECT_EQ(Notices(), std::vector<QString>{"The account ID is already in use."});
+  EXPECT_TRUE(pop_->isVisible());
+
+  confirm_ = false;  // Cancel on the question
+  Type(Ctrl(pop_, 5010), "cashier");
+  Click(pop_, 4);
+  EXPECT_EQ(Rows("SELECT count(*) FROM Account WHERE strId = 'clerk'")[0][0], "1");
+  confirm_ = true;
+  QTest::mouseClick(Ctrl<QRadioButton>(pop_, 5008), Qt::LeftButton);
+  Click(pop_, 4);  // the password edit left empty keeps the password
+  EXPECT_FALSE(pop_->isVisible());
+  EXPECT_EQ(QV_cUserDB::LogOn("cashier", "clerk-pw"), QV_eLogOn::Ok);
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 0);
+  LogOn("chief", "chief-pw");
+
+  // Case variants of one ID from an older table: Delete removes the one selected.
+  Sql().Exec("INSERT INTO Account (nPermision, strId, strPwd) VALUES ('2', 'bob', 'x'), ('2', 'BOB', 'y')");
+  manager_->ShowWindow(1, QV_cPop_001::kAccountManager);
+  ClickRow(Row("BOB"));
+  Click(pop_, 5);
+  EXPECT_FALSE(pop_->isVisible());
+  EXPECT_EQ(Rows("SELECT strId FROM Account WHERE strId = 'bob' COLLATE NOCASE"), (SqlRows{{"bob"}}));
+  EXPECT_EQ(Rows("SELECT count(*) FROM Account")[0][0], "6");
+}
+
+// Every editing handler checks the operator's level where it runs, even when
+// the pop-up was opened before the level dropped.
+TEST_F(PopupTest, HandlersRefuseWithoutTheRights) {
+  QString dvrKey = "k-door";
+  const struct {
+    UINT kind;
+    LPARAM parameter;
+    int button;
+  } table[] = {{2, 1, 1}, {3, AsLParam(&dvrKey), 1}, {3, AsLParam(&dvrKey), 5003}, {10, 0, 1}, {20, 1, 1}};
+  for (const auto& row : table) {
+    LogOnAs("admin", "1");
+    manager_->ShowWindow(row.kind, row.parameter);
+    QWidget* pop = manager_->Visible().at(0);
+    if (row.kind == 10) Type(Ctrl(pop, 5022), "East");
+    LogOnAs("user", "2");
+    notices_.clear();
+    Click(pop, row.button);
+    EXPECT_EQ(Notices(), std::vector<QString>{"You do not have the rights for this operation."}) << row.kind;
+    EXPECT_FALSE(pop->isVisible()) << row.kind;
+  }
+  EXPECT_TRUE(bus_.records.empty());
+  EXPECT_TRUE(Rows("SELECT 1 FROM [Group] WHERE strName = 'East'").empty());
+}
+
+}  // namespace
