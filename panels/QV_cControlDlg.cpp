@@ -7,8 +7,10 @@
 #include <QTableWidget>
 
 #include "QV_cConnectView.h"
+#include "QV_cLiveView.h"
 #include "menu/QV_cMenuManager.h"
 #include "QV_cMultiLanguage.h"
+#include "QV_cSearchView.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitterControl.h"
 #include "QV_cTabView.h"
@@ -16,7 +18,6 @@
 #include "QV_cUserInfo.h"
 #include "color_ref.h"
 #include "operator_rights.h"
-#include "panel_pages.h"
 #include "panel_paint.h"
 #include "qv_messages.h"
 
@@ -55,8 +56,10 @@ void QV_cControlDlg::OnInitDialog() {
   for (const char* label : {"Connect", "Live", "Search"}) m_pTabView->AddTab(label);
   m_pTabView->SetFontSource(m_pSelected);
   m_pConnectView = new QV_cConnectView(this);
-  m_pLiveView = CreateLivePage(this, m_pUpdateData);
-  m_pSearchView = CreateSearchPage(this, m_pUpdateData);
+  m_pLiveView = new QV_cLiveView(m_pUpdateData, this);
+  m_pLiveView->hide();
+  m_pSearchView = new QV_cSearchView(m_pUpdateData, this);
+  m_pSearchView->hide();
   m_pMapBox = new QCheckBox(this);
   m_pMapBox->setGeometry(10, 108, 15, 15);
   m_pMapBox->raise();
@@ -149,7 +152,7 @@ void QV_cControlDlg::ShowSubView(const QRect& pages) {
     default: break;
   }
   if (shown) {
-    for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
+    for (QWidget* page : Pages()) page->setVisible(page == shown);
     m_pMapBox->setVisible(shown == m_pConnectView);
     shown->update();
   }
@@ -168,7 +171,7 @@ void QV_cControlDlg::ShowSubView() {
     shown->update();
     if (shown == m_pConnectView) return;
   }
-  for (QWidget* page : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) page->setVisible(page == shown);
+  for (QWidget* page : Pages()) page->setVisible(page == shown);
   m_pMapBox->setVisible(shown == m_pConnectView);
 }
 
@@ -184,13 +187,15 @@ void QV_cControlDlg::ShowSubView(int delta) {
   page.setBottom(std::max(page.top() - 1, tree.bottom()));
   m_pLiveView->setGeometry(page);
   m_pSearchView->setGeometry(page);
-  for (QWidget* p : {static_cast<QWidget*>(m_pConnectView), m_pLiveView, m_pSearchView}) {
+  for (QWidget* p : Pages()) {
     if (p->isVisible()) p->update();
   }
   QRect list = layout.comments;
   list.setTop(std::min(list.bottom() + 1, list.top() + m_nSplitShift));
   m_listComment->setGeometry(list);
 }
+
+std::array<QWidget*, 3> QV_cControlDlg::Pages() const { return {m_pConnectView, m_pLiveView, m_pSearchView}; }
 
 void QV_cControlDlg::DoResize(int delta) {
   if (m_pSelected) ShowSubView(delta);
@@ -229,7 +234,7 @@ LRESULT QV_cControlDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 void QV_cControlDlg::OnSelectTabView(int tab) {
   if (tab < 0 || tab >= 3 || !m_pTabView) return;
   ShowSubView();
-  if (tab == 2) QuerySearchPageDate(m_pSearchView);
+  if (tab == 2) m_pSearchView->SendSearchQuery();
 }
 
 LRESULT QV_cControlDlg::OnRecallMenu(const QPoint* item, int query) {

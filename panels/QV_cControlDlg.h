@@ -11,6 +11,7 @@
 // strip, tree, live page, search page.
 #include <QPoint>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 #include "QV_cRegedit.h"
@@ -19,7 +20,9 @@
 class QCheckBox;
 class QTableWidget;
 class QV_cConnectView;
+class QV_cLiveView;
 class QV_cMenuManager;
+class QV_cSearchView;
 class QV_cSelected;
 class QV_cSplitterControl;
 class QV_cTabView;
@@ -39,7 +42,7 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   bool Create(QWidget* parent);
   bool DestroyWindow();
 
-  QWidget* GetSearchView() const { return m_pSearchView; }
+  QV_cSearchView* GetSearchView() const { return m_pSearchView; }
   QV_cSelected* GetSelectedView() const { return m_pSelected; }
   // The header's selection {group, n} (n -1 for a group); the header also
   // tells the map about it. {-1, -1} before the header exists.
@@ -51,7 +54,7 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
 
   QV_cConnectView* GetConnectView() const { return m_pConnectView; }
   QV_cTabView* GetTabView() const { return m_pTabView; }
-  QWidget* GetLiveView() const { return m_pLiveView; }
+  QV_cLiveView* GetLiveView() const { return m_pLiveView; }
   QTableWidget* GetCommentList() const { return m_listComment; }
   QCheckBox* GetMapBox() const { return m_pMapBox; }
   QV_cSplitterControl* GetSplitter() const { return m_pSplitter; }
@@ -79,6 +82,7 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   void OnConfiguration();
   void BroadcastTreeCommand(int id, QPoint item);
   class QV_cUserInfo* MenuSite() const;
+  std::array<QWidget*, 3> Pages() const;  // tree, live page, search page
 
   QTableWidget* m_listComment = nullptr;
   bool m_bInit = false;
@@ -86,8 +90,8 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   QV_cSelected* m_pSelected = nullptr;
   QV_cTabView* m_pTabView = nullptr;
   QV_cConnectView* m_pConnectView = nullptr;
-  QWidget* m_pLiveView = nullptr;
-  QWidget* m_pSearchView = nullptr;
+  QV_cLiveView* m_pLiveView = nullptr;
+  QV_cSearchView* m_pSearchView = nullptr;
   QCheckBox* m_pMapBox = nullptr;
   std::unique_ptr<QV_cMenuManager> m_pMenuManager;
   QV_cUpdateData* m_pUpdateData = nullptr;

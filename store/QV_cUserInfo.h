@@ -174,6 +174,8 @@ class QV_cUserInfo {
   std::atomic<int> m_nStartMinute{-1};
   std::atomic<int> m_nStartSecond{0};
   std::uint32_t m_dwDayMask = 0;  // days of the searched month with recordings (bit d-1)
+  int m_nDayMaskYear = 0;         // the month m_dwDayMask belongs to: the last one asked about
+  int m_nDayMaskMonth = 0;
   std::mutex m_cs;  // site lock: m_strCommand, m_stPlayTime and m_Addr across threads
   std::atomic<int> m_bLive[kMaxChannel];
   std::atomic<int> m_bLiveEcho[kMaxChannel];

@@ -108,7 +108,8 @@ void QV_cUserInfo::ReceiveSearch() {
       ReceiveSearch(reply);
     } else {
       // The search tab copies what it needs during the call.
-      Broadcast(2, UM_SEARCH_REPLY, WPARAM(length), AsLParam(reply.data()));
+      const QV_sSearchReply answer{this, std::uint32_t(length), reply.data()};
+      Broadcast(2, UM_SEARCH_REPLY, WPARAM(length), AsLParam(&answer));
     }
   }
 }

@@ -93,7 +93,7 @@ enum QV_MESSAGE : UINT {
   UM_TREE_MENU = 7829,
   // menu manager asks for the state that trims its items. wParam: QPoint* {group, DVR}. lParam: query: 2 = return the QV_cUserInfo* of that DVR, 5 = return non-zero when the group row is expanded. sent.
   UM_MENU_QUERY = 7830,
-  // answer of the search queries "search -c -1 %d %d %d\n" (hours of a date and the days of its month) and "search -c -1 %d %d %d %d\n" (minutes of an hour). wParam: payload length of the reply (used when below 260). lParam: the reply: 128-byte header and payload (32-byte availability bitmap at +128; 4-byte day-of-month mask at +160 when the payload length is 40). broadcast.
+  // answer of the search queries "search -c -1 %d %d %d\n" (hours of a date and the days of its month) and "search -c -1 %d %d %d %d\n" (minutes of an hour). wParam: payload length of the reply (used when below 260). lParam: const QV_sSearchReply*: the site whose search connection received it, and the reply: 128-byte header and payload (32-byte availability bitmap at +128; 4-byte day-of-month mask at +160 when the payload length is 40). broadcast.
   UM_SEARCH_REPLY = 7831,
   // PTZ pad up-right (DVR command -o 6). wParam: 7832. lParam: 0. broadcast.
   UM_BTN_PTZ_UP_RIGHT = 7832,
@@ -358,4 +358,14 @@ struct QV_sEventPlayback {
 struct QV_sDvrSection {
   int size = 0;
   int opcode = 0;
+};
+
+class QV_cUserInfo;
+
+// UM_SEARCH_REPLY lParam; valid during the broadcast. The reply names its
+// sender, so it is kept only by the site that asked.
+struct QV_sSearchReply {
+  QV_cUserInfo* site = nullptr;         // whose search connection received it
+  std::uint32_t length = 0;             // payload length (also the message's wParam)
+  const std::uint8_t* bytes = nullptr;  // 128-byte reply header, then the payload
 };

@@ -30,10 +30,16 @@ TEST(ConnectionCloseTest, DisconnectAtFourteenStepsDownThroughTwelveAndTwo) {
   dvr.Start();
   BusRecorder bus;
   auto site = MakeSite(dvr.Port());
+  QV_sSearchReply answer;
+  bus.onMessage = [&](UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == UM_SEARCH_REPLY) answer = *FromParam<const QV_sSearchReply>(lParam);
+  };
   OpenAllThree(*site);
   ASSERT_EQ(site->GetStatus(), 14);
-  // A query answered while no playback runs goes to the search tab.
+  // A query answered while no playback runs goes to the search tab, naming its site.
   ASSERT_TRUE(PumpUntil([&] { return bus.Count(UM_SEARCH_REPLY) == 1; }));
+  EXPECT_EQ(answer.site, site.get());
+  EXPECT_EQ(answer.length, dvrproto::kDayReplyPayload);
   ASSERT_TRUE(PumpUntil([&] { return bus.Live(0) && bus.Live(0)->Count() > 0; }));
 
   bus.statuses.clear();

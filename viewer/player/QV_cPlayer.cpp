@@ -176,8 +176,10 @@ LRESULT QV_cPlayer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (int(wParam) == m_nOrder && m_nStatus != 0) ReturnToCell();
       break;
     case UM_SHOW_DVR_WINDOWS: OnShowDvrWindows(wParam, lParam); break;
-    case UM_PLAYER_SEARCH_DATA:
-    case UM_SEARCH_REPLY: OnSearchData(wParam, lParam); break;
+    case UM_PLAYER_SEARCH_DATA: OnSearchData(wParam, lParam); break;
+    case UM_SEARCH_REPLY:
+      if (const auto* reply = FromParam<const QV_sSearchReply>(lParam)) OnSearchData(wParam, AsLParam(reply->bytes));
+      break;
     default: break;
   }
   return 0;

@@ -1,0 +1,199 @@
+// The log-on dialog driven through its edits and keys: every way a log-on
+// can fail or succeed, the first administrator of an empty account table,
+// and Enter and Escape.
+#include <QTest>
+#include <QTimer>
+
+#include "QV_cLogBox.h"
+#include "panel_fixture.h"
+#include "shots.h"
+
+namespace {
+
+constexpr char kPassword[] = "Secret1";
+
+// What one showing of the dialog came to.
+struct Outcome {
+  int result = -1;        // QDialog::Accepted or Rejected
+  QString notice;         // the one notice shown, if any
+  bool stayedOpen = false;  // still open after the attempt (then dismissed with Escape)
+  QWidget* focus = nullptr;
+};
+
+class LogBoxTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    OpenFacade();
+    QV_cUserDB::SetLogOff();
+  }
+
+  // Accounts that all have kPassword: the administrator "chief", then one
+  // account per permission text (its hash copied from chief's row, since the
+  // account functions take only "1" and "2").
+  void AddAccounts() {
+    ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("chief", kPassword));
+    QV_cUserDB::SetLogOff();
+    const auto add = [&](const QString& id, const SqlValue& permission) {
+      Sql().Exec(
+          "INSERT INTO Account (nPermision, strName, strId, strPwd, strTel, strDescription) "
+          "SELECT ?, '', ?, strPwd, '', '' FROM Account WHERE strId = 'chief'",
+          {permission, id});
+    };
+    add("empty", QString(""));
+    add("null", nullptr);
+    add("letters", QString("abc"));
+    add("zero", QString("0"));
+    add("one", QString("1"));
+    add("two", QString("2"));
+    add("o'brien", QString("2"));
+  }
+
+  // Shows the dialog, types id and password with Enter after each, and
+  // dismisses it with Escape when it stays open.
+  Outcome Attempt(const QString& id, const QString& password, const QString& confirm = {}) {
+    Outcome outcome;
+    QTimer::singleShot(0, [&] {
+      QTest::keyClicks(box_.IdEdit(), id);
+      QTest::keyClick(box_.IdEdit(), Qt::Key_Return);
+      QTest::keyClicks(box_.PasswordEdit(), password);
+      QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+      if (box_.IsFirstAdministrator()) {
+        QTest::keyClicks(box_.ConfirmEdit(), confirm);
+        QTest::keyClick(box_.ConfirmEdit(), Qt::Key_Return);
+      }
+      outcome.stayedOpen = box_.isVisible();
+      outcome.focus = box_.focusWidget();
+      if (outcome.stayedOpen) QTest::keyClick(box_.focusWidget(), Qt::Key_Escape);
+    });
+    notices_.clear();
+    outcome.result = box_.DoModal();
+    const auto& shown = Notices();
+    if (!shown.empty()) outcome.notice = shown.back();
+    return outcome;
+  }
+
+  QV_cLogBox box_;
+};
+
+TEST_F(LogBoxTest, EachWayALogOnEnds) {
+  AddAccounts();
+  const struct {
+    const char* id;
+    const char* password;
+    const char* notice;  // empty: logged on
+    int level;
+  } table[] = {
+      {"   ", kPassword, "ID Failed", 3},
+      {"nobody", kPassword, "ID Failed", 3},
+      {"chief", "secret1", "Password Failed", 3},  // letter case counts
+      {"chief", "", "Password Failed", 3},
+      {"chief", "Secret1 ", "", 0},  // typed text is trimmed
+      {"empty", kPassword, "Permission Failed", 3},
+      {"null", kPassword, "Permission Failed", 3},
+      {"letters", kPassword, "Permission Failed", 3},
+      {"zero", kPassword, "", 0},
+      {"one", kPassword, "", 0},
+      {"two", kPassword, "", 2},
+      {"o'brien", kPassword, "", 2},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.id);
+    QV_cUserDB::SetLogOff();
+    const Outcome outcome = Attempt(row.id, row.password);
+    const bool loggedOn = QString(row.notice).isEmpty();
+    EXPECT_EQ(outcome.result, loggedOn ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(outcome.stayedOpen, !loggedOn);
+    EXPECT_EQ(outcome.notice, row.notice);
+    EXPECT_EQ(QV_cUserDB::GetPermision(), row.level);
+    if (QString(row.notice) == "Password Failed") {
+      EXPECT_EQ(outcome.focus, box_.PasswordEdit());
+    } else if (QString(row.notice) == "ID Failed") {
+      EXPECT_EQ(outcome.focus, box_.IdEdit());
+    }
+  }
+}
+
+TEST_F(LogBoxTest, EnterMovesOnAndEscapeDismisses) {
+  AddAccounts();
+  bool closedByEnter = true;
+  QWidget* focusAfterIdEnter = nullptr;
+  QString typedAfterFailure;
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(box_.IdEdit(), "chief");
+    QTest::keyClick(box_.IdEdit(), Qt::Key_Return);
+    focusAfterIdEnter = box_.focusWidget();
+    QTest::keyClicks(box_.PasswordEdit(), "wrong");
+    QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+    closedByEnter = !box_.isVisible();
+    typedAfterFailure = box_.IdEdit()->text();
+    QTest::keyClick(box_.PasswordEdit(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(box_.DoModal(), QDialog::Rejected);
+  EXPECT_EQ(focusAfterIdEnter, box_.PasswordEdit());
+  EXPECT_FALSE(closedByEnter);
+  EXPECT_EQ(typedAfterFailure, "chief");  // a failure keeps what was typed
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 3);
+
+  // The next showing starts empty, after a dismissal as after a log-on.
+  QString idAtShow = "x", passwordAtShow = "x";
+  QTimer::singleShot(0, [&] {
+    idAtShow = box_.IdEdit()->text();
+    passwordAtShow = box_.PasswordEdit()->text();
+    QTest::keyClick(box_.IdEdit(), Qt::Key_Escape);
+  });
+  box_.DoModal();
+  EXPECT_EQ(idAtShow, "");
+  EXPECT_EQ(passwordAtShow, "");
+  EXPECT_EQ(box_.PasswordEdit()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(box_.PasswordEdit()->maxLength(), QV_cUserDB::kMaxPasswordLength);
+  EXPECT_EQ(box_.IdEdit()->maxLength(), QV_cUserDB::kMaxAccountIdLength);
+}
+
+TEST_F(LogBoxTest, AnEmptyTableMakesTheFirstAdministrator) {
+  const QImage picture(QString(KARV_PROGRAM_DIR) + "/Icon/login.bmp");
+  QImage shown;
+  QTimer::singleShot(0, [&] {
+    shown = box_.grab().toImage();
+    QTest::keyClick(box_.IdEdit(), Qt::Key_Escape);
+  });
+  box_.DoModal();
+  ASSERT_TRUE(box_.IsFirstAdministrator());
+  EXPECT_TRUE(box_.ConfirmEdit()->isVisible() || box_.ConfirmEdit()->isVisibleTo(&box_));
+  ASSERT_FALSE(picture.isNull());
+  // The picture is the dialog's face, the prompt strip below it.
+  EXPECT_EQ(shown.height(), picture.height() + 40);
+  EXPECT_EQ(shown.pixelColor(20, 20), picture.pixelColor(20, 20));
+  SaveShot(shown, "log_on_first_administrator");
+
+  const Outcome mismatch = Attempt("Chief ", kPassword, "Secret2");
+  EXPECT_EQ(mismatch.notice, "Password Failed");
+  EXPECT_EQ(mismatch.focus, box_.ConfirmEdit());
+  EXPECT_FALSE(QV_cUserDB::HasAccounts());
+
+  const Outcome made = Attempt("Chief ", kPassword, kPassword);
+  EXPECT_EQ(made.result, QDialog::Accepted);
+  EXPECT_EQ(made.notice, "");
+  EXPECT_EQ(QV_cUserDB::GetgUser(), "Chief");
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 0);
+  const auto rows = Sql().Query("SELECT strId, nPermision, strPwd FROM Account");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "Chief");
+  EXPECT_EQ(rows[0][1], "1");
+  EXPECT_TRUE(rows[0][2].startsWith("$argon2id$"));
+
+  // From now on it is the ordinary log-on, on the bare picture.
+  QV_cUserDB::SetLogOff();
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(box_.IdEdit(), "chief");
+    shown = box_.grab().toImage();
+    QTest::keyClick(box_.IdEdit(), Qt::Key_Escape);
+  });
+  box_.DoModal();
+  EXPECT_FALSE(box_.IsFirstAdministrator());
+  EXPECT_EQ(shown.size(), picture.size());
+  SaveShot(shown, "log_on");
+  EXPECT_EQ(Attempt("chief", kPassword).result, QDialog::Accepted);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The Live and Search pages inside the side panel: buttons they share act
+// only on the visible page, and a search runs end to end against the DVR
+// simulator: day query, hour click, minute query, minute click, play with
+// pictures in real playback windows, stop, and the maps asked for again.
+#include <QTest>
+
+#include "QV_cControlDlg.h"
+#include "QV_cLiveView.h"
+#include "QV_cSearchView.h"
+#include "QV_cTabView.h"
+#include "color_ref.h"
+#include "panel_fixture.h"
+#include "pump.h"
+#include "shots.h"
+#include "ui_thread.h"
+#include "window/QV_c264Wnd.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using dvrsim::ConnectionKind;
+
+const QPoint kPlay(37, 42), kStop(92, 42), kVolumeUp(218, 43), kAudio(120, 150);
+const QColor kGreen = ToQColor(RGB(0, 160, 0));
+const QColor kGrey = ToQColor(RGB(58, 58, 58));
+const QColor kOrange = ToQColor(RGB(255, 128, 64));
+
+// Plays the grid view's part for playbacks: a video window per enabled
+// playback channel while a playback runs.
+class PlaybackGrid : public QWidget, public QV_cRegedit {
+ public:
+  PlaybackGrid() {
+    resize(720, 480);
+    show();
+    OnInitDialog();
+  }
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == UM_PLAYBACK_STOPPED) windows.clear();
+    if (msg != UM_ADD_DVR_WINDOWS || lParam == 0 || wParam < WPARAM(QV_cUserInfo::kPlaybackSel)) return 0;
+    auto* site = FromParam<QV_cUserInfo>(lParam);
+    for (int n = 0; n < site->GetVideoChCount(int(wParam)); ++n) {
+      auto wnd = std::make_unique<QV_c264Wnd>(this);
+      wnd->SetInfo(site);
+      wnd->InitWnd(0);
+      wnd->SetSubID(site->GetChID(int(wParam), n));
+      wnd->InitEnvironment(int(wParam), QString(KARV_PROGRAM_DIR) + "/");
+      wnd->setGeometry(360 * (n % 2), 240 * (n / 2), 352, 240);
+      wnd->SetType(QV_c264Wnd::kStreamMode, this);
+      wnd->show();
+      site->Set264_Search(wnd.get(), n);
+      windows.push_back(std::move(wnd));
+    }
+    return 0;
+  }
+  std::vector<std::unique_ptr<QV_c264Wnd>> windows;
+};
+
+// The main frame's part: the search page hears when playback data starts,
+// and the audio pop-up requests are kept.
+struct MainFrame : MessageWindow {
+  MainFrame() { QV_cUserDB::SetMainWnd(this); }
+  ~MainFrame() override { QV_cUserDB::SetMainWnd(nullptr); }
+  LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
+    heard.push_back({msg, w, l});
+    if (msg == UM_PLAYBACK_DATA_STARTED && searchPage) SendTo(searchPage, UM_DVR_STATUS, w, 0);
+    return 0;
+  }
+  int Count(UINT msg) const {
+    return int(std::count_if(heard.begin(), heard.end(), [&](const QV_sHeard& h) { return h.msg == msg; }));
+  }
+  std::vector<QV_sHeard> heard;
+  QV_cSearchView* searchPage = nullptr;
+};
+
+double LitShare(const QImage& image) {
+  int lit = 0, total = 0;
+  for (int y = 4; y < image.height() - 4; y += 3) {
+    for (int x = 4; x < image.width() - 4; x += 3) {
+      const QRgb p = image.pixel(x, y);
+      lit += (qRed(p) + qGreen(p) + qBlue(p)) > 60 ? 1 : 0;
+      ++total;
+    }
+  }
+  return total ? double(lit) / total : 0.0;
+}
+
+void SetBits(dvrproto::AvailabilityMap& map, int first, int last) {
+  for (int bit = first; bit <= last; ++bit) map.bytes[std::size_t(bit / 8)] |= std::uint8_t(1 << (bit % 8));
+}
+
+class PanelPagesTest : public PanelTest {
+ protected:
+  void OpenPanel(int port) {
+    AddGroup("North");
+    AddDvr({.group = "North", .name = "Gate", .key = "k-gate", .port = port});
+    OpenFacade();
+    site_ = data_->GetInfo("k-gate");
+    panel_ = new QV_cControlDlg;
+    panel_->SetUpdateDataWnd(data_.get());
+    panel_->Create(&host_);
+    panel_->setGeometry(0, 0, 250, 900);
+    host_.resize(250, 900);
+    host_.show();
+    main_.searchPage = panel_->GetSearchView();
+    QV_cUserDB::QVMessage(UM_SELECT_DVR, 1, 0);
+  }
+  void TearDown() override {
+    if (site_) site_->DisConnect(0);
+    delete panel_;
+    grid_.reset();
+    QV_cUserInfo::SetVolumn(50);
+    PanelTest::TearDown();
+  }
+  void ChooseTab(int tab) {
+    QV_cTabView* tabs = panel_->GetTabView();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tabs->TabRights()[std::size_t(tab)] - 6, 10));
+  }
+  // A press and release through the window on a point of page.
+  void Click(QWidget* page, QPoint p) {
+    const QPoint at = page->mapTo(&host_, p);
+    QTest::mousePress(host_.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(host_.windowHandle(), Qt::LeftButton, {}, at);
+  }
+  static QColor At(QWidget* page, QPoint p) { return page->grab().toImage().pixelColor(p); }
+
+  QWidget host_;
+  MainFrame main_;
+  QV_cControlDlg* panel_ = nullptr;
+  QV_cUserInfo* site_ = nullptr;
+  std::unique_ptr<PlaybackGrid> grid_;
+};
+
+TEST_F(PanelPagesTest, SharedButtonsActOnlyOnTheVisiblePage) {
+  OpenPanel(1);  // nothing listens there: a live connect would be counted as failed
+  QV_cSearchView* search = panel_->GetSearchView();
+  QV_cLiveView* live = panel_->GetLiveView();
+  site_->m_nStatus = 12;
+  site_->m_nStartHour = 10;
+  site_->m_nStartMinute = 30;
+  site_->m_bPlayData = 1;
+  QV_cUserDB::QVMessage(UM_DVR_STATUS, WPARAM(site_->GetID()), 12);
+  ChooseTab(2);
+  ASSERT_TRUE(search->isVisible());
+  ASSERT_FALSE(live->isVisible());
+
+  // Volume up on the search page changes the shared volume once; both wedges show it.
+  QV_cUserInfo::SetVolumn(50);
+  EXPECT_EQ(At(search, {179, 49}), kGrey);
+  Click(search, kVolumeUp);
+  EXPECT_EQ(QV_cUserInfo::GetVolumn(), 55);
+  EXPECT_EQ(At(search, {179, 49}), kGreen);
+  EXPECT_EQ(At(live, {179, 49}), kGreen);
+
+  // The audio request asks for the playback pop-up, and only once.
+  Click(search, kAudio);
+  ASSERT_EQ(main_.Count(UM_AUDIO_POPUP), 1);
+  EXPECT_EQ(main_.heard.back().l, 1);
+
+  // Play on the search page asks for a playback and never connects live.
+  site_->m_bPlayData = 0;
+  Click(search, kPlay);
+  EXPECT_EQ(site_->m_bPendingPlay, 1) << "waits for the search connection";
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_EQ(site_->m_nConnectFail, 0);
+  EXPECT_EQ(site_->m_nPending, -1);
+  site_->m_bPendingPlay = 0;
+  site_->m_nStatus = 0;
+}
+
+TEST_F(PanelPagesTest, SearchAndPlayBackEndToEnd) {
+  const QDate today = QDate::currentDate();
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream, .rateCode = 1, .playbackSeconds = 60});
+  SetBits(config.hourMap, 107, 117);    // 10:00 to about 11:00
+  SetBits(config.minuteMap, 128, 171);  // minutes 30 to 40
+  config.dayMask = 1u << (today.day() - 1);
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+  grid_ = std::make_unique<PlaybackGrid>();
+  OpenPanel(dvr.Port());
+  QV_cSearchView* search = panel_->GetSearchView();
+  const auto lines = [&] { return dvr.ReceivedLines(ConnectionKind::Search); };
+  const std::string dayQuery =
+      "search -c -1 " + std::to_string(today.year()) + " " + std::to_string(today.month()) + " " + std::to_string(today.day()) + "\n";
+  const std::string minuteQuery = dayQuery.substr(0, dayQuery.size() - 1) + " 10\n";
+
+  site_->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 2 && site_->m_nPending == -1; }));
+  // Choosing the tab asks for the day: the search connection opens and sends it.
+  ChooseTab(2);
+  ASSERT_TRUE(PumpUntil([&] { return site_->m_pHourMap.size() == 32 && site_->GetStatus() == 12; }));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"login admin 1234 \n", dayQuery}));
+  EXPECT_EQ(site_->m_dwDayMask, config.dayMask);
+  // With the connection up and no hour chosen the query is only prepared.
+  search->SendSearchQuery();
+  PumpUntil([] { return false; }, 200ms);
+  EXPECT_EQ(lines().size(), 2u);
+
+  // An hour click asks for that hour's minutes.
+  EXPECT_EQ(At(search, {40, 300}), kGrey);
+  EXPECT_EQ(At(search, {40, 359}), kOrange);
+  Click(search, {40, 358});
+  EXPECT_EQ(site_->m_nStartHour, 10);
+  ASSERT_TRUE(PumpUntil([&] { return site_->m_pMinuteMap.size() == 32; }));
+  EXPECT_EQ(lines().back(), minuteQuery);
+  EXPECT_FALSE(search->childAt(kPlay)->isEnabled()) << "no minute chosen yet";
+  Click(search, {90, 374});
+  EXPECT_EQ(site_->m_nStartMinute, 30);
+  ASSERT_TRUE(search->childAt(kPlay)->isEnabled());
+  EXPECT_EQ(At(search, {90, 389}), kOrange);
+  SaveShot(search->grab().toImage(), "search_tab");
+
+  // Play: pictures arrive in the playback windows.
+  Click(search, kPlay);
+  ASSERT_TRUE(PumpUntil([&] { return grid_->windows.size() == 4; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (auto& wnd : grid_->windows) {
+          if (wnd->GetStats().shown < 3) return false;
+        }
+        return true;
+      },
+      20s));
+  for (auto& wnd : grid_->windows) EXPECT_GT(LitShare(wnd->grab().toImage()), 0.3);
+  SaveShot(grid_->grab().toImage(), "search_playback");
+  ASSERT_TRUE(PumpUntil([&] { return search->childAt(kStop)->isEnabled(); })) << "stop once data flows";
+  EXPECT_FALSE(search->childAt(kPlay)->isEnabled());
+
+  // Stop: both maps come back for the hour where the playback started.
+  Click(search, kStop);
+  EXPECT_EQ(site_->GetPlayBack(), 0);
+  EXPECT_TRUE(grid_->windows.empty());
+  ASSERT_TRUE(PumpUntil([&] { return site_->m_pHourMap.size() == 32 && site_->m_pMinuteMap.size() == 32; }));
+  const auto after = lines();
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[after.size() - 2], dayQuery);
+  EXPECT_EQ(after.back(), minuteQuery);
+  EXPECT_EQ(At(search, {40, 359}), kOrange);
+  EXPECT_EQ(At(search, {90, 389}), kOrange);
+  EXPECT_TRUE(search->childAt(kPlay)->isEnabled()) << "the same start again";
+
+  ChooseTab(1);
+  SaveShot(host_.grab().toImage(), "control_panel_live");
+}
+
+}  // namespace
