@@ -76,6 +76,8 @@ class QV_cUserDB {
   static void ClearWindowList();
   // Windows on the list, empty slots not counted (for diagnostics and tests).
   static int RegisteredCount();
+  // The listed windows in join order, empty slots left out (the same use).
+  static std::vector<MessageWindow*> RegisteredWindows();
 
   // ---- program folder, recording folder, status pictures ------------------
 
