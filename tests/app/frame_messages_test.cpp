@@ -79,6 +79,14 @@ TEST_F(FrameMessagesTest, AnswersFromTheFacadeAndTheWindowsState) {
   EXPECT_EQ(Send(UM_QUERY_CONTROL_BAR), 0);
   QV_cUserDB::QVMessage(UM_BTN_POPUP, UM_BTN_POPUP, 0);
   EXPECT_EQ(Send(UM_QUERY_CONTROL_BAR), 1);
+  // Relays: the save notice to the alarm strip; a playback failure posted
+  // for a site that is gone since reaches no panel.
+  Send(UM_SAVE_COMPLETE_NOTICE, 3, 4);
+  EXPECT_EQ(frame.GetAlarmView()->Notice().NoticeText(), "Search data save complete!!");
+  QV_cUserInfo gone(nullptr, 99);
+  Send(UM_PLAYBACK_FAILED, AsWParam(&gone));
+  Send(UM_PLAYBACK_DATA_STARTED, AsWParam(&gone));
+
   QV_cMenuButton* mute = frame.GetMenuView()->Button(QV_cMenuView::kMute);
   for (int expected : {1, 0}) {
     QV_cUserDB::QVMessage(UM_BTN_MUTE, UM_BTN_MUTE, 0);
