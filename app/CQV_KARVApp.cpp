@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QScreen>
 
 #include "CMainFrame.h"
 #include "operator_notices.h"
@@ -20,6 +21,9 @@ bool CQV_KARVApp::InitInstance() {
     m_pMainWnd.reset();
     return false;
   }
+  // Maximised: the window manager does it; without one (a kiosk, a bare X
+  // server) the window still covers the screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) m_pMainWnd->setGeometry(screen->availableGeometry());
   m_pMainWnd->showMaximized();
   return true;
 }

@@ -86,6 +86,7 @@ LRESULT QV_cMenuView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void QV_cMenuView::OnTimer() {
+  if (QV_cUserDB::IsClosing()) return;  // the main window is going
   // What the clock covers now and what the new second will cover.
   const QFontMetrics metrics(m_hClockFont);
   const QString text = tool_bar::ClockText(QDateTime::currentDateTime());
@@ -108,6 +109,7 @@ void QV_cMenuView::OnTimer() {
 // ---- buttons --------------------------------------------------------------------
 
 void QV_cMenuView::OnSession() {
+  if (QV_cUserDB::IsClosing()) return;
   if (!m_pLogBox) m_pLogBox = new QV_cLogBox(this);
   if (m_pLogBox->isVisible()) return;
   if (QV_cUserDB::GetPermision() > 2) {

@@ -15,18 +15,13 @@
 // per second per window, the process's CPU time per shown frame over the
 // steady 20 s before the restart (compare with the video library's wall
 // benchmark), and how long the reconnection took.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -34,7 +29,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -44,6 +38,7 @@
 #include "QV_cUpdateData.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "dvrsim_process.h"
 #include "qv_messages.h"
 #include "sql_database.h"
 #include "window/QV_c264Wnd.h"
@@ -51,7 +46,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kChannels = 16;
+constexpr int kChannels = DvrsimProcess::kChannels;
 constexpr QSize kFrameSize(1580, 1060);  // grid cells of 320 x 213, as the wall's 320 x 240
 constexpr auto kProbePeriod = std::chrono::milliseconds(5);
 constexpr auto kPhase = std::chrono::seconds(60);
@@ -79,68 +74,6 @@ bool RunLoopUntil(Pred done, std::chrono::seconds limit) {
   }
   return true;
 }
-
-std::uint16_t FreePortPair() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t length = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    const std::uint16_t port = ntohs(addr.sin_port);
-    if (port < 65000) return port;
-  }
-  return 0;
-}
-
-// The DVR simulator program: 16 D1 cameras at 30 fps on a fixed port pair,
-// so a restart takes the same ports again.
-class Simulator {
- public:
-  explicit Simulator(std::uint16_t port) : port_(port) {}
-  ~Simulator() { Stop(); }
-  bool Start() {
-    const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/d1_ntsc.264";
-    process_ = std::make_unique<QProcess>();
-    process_->setProgram(QString(KARV_PROGRAM_DIR) + "/dvrsim");
-    process_->setArguments({"--port", QString::number(port_), "--channels", QString::number(kChannels), "--user",
-                            "admin", "--password", "1234", "--stream", QString::fromStdString(stream.string()),
-                            "--fps", "30", "--report-period", "0"});
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->setStandardOutputFile(QProcess::nullDevice());
-    process_->start();
-    return process_->waitForStarted(5000) && WaitListening();
-  }
-  void Stop() {
-    if (!process_) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) process_->kill();
-    process_.reset();
-  }
-
- private:
-  bool WaitListening() const {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      addr.sin_port = htons(port_);
-      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-      ::close(fd);
-      if (up) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  std::uint16_t port_;
-  std::unique_ptr<QProcess> process_;
-};
 
 // The UI thread's latency: a thread posts a timestamped event every 5 ms;
 // the receiver, on the UI thread, notes how late it runs.
@@ -220,15 +153,14 @@ std::uint64_t Shown(const QV_cFormView& grid) {
 
 void BM_MainWindowLatency16xD1(benchmark::State& state) {
   QTemporaryDir dir;
-  const std::uint16_t port = FreePortPair();
-  if (!port || !MakeProgramFolder(dir.path(), port)) return state.SkipWithError("no program folder");
+  DvrsimProcess dvr;
+  if (!dvr.Port() || !MakeProgramFolder(dir.path(), dvr.Port())) return state.SkipWithError("no program folder");
   qputenv("KARV_HOME", dir.path().toUtf8());
   const QString administrator[3] = {"bench", "", "0"};
   QV_cUserDB::SetLogOn(administrator);
   // The first tick's session handling asks "Log out?": declined.
   QV_cUserDB::SetConfirmHook([](const QString&, const QString&) { return false; });
   QV_cUserDB::SetNoticeHook([](const QString&) {});
-  Simulator dvr(port);
   if (!dvr.Start()) return state.SkipWithError("dvrsim did not start");
 
   for (auto _ : state) {

@@ -304,7 +304,8 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   ClickAt(save, {7, 7});
   ASSERT_TRUE(quay->GetLiveSave());
   Shot("07_recording");
-  RunEvents(3000);
+  const auto shownAtStart = Windows(quay->GetID())[0]->GetStats().shown;
+  ASSERT_TRUE(WaitFor([&] { return Windows(quay->GetID())[0]->GetStats().shown > shownAtStart + 60; }, 30000));
   ClickAt(save, {7, 7});
   EXPECT_FALSE(quay->GetLiveSave());
   std::vector<std::filesystem::path> recordings;
@@ -422,7 +423,8 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   EXPECT_TRUE(questions_.empty());
   EXPECT_EQ(frame.GetUpdateData(), nullptr);
   EXPECT_TRUE(WaitFor([&] { return dvr_->OpenConnections() == 0; }, 20000));
-  EXPECT_TRUE(notices_.size() <= 2) << notices_.front().toStdString();
+  // What the operator was told on the way: the upload's outcome only.
+  EXPECT_EQ(notices_, std::vector<QString>{"Successful update"});
 }
 
 }  // namespace
