@@ -3,13 +3,31 @@
 
 add_library(karv_options INTERFACE)
 target_compile_options(karv_options INTERFACE -Wall -Wextra)
-if(KARV_SANITIZE)
+if(KARV_SANITIZE STREQUAL "thread")
+  target_compile_options(karv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_link_options(karv_options INTERFACE -fsanitize=thread)
+elseif(KARV_SANITIZE)
   target_compile_options(karv_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   target_link_options(karv_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(KARV_FUZZ)
+  # Coverage for libFuzzer in everything the fuzz targets reach.
+  target_compile_options(karv_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 set(CMAKE_AUTOMOC ON)
+
+# Unity builds: the sources of a target are compiled a few at a time in one
+# translation unit, which saves parsing the same headers again and again.
+# Names in anonymous namespaces must therefore be unique within a target; a
+# file that cannot share its unit sets SKIP_UNITY_BUILD_INCLUSION.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
 
 # karv_sources(<var> <dir>): every .cpp/.h under dir, except those of a
 # subfolder that builds a target of its own (has a CMakeLists.txt).

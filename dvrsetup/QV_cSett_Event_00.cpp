@@ -6,6 +6,7 @@
 #include "color_ref.h"
 #include "page_style.h"
 
+using page_style::kRowStep;
 using page_style::DrawTextAt;
 using page_style::HLine;
 using page_style::Tr;
@@ -13,7 +14,6 @@ using page_style::VLine;
 
 namespace {
 
-constexpr int kRowStep = 19;
 constexpr int kTableX = 10;  // the table is drawn 10 pixels in from the corner
 constexpr int kTableY = 10;
 

@@ -19,20 +19,20 @@ constexpr int kGroupHeight = 190;
 constexpr int kLabelX = 20;
 constexpr int kFieldX = 140;
 constexpr int kFirstRow = 30;
-constexpr int kRowStep = 30;
+constexpr int kNetworkRowStep = 30;
 constexpr int kFieldWidth = 420;
 constexpr int kFieldHeight = 21;
 
 QLineEdit* MakeEdit(QWidget* group, int row, std::size_t room) {
   auto* edit = new QLineEdit(group);
-  edit->setGeometry(kFieldX, kFirstRow + kRowStep * row, kFieldWidth, kFieldHeight);
+  edit->setGeometry(kFieldX, kFirstRow + kNetworkRowStep * row, kFieldWidth, kFieldHeight);
   edit->setValidator(new RoomValidator(room, edit));
   return edit;
 }
 
 void Label(QWidget* group, int row, const char* text) {
   auto* label = new QLabel(Tr(text), group);
-  label->setGeometry(kLabelX, kFirstRow + kRowStep * row + 3, kFieldX - kLabelX - 5, 16);
+  label->setGeometry(kLabelX, kFirstRow + kNetworkRowStep * row + 3, kFieldX - kLabelX - 5, 16);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ QV_cSett_Network::QV_cSett_Network(QWidget* parent)
   Label(m_grMail, 3, "Sender");
   Label(m_grMail, 4, "Receiver");
   m_chkMail->setGeometry(kFieldX, kFirstRow + 3, 16, 16);
-  m_chkDns->setGeometry(kFieldX, kFirstRow + kRowStep + 3, 16, 16);
+  m_chkDns->setGeometry(kFieldX, kFirstRow + kNetworkRowStep + 3, 16, 16);
 
   connect(m_chkMail, &QCheckBox::clicked, this, [this] { CheckApply(); });
   connect(m_chkDns, &QCheckBox::clicked, this, [this] { UseDns(); });

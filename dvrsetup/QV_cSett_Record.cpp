@@ -8,6 +8,7 @@
 #include "page_style.h"
 #include "setting_lists.h"
 
+using page_style::kRowStep;
 using page_style::DrawTextAt;
 using page_style::Tr;
 
@@ -20,7 +21,6 @@ enum Col { kRate, kQuality, kDwell };
 constexpr int kListX = 139;
 constexpr int kListY = 90;
 constexpr int kColStep = 100;
-constexpr int kRowStep = 19;
 constexpr int kListWidth = 95;
 constexpr int kListHeight = 19;
 

@@ -8,6 +8,7 @@
 #include "text_field.h"
 #include "setting_lists.h"
 
+using page_style::kRowStep;
 using page_style::DrawTextAt;
 using page_style::HLine;
 using page_style::SelectQuietly;
@@ -17,7 +18,6 @@ using page_style::VLine;
 
 namespace {
 
-constexpr int kRowStep = 19;
 // The table is drawn 10 pixels in from the page's corner.
 constexpr int kTableX = 10;
 constexpr int kTableY = 10;

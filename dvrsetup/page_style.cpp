@@ -36,7 +36,6 @@ void HLine(QPainter& p, int x0, int x1, int y) { p.drawLine(x0, y, x1 - 1, y); }
 void VLine(QPainter& p, int x, int y0, int y1) { p.drawLine(x, y0, x, y1 - 1); }
 
 void DrawChannelRows(QPainter& p, const QV_cDvrInfo* info, int rows, const ChannelRows& where) {
-  constexpr int kRowStep = 19;
   constexpr int kRows = 16;
   for (int i = 1; i <= kRows + 1; ++i) {
     p.setPen(ToQColor(kGreyText));

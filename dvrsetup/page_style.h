@@ -15,6 +15,9 @@ class QWidget;
 
 namespace page_style {
 
+// Pitch of the rows in every setting table.
+inline constexpr int kRowStep = 19;
+
 constexpr COLORREF kBackground = RGB(236, 233, 216);
 constexpr COLORREF kGreyText = RGB(172, 169, 153);  // rows the DVR does not have
 constexpr COLORREF kBlackText = RGB(0, 0, 0);

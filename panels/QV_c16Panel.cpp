@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int kFirstImage = 200;  // channel i shows images 200 + 5i (off) and 201 + 5i (on)
-constexpr int kButtonSize = 20;
+constexpr int kChannelImageFirst = 200;  // channel i shows images 200 + 5i (off) and 201 + 5i (on)
+constexpr int kChannelButtonSize = 20;
 
-QPoint ButtonPlace(int i) { return {6 + 24 * (i % 8), i < 8 ? 2 : 25}; }
+QPoint ChannelButtonPlace(int i) { return {6 + 24 * (i % 8), i < 8 ? 2 : 25}; }
 
 }  // namespace
 
@@ -30,9 +30,9 @@ void QV_c16Panel::OnInitDialog() {
   for (int i = 0; i < kChannels; ++i) {
     auto* button = new QV_cButton(this);
     button->SetMessage(UM_BTN_CHANNEL_01 + i);
-    button->SetImageButton(kFirstImage + 5 * i);
+    button->SetImageButton(kChannelImageFirst + 5 * i);
     button->SetButtonText(" ");  // a toggle
-    button->setGeometry(QRect(ButtonPlace(i), QSize(kButtonSize, kButtonSize)));
+    button->setGeometry(QRect(ChannelButtonPlace(i), QSize(kChannelButtonSize, kChannelButtonSize)));
     button->show();
     m_pBtnChannel[i] = button;
   }

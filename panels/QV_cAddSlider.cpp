@@ -4,22 +4,22 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "button/QV_cButton.h"
 #include "channel_rules.h"
 #include "color_ref.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 
 namespace {
 
-constexpr int kImage = 20;  // 20 off, 21 on
-constexpr int kButtonSize = 16;
-constexpr COLORREF kInk = RGB(0, 160, 0);
+constexpr int kAudioImage = 20;  // 20 off, 21 on
+constexpr int kAudioButtonSize = 16;
+constexpr COLORREF kAudioInk = RGB(0, 160, 0);
 
-QPoint ButtonPlace(int i) { return i < 8 ? QPoint(40, 23 + 18 * i) : QPoint(133, 23 + 18 * (i - 8)); }
+QPoint AudioButtonPlace(int i) { return i < 8 ? QPoint(40, 23 + 18 * i) : QPoint(133, 23 + 18 * (i - 8)); }
 
 }  // namespace
 
@@ -44,13 +44,13 @@ QV_cAddSlider::~QV_cAddSlider() {
 void QV_cAddSlider::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
   InitObject();
-  SetDefaultPen(PS_SOLID, 1, kInk);
+  SetDefaultPen(PS_SOLID, 1, kAudioInk);
   for (int i = 0; i < kChannels; ++i) {
     auto* button = new QV_cButton(this);
     button->SetMessage(UM_BTN_AUDIO_CH_01 + i);
     button->SetButtonText(" ");
-    button->SetImageButton(kImage);
-    button->setGeometry(QRect(ButtonPlace(i), QSize(kButtonSize, kButtonSize)));
+    button->SetImageButton(kAudioImage);
+    button->setGeometry(QRect(AudioButtonPlace(i), QSize(kAudioButtonSize, kAudioButtonSize)));
     button->show();
     m_pBtnAudioCh[i] = button;
   }
@@ -118,10 +118,10 @@ void QV_cAddSlider::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics = painter.fontMetrics();
     painter.fillRect(QRect(QPoint(x, y), QSize(metrics.horizontalAdvance(text), metrics.height())),
                      ToQColor(GetColor_01()));
-    painter.setPen(ToQColor(kInk));
+    painter.setPen(ToQColor(kAudioInk));
     DrawTextAt(painter, x, y, text);
   };
-  write(57, 4, QV_cMultiLanguage::GetTrans(QStringLiteral("Enable Audio")));
+  write(57, 4, PanelText("Enable Audio"));
   for (int i = 0; i < 8; ++i) {
     write(15, 25 + 18 * i, QString::number(i + 1));
     write(101, 25 + 18 * i, QString::asprintf("%2d", i + 9));

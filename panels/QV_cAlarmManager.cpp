@@ -5,7 +5,7 @@
 
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
-#include "color_ref.h"
+#include "alarm_band.h"
 #include "operator_rights.h"
 #include "qv_messages.h"
 
@@ -18,13 +18,8 @@ QV_cAlarmManager::~QV_cAlarmManager() = default;
 
 void QV_cAlarmManager::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  setPalette(palette);
-  setAutoFillBackground(true);
-  m_hFont = font();
-  m_hFont.setPixelSize(48);
-  m_hFont.setBold(true);
+  alarmband::MakeBlack(this);
+  m_hFont = alarmband::NoticeFont(font());
   m_pSearch = new QPushButton(QV_cMultiLanguage::GetTrans("Search Event Log..."), this);
   m_pSearch->setAutoDefault(false);
   QObject::connect(m_pSearch, &QPushButton::clicked, this, [this] { OnBnClickLog(); });
@@ -56,12 +51,7 @@ void QV_cAlarmManager::OnTimer(int id) {
 }
 
 void QV_cAlarmManager::Apply(const AlarmNotice::Step& step, int firstTickMs) {
-  switch (step.timer) {
-    case AlarmNotice::Timer::Start: m_timer.start(firstTickMs); break;
-    case AlarmNotice::Timer::Restart: m_timer.start(AlarmNotice::kTickMs); break;
-    case AlarmNotice::Timer::Stop: m_timer.stop(); break;
-    case AlarmNotice::Timer::Keep: break;
-  }
+  alarmband::ApplyTimer(m_timer, step, firstTickMs);
   if (step.repaint) update();  // the twin keeps no event: clearEvent does not concern it
 }
 
@@ -72,15 +62,7 @@ void QV_cAlarmManager::resizeEvent(QResizeEvent*) {
 void QV_cAlarmManager::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  painter.setPen(ToQColor(m_notice.Bright() ? 0x0000FF : 0x000050));
-  painter.setFont(m_hFont);
-  const QRect notice =
-      painter.boundingRect(QRect(15, 20, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_notice.NoticeText());
-  painter.drawText(notice, Qt::AlignLeft | Qt::AlignTop, m_notice.NoticeText());
-  if (!m_notice.DetailText().isEmpty()) {
-    painter.drawText(QRect(notice.right() + 25, 20, width(), height()), Qt::AlignLeft | Qt::AlignTop,
-                     ": " + m_notice.DetailText());
-  }
+  alarmband::DrawNotice(painter, m_notice, m_hFont, /*detailWhenEmpty=*/false);
 }
 
 void QV_cAlarmManager::OnBnClickLog() {

@@ -6,16 +6,14 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
+#include "alarm_band.h"
 #include "color_ref.h"
 #include "operator_rights.h"
 #include "qv_messages.h"
 
 namespace {
 
-constexpr COLORREF kBright = 0x0000FF;   // red
-constexpr COLORREF kDark = 0x000050;     // dark red
 constexpr COLORREF kTimeColour = 0x4080FF;  // orange
-constexpr int kTextX = 15, kTextY = 20;
 constexpr int kTimeWidth = 135;
 
 }  // namespace
@@ -29,13 +27,8 @@ QV_cAlarmView::~QV_cAlarmView() = default;
 
 void QV_cAlarmView::OnInitialUpdate() {
   QV_cRegedit::OnInitialUpdate();
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  setPalette(palette);
-  setAutoFillBackground(true);
-  m_hFont = font();
-  m_hFont.setPixelSize(48);
-  m_hFont.setBold(true);
+  alarmband::MakeBlack(this);
+  m_hFont = alarmband::NoticeFont(font());
 
   m_pSearch = new QPushButton(QV_cMultiLanguage::GetTrans("Search Event Log..."), this);
   m_pSearch->setProperty("ctrlId", int(kSearchLog));
@@ -45,7 +38,9 @@ void QV_cAlarmView::OnInitialUpdate() {
   m_btnPrev = new QPushButton(QString(QChar(0x226A)), this);
   m_btnPlay = new QPushButton(QString(QChar(0x25B6)), this);
   m_btnNext = new QPushButton(QString(QChar(0x226B)), this);
-  for (QPushButton* b : {m_btnPrev, m_btnPlay, m_btnNext}) b->hide();
+  QObject::connect(m_btnPrev, &QPushButton::clicked, this, [this] { OnBnClickPrev(); });
+  QObject::connect(m_btnPlay, &QPushButton::clicked, this, [this] { OnBnClickPlay(); });
+  QObject::connect(m_btnNext, &QPushButton::clicked, this, [this] { OnBnClickNext(); });
   resizeEvent(nullptr);
 }
 
@@ -83,12 +78,7 @@ void QV_cAlarmView::OnTimer(int id) {
 }
 
 void QV_cAlarmView::Apply(const AlarmNotice::Step& step, int firstTickMs) {
-  switch (step.timer) {
-    case AlarmNotice::Timer::Start: m_timer.start(firstTickMs); break;
-    case AlarmNotice::Timer::Restart: m_timer.start(AlarmNotice::kTickMs); break;
-    case AlarmNotice::Timer::Stop: m_timer.stop(); break;
-    case AlarmNotice::Timer::Keep: break;
-  }
+  alarmband::ApplyTimer(m_timer, step, firstTickMs);
   if (step.clearEvent) Add_Event(0, 0, QString(), QString(), 1);
   if (step.repaint) update();
 }
@@ -115,13 +105,7 @@ void QV_cAlarmView::paintEvent(QPaintEvent*) {
     if (m_btnPlay) m_btnPlay->setEnabled(false);
     return;
   }
-  painter.setPen(ToQColor(m_notice.Bright() ? kBright : kDark));
-  painter.setFont(m_hFont);
-  const QRect notice = painter.boundingRect(QRect(kTextX, kTextY, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                                            m_notice.NoticeText());
-  painter.drawText(notice, Qt::AlignLeft | Qt::AlignTop, m_notice.NoticeText());
-  const QString detail = ": " + m_notice.DetailText();
-  painter.drawText(QRect(notice.right() + 25, kTextY, width(), height()), Qt::AlignLeft | Qt::AlignTop, detail);
+  alarmband::DrawNotice(painter, m_notice, m_hFont, /*detailWhenEmpty=*/true);
   if (Get_Event_playTime() == 0) return;
   painter.setFont(font());
   painter.setPen(ToQColor(kTimeColour));

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "QV_cControlDlg.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "auto_reconnect.h"
@@ -14,19 +13,18 @@
 #include "keep_alive.h"
 #include "operator_rights.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
-#include "site_text.h"
 #include "ui_thread.h"
 
 namespace {
 
 enum Icon { kFolderClose, kFolderOpen, kConnectNo, kConnectIng, kConnectYes };
-const char* const kIconFiles[QV_cConnectView::kIconCount] = {"folder_close16.bmp", "folder_open16.bmp",
+const char* const kRowIconFiles[QV_cConnectView::kIconCount] = {"folder_close16.bmp", "folder_open16.bmp",
                                                              "connect_no.bmp", "connect_ing.bmp", "connect_yes.bmp"};
 const char* const kLocationGroup = "00-517-3920";  // the reserved name of the location group
 
 constexpr int kRowHeight = TreeRows::kRowHeight;
-
 constexpr int kIconSize = 16;
 
 // Row icons are drawn 16 x 16 whatever their file's size: stretched once here.
@@ -59,8 +57,7 @@ void QV_cConnectView::OnInitDialog() {
   SetSelPen(PS_SOLID, 1, RGB(226, 226, 112));
   m_brStrip = QBrush(ToQColor(RGB(170, 182, 170)));
   m_brThumb = QBrush(ToQColor(RGB(60, 70, 60)));
-  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kIconFiles[i]));
-  setMouseTracking(false);
+  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kRowIconFiles[i]));
   if (QV_cUpdateData* data = Data()) {
     m_pKeepAlive = std::make_unique<KeepAlive>(*data);
     m_pKeepAlive->Start();
@@ -79,14 +76,6 @@ QString QV_cConnectView::GetKind(const QString& code) {
   return "Failure [QV_cConnectView::GetKind]";
 }
 
-std::vector<int> QV_cConnectView::GroupCounts() const {
-  std::vector<int> counts;
-  if (QV_cUpdateData* data = Data()) {
-    for (int g = 0; g < data->GetGroupCount(); ++g) counts.push_back(data->GetGroupCount(g));
-  }
-  return counts;
-}
-
 namespace {
 
 std::vector<int> CountsOf(const QV_cConnectView::SitesByGroup& byGroup) {
@@ -96,6 +85,11 @@ std::vector<int> CountsOf(const QV_cConnectView::SitesByGroup& byGroup) {
 }
 
 }  // namespace
+
+std::vector<int> QV_cConnectView::GroupCounts() const {
+  QV_cUpdateData* data = Data();
+  return data ? CountsOf(data->SitesByGroup()) : std::vector<int>();
+}
 
 int QV_cConnectView::GetRowCount() const { return m_rows.RowCount(GroupCounts()); }
 
@@ -148,7 +142,7 @@ void QV_cConnectView::DrawRow(QPainter& painter, int top, int row, const SitesBy
     const QString name = data->GetGroupName(item.group);
     if (name.compare(kLocationGroup, Qt::CaseInsensitive) == 0) {
       painter.setPen(ToQColor(RGB(255, 128, 128)));
-      DrawTextAt(painter, 40, top + 2, QV_cMultiLanguage::GetTrans("Location"));
+      DrawTextAt(painter, 40, top + 2, PanelText("Location"));
       return;
     }
     painter.setPen(ToQColor(RGB(204, 204, 46)));

@@ -7,10 +7,7 @@
 #include <QTableWidget>
 
 #include "QV_cConnectView.h"
-#include "QV_cLiveView.h"
 #include "menu/QV_cMenuManager.h"
-#include "QV_cMultiLanguage.h"
-#include "QV_cSearchView.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitterControl.h"
 #include "QV_cTabView.h"
@@ -19,6 +16,7 @@
 #include "color_ref.h"
 #include "operator_rights.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 
 namespace {
@@ -30,8 +28,6 @@ constexpr QSize kTemplateSize{241, 427};  // the panel's first size, before its 
 constexpr WPARAM kPopupUser = 1, kPopupGroup = 2, kPopupDvr = 3, kPopupGroupByKey = 4, kPopupDvrByKey = 5,
                  kPopupUserOther = 6;
 constexpr LPARAM kShowPlacement = 64;
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -72,7 +68,7 @@ void QV_cControlDlg::OnInitDialog() {
 
 void QV_cControlDlg::SetUpCommentList() {
   m_listComment = new QTableWidget(0, 2, this);
-  m_listComment->setHorizontalHeaderLabels({Tr("DVR_"), Tr("Comment")});
+  m_listComment->setHorizontalHeaderLabels({PanelText("DVR_"), PanelText("Comment")});
   m_listComment->setColumnWidth(0, 60);
   m_listComment->setColumnWidth(1, 150);
   m_listComment->verticalHeader()->hide();
@@ -140,39 +136,39 @@ void QV_cControlDlg::OnSize(int w, int h) {
   ShowSubView(layout.pages);
 }
 
+QWidget* QV_cControlDlg::CurrentPage() const {
+  switch (m_pTabView->GetCurTab()) {
+    case 0: return m_pConnectView;
+    case 1: return m_pLiveView;
+    case 2: return m_pSearchView;
+    default: return nullptr;
+  }
+}
+
+void QV_cControlDlg::ShowOnly(QWidget* shown) {
+  for (QWidget* page : Pages()) page->setVisible(page == shown);
+  m_pMapBox->setVisible(shown == m_pConnectView);
+}
+
 void QV_cControlDlg::ShowSubView(const QRect& pages) {
   m_pConnectView->setGeometry(TreeRectIn(pages));
   m_pLiveView->setGeometry(pages);
   m_pSearchView->setGeometry(pages);
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: break;
-  }
-  if (shown) {
-    for (QWidget* page : Pages()) page->setVisible(page == shown);
-    m_pMapBox->setVisible(shown == m_pConnectView);
+  if (QWidget* shown = CurrentPage()) {
+    ShowOnly(shown);
     shown->update();
   }
   m_listComment->setGeometry(CommentRectBelow(pages, height()));
 }
 
 void QV_cControlDlg::ShowSubView() {
-  QWidget* shown = nullptr;
-  switch (m_pTabView->GetCurTab()) {
-    case 0: shown = m_pConnectView; break;
-    case 1: shown = m_pLiveView; break;
-    case 2: shown = m_pSearchView; break;
-    default: return;
-  }
+  QWidget* shown = CurrentPage();
+  if (!shown) return;
   if (shown->isVisible()) {
     shown->update();
     if (shown == m_pConnectView) return;
   }
-  for (QWidget* page : Pages()) page->setVisible(page == shown);
-  m_pMapBox->setVisible(shown == m_pConnectView);
+  ShowOnly(shown);
 }
 
 void QV_cControlDlg::ShowSubView(int delta) {
@@ -187,9 +183,7 @@ void QV_cControlDlg::ShowSubView(int delta) {
   page.setBottom(std::max(page.top() - 1, tree.bottom()));
   m_pLiveView->setGeometry(page);
   m_pSearchView->setGeometry(page);
-  for (QWidget* p : Pages()) {
-    if (p->isVisible()) p->update();
-  }
+  if (QWidget* shown = CurrentPage()) shown->update();
   QRect list = layout.comments;
   list.setTop(std::min(list.bottom() + 1, list.top() + m_nSplitShift));
   m_listComment->setGeometry(list);
@@ -205,7 +199,7 @@ void QV_cControlDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   painter.setPen(ToQColor(RGB(0, 255, 0)));
-  DrawTextAt(painter, 34, 110, Tr("Map Viewer  ( Only Live )"));
+  DrawTextAt(painter, 34, 110, PanelText("Map Viewer  ( Only Live )"));
 }
 
 // ---- messages ------------------------------------------------------------------------

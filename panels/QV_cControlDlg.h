@@ -14,15 +14,15 @@
 #include <array>
 #include <memory>
 
+#include "QV_cLiveView.h"
 #include "QV_cRegedit.h"
+#include "QV_cSearchView.h"
 #include "panel_layout.h"
 
 class QCheckBox;
 class QTableWidget;
 class QV_cConnectView;
-class QV_cLiveView;
 class QV_cMenuManager;
-class QV_cSearchView;
 class QV_cSelected;
 class QV_cSplitterControl;
 class QV_cTabView;
@@ -70,6 +70,8 @@ class QV_cControlDlg : public QWidget, public QV_cRegedit {
   void OnInitDialog();
   void SetUpCommentList();
   void OnSize(int w, int h);
+  QWidget* CurrentPage() const;  // the current tab's page
+  void ShowOnly(QWidget* page);   // that page visible, the others hidden; the map box with the tree
   void ShowSubView(const QRect& pages);  // lays the pages out for the current tab
   void ShowSubView();                    // the tab changed
   void ShowSubView(int delta);           // the splitter moved by delta

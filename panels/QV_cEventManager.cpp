@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr COLORREF kBackground = 0xFDFBFC;
+constexpr COLORREF kManagerBackground = 0xFDFBFC;
 // A live row that arrived this long before a search was asked for may not
 // have been written yet when the search read the log; it is merged too.
 constexpr auto kLiveRowGrace = std::chrono::seconds(2);
@@ -58,13 +58,13 @@ EventLogFilter FilterOf(const QDate& first, const QDate& last, const QString& dv
 
 QV_cEventManager::QV_cEventManager(QV_cUpdateData* updateData) : m_pUpdateData(updateData) {}
 
-QV_cEventManager::~QV_cEventManager() { m_query.reset(); }
+QV_cEventManager::~QV_cEventManager() = default;
 
 void QV_cEventManager::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
   setWindowTitle(Tr("Event Manager"));
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, ToQColor(kBackground));
+  palette.setColor(QPalette::Window, ToQColor(kManagerBackground));
   setPalette(palette);
   setGeometry(100, 150, 700, 500);
   BuildControls();
@@ -292,7 +292,7 @@ void QV_cEventManager::OnQueryDone(const std::shared_ptr<EventLogResult>& result
 
 void QV_cEventManager::ForgetOldLiveRows() {
   const auto now = std::chrono::steady_clock::now();
-  const auto horizon = (m_bQuery ? std::min(m_queryAsked, now) : now) - kLiveRowGrace;
+  const auto horizon = (m_bQuery ? m_queryAsked : now) - kLiveRowGrace;
   while (!m_liveRows.empty() && m_liveRows.front().arrival < horizon) m_liveRows.pop_front();
 }
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr COLORREF kBackground = 0xFDFBFC;
-constexpr COLORREF kSeparator = 0x99A8AC;
+constexpr COLORREF kSetupBackground = 0xFDFBFC;
+constexpr COLORREF kSetupSeparator = 0x99A8AC;
 constexpr int kKeys = 7;
 // R001 motion, R002 video loss, R003 sensor, R004 control, R005 sound on,
 // R006 sound, R007 present (its value is not read; a new file gets "1").
@@ -58,7 +58,7 @@ QV_cEventSetup::~QV_cEventSetup() { Delete(); }
 void QV_cEventSetup::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, ToQColor(kBackground));
+  palette.setColor(QPalette::Window, ToQColor(kSetupBackground));
   setPalette(palette);
   setAutoFillBackground(true);
   BuildControls();
@@ -103,6 +103,7 @@ void QV_cEventSetup::BuildControls() {
   QObject::connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
   QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   QObject::connect(m_pTest, &QPushButton::clicked, this, [this] { OnTest(); });
+  resizeEvent(nullptr);
 }
 
 QWidget* QV_cEventSetup::Item(int id) const {
@@ -249,7 +250,7 @@ LRESULT QV_cEventSetup::OnReportChanged(QV_cUserInfo* site, const QV_sReportChan
 
 void QV_cEventSetup::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setPen(QPen(ToQColor(kSeparator), 1));
+  painter.setPen(QPen(ToQColor(kSetupSeparator), 1));
   const int right = width() - 30;
   painter.drawLine(130, 42, right, 42);
   painter.drawLine(170, 176, right, 176);

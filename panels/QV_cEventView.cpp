@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr COLORREF kBackground = 0xFDFBFC;
+constexpr COLORREF kViewBackground = 0xFDFBFC;
 constexpr COLORREF kNameColour = 0xFF0000;  // blue
 constexpr int kLeft = 30, kRight = 592, kTop = 5, kBottom = 210;
 constexpr int kFirstRow = 35, kRowHeight = 25;
@@ -26,7 +26,7 @@ constexpr Row kRows[] = {{"CH", 0xFFFFFFFF}, {"MD", 0x8080FF},   {"VL", 0x0080FF
                          {"CTL", 0xFFFFFF},  {"REC", 0xFFFFFF}, {"TXT", 0xFFFFFF}};
 
 // Text whose top-left corner is at (x, y), optionally on an opaque background.
-void DrawTextAt(QPainter& painter, int x, int y, const QString& text, const QColor* background = nullptr) {
+void DrawEventText(QPainter& painter, int x, int y, const QString& text, const QColor* background = nullptr) {
   const QRect box = painter.fontMetrics().boundingRect(QRect(x, y, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
   if (background) painter.fillRect(box, *background);
   painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
@@ -65,7 +65,7 @@ LRESULT QV_cEventView::OnShowEvent(const QString* name, QV_SDVR_REPORT* record) 
 
 void QV_cEventView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), ToQColor(kBackground));
+  painter.fillRect(rect(), ToQColor(kViewBackground));
   painter.setPen(*GetDefaultPen());
   DrawGrid(painter);
   DrawHeader(painter);
@@ -79,31 +79,31 @@ void QV_cEventView::DrawGrid(QPainter& painter) {
     painter.drawLine(kLeft, y, kRight, y);
     const QString label = QV_cMultiLanguage::GetTrans(kRows[r].label);
     if (kRows[r].background == 0xFFFFFFFF) {
-      DrawTextAt(painter, 37, y + 9, label);
+      DrawEventText(painter, 37, y + 9, label);
     } else {
       const QColor background = ToQColor(kRows[r].background);
-      DrawTextAt(painter, 37, y + 9, label, &background);
+      DrawEventText(painter, 37, y + 9, label, &background);
     }
   }
   painter.drawLine(kChannelX, kFirstRow, kChannelX, kBottom);
   for (int n = 0; n < kChannels; ++n) {
     const int x = kChannelX + kChannelWidth * n;
     painter.drawLine(x, kFirstRow, x, kBottom);
-    DrawTextAt(painter, x + 10, 44, QString::asprintf("%02d", n + 1));
+    DrawEventText(painter, x + 10, 44, QString::asprintf("%02d", n + 1));
   }
 }
 
 void QV_cEventView::DrawHeader(QPainter& painter) {
   painter.setFont(m_hFont);
   const QString caption = QV_cMultiLanguage::GetTrans("Display DVR") + " :";
-  DrawTextAt(painter, 38, 10, caption);
+  DrawEventText(painter, 38, 10, caption);
   // The name starts at 175, or after the caption where a wider font or
   // language makes it longer.
   const int captionRight = 38 + painter.fontMetrics().horizontalAdvance(caption);
   const int nameX = std::max(175, captionRight + 10);
-  painter.fillRect(QRect(QPoint(nameX, 10), QPoint(589, 33)), ToQColor(kBackground));
+  painter.fillRect(QRect(QPoint(nameX, 10), QPoint(589, 33)), ToQColor(kViewBackground));
   painter.setPen(ToQColor(kNameColour));
-  DrawTextAt(painter, nameX, 10, m_strDvrName);
+  DrawEventText(painter, nameX, 10, m_strDvrName);
   painter.setPen(*GetDefaultPen());
   painter.setFont(font());
 }

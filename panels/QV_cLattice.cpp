@@ -4,22 +4,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "QV_cMultiLanguage.h"
 #include "color_ref.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 
 namespace {
 
-constexpr COLORREF kBackground = RGB(236, 233, 216);
+constexpr COLORREF kLatticeBackground = RGB(236, 233, 216);
 constexpr COLORREF kLatticePen = RGB(0, 45, 150);
 constexpr COLORREF kAutoRowPen = RGB(102, 148, 255);
 constexpr COLORREF kHighlight = RGB(49, 106, 197);
-constexpr COLORREF kSeparator = RGB(172, 168, 153);
+constexpr COLORREF kLatticeSeparator = RGB(172, 168, 153);
 constexpr COLORREF kGreyedText = RGB(141, 141, 141);
 constexpr COLORREF kCellFill = RGB(255, 255, 255);
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -28,7 +26,7 @@ QV_cLattice::QV_cLattice(QWidget* parent) : QWidget(parent, Qt::Popup) {
   setAttribute(Qt::WA_NoMouseReplay);  // the click that closes it does not press another button
   setMouseTracking(true);
   QPalette colours = palette();
-  colours.setColor(QPalette::Window, ToQColor(kBackground));
+  colours.setColor(QPalette::Window, ToQColor(kLatticeBackground));
   setPalette(colours);
   resize(kWidth, kHeight);
   QV_cRegedit::OnInitDialog();
@@ -90,7 +88,7 @@ void QV_cLattice::DrawLattice_WithOut_Fix(QPainter& painter) {
     outline(AutoRowCell(i), kAutoRowPen, kCellFill);
     for (int j = 0; j < kSize; ++j) outline(LatticeCell(i, j), kLatticePen, kCellFill);
   }
-  painter.setPen(ToQColor(kSeparator));
+  painter.setPen(ToQColor(kLatticeSeparator));
   painter.drawLine(3, 27, 185, 27);
   painter.drawLine(3, 77, 185, 77);
 
@@ -102,13 +100,13 @@ void QV_cLattice::DrawLattice_WithOut_Fix(QPainter& painter) {
   };
   const QString header = m_choice.choice == 2
                              ? QString::asprintf("   %d x %d          ", m_choice.row + 1, m_choice.column + 1)
-                             : QStringLiteral("   %1          ").arg(Tr("Cancel"));
+                             : QStringLiteral("   %1          ").arg(PanelText("Cancel"));
   text(10, 10, header, GetTextColor());
   if (m_choice.choice == 2) {
     for (int i = 0; i <= m_choice.column; ++i) {
-      for (int j = 0; j <= m_choice.row; ++j) outline(LatticeCell(i, j), kSeparator, kHighlight);
+      for (int j = 0; j <= m_choice.row; ++j) outline(LatticeCell(i, j), kLatticeSeparator, kHighlight);
     }
   }
-  text(10, 85, Tr("Fixed"), GetTextColor());
-  text(10, 35, Tr("Auto Rows"), kGreyedText);
+  text(10, 85, PanelText("Fixed"), GetTextColor());
+  text(10, 35, PanelText("Auto Rows"), kGreyedText);
 }

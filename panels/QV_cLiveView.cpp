@@ -10,6 +10,7 @@
 #include "button/QV_cButton.h"
 #include "color_ref.h"
 #include "live_controls.h"
+#include "operator_rights.h"
 #include "page_paint.h"
 #include "page_top.h"
 #include "panel_paint.h"
@@ -20,7 +21,7 @@ using page_paint::EdgeRect;
 
 namespace {
 
-struct ButtonPlace {
+struct PadButton {
   int message;
   int image;
   QRect place;
@@ -28,14 +29,14 @@ struct ButtonPlace {
 
 constexpr int kReportConnection = 0;
 
-const ButtonPlace kLens[4] = {
+const PadButton kLens[4] = {
     {UM_BTN_ZOOM_MINUS, 30, QRect(30, 243, 16, 16)},
     {UM_BTN_ZOOM_PLUS, 35, QRect(145, 243, 16, 16)},
     {UM_BTN_FOCUS_MINUS, 30, QRect(30, 318, 16, 16)},
     {UM_BTN_FOCUS_PLUS, 35, QRect(145, 318, 16, 16)},
 };
 
-const ButtonPlace kPad[8] = {
+const PadButton kPad[8] = {
     {UM_BTN_PTZ_UP_RIGHT, 40, QRect(148, 394, 16, 16)},   {UM_BTN_PTZ_RIGHT, 45, QRect(179, 414, 16, 16)},
     {UM_BTN_PTZ_DOWN_RIGHT, 50, QRect(148, 434, 16, 16)}, {UM_BTN_PTZ_DOWN, 55, QRect(111, 447, 16, 16)},
     {UM_BTN_PTZ_DOWN_LEFT, 60, QRect(74, 434, 16, 16)},   {UM_BTN_PTZ_LEFT, 65, QRect(42, 414, 16, 16)},
@@ -45,8 +46,6 @@ const ButtonPlace kPad[8] = {
 const QRect kCameraArea = EdgeRect(8, 190, 233, 480);  // what a change of the camera's capability repaints
 constexpr int kZoomBarY = 246;
 constexpr int kFocusBarY = 321;
-
-bool LoggedOn() { return QV_cUserDB::GetPermision() != 3; }
 
 }  // namespace
 
@@ -84,14 +83,14 @@ void QV_cLiveView::OnInitDialog() {
 // ---- site and state ---------------------------------------------------------------
 
 void QV_cLiveView::SetDvr(QV_cUserInfo* site) {
-  m_pDvr = LoggedOn() ? site : nullptr;
+  m_pDvr = SomebodyLoggedOn() ? site : nullptr;
   Refresh();
 }
 
 bool QV_cLiveView::SiteConnected() const { return m_pDvr && m_pDvr->GetStatus() != 0; }
 
 void QV_cLiveView::Refresh(const QPoint* focus) {
-  if (m_pDvr && !LoggedOn()) m_pDvr = nullptr;
+  if (m_pDvr && !SomebodyLoggedOn()) m_pDvr = nullptr;
   if (m_pDvr) {
     const int status = m_pDvr->GetStatus();
     const auto on = live_controls::EnableFor(true, status, m_pDvr->GetPlayButton(0), m_nPtz);
@@ -137,7 +136,7 @@ void QV_cLiveView::SetPtzTarget(int camera) {
 }
 
 void QV_cLiveView::SendToDvr(const std::string& line) {
-  if (m_pDvr && LoggedOn()) m_pDvr->SendData(kReportConnection, QString::fromStdString(line));
+  if (m_pDvr && SomebodyLoggedOn()) m_pDvr->SendData(kReportConnection, QString::fromStdString(line));
 }
 
 // ---- messages -------------------------------------------------------------------
@@ -152,7 +151,7 @@ LRESULT QV_cLiveView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetDvr(m_pUpdateData ? m_pUpdateData->GetInfo(int(wParam), int(lParam)) : nullptr);
       break;
     case UM_FOCUS_CHANNEL:
-      m_pDvr = m_pUpdateData && LoggedOn() ? m_pUpdateData->GetFocusPlayer(FromParam<MessageWindow>(wParam)) : nullptr;
+      m_pDvr = m_pUpdateData && SomebodyLoggedOn() ? m_pUpdateData->GetFocusPlayer(FromParam<MessageWindow>(wParam)) : nullptr;
       Refresh(FromParam<const QPoint>(lParam));
       break;
     case UM_DVR_STATUS: Refresh(); break;
@@ -178,7 +177,7 @@ LRESULT QV_cLiveView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void QV_cLiveView::OnConnect() {
-  if (m_pDvr && LoggedOn()) m_pDvr->Connect(1);
+  if (m_pDvr && SomebodyLoggedOn()) m_pDvr->Connect(1);
 }
 
 void QV_cLiveView::OnDisconnect() {
@@ -194,7 +193,7 @@ void QV_cLiveView::OnVolume(int delta) {
 }
 
 void QV_cLiveView::OnRecordBox(bool checked) {
-  if (m_pDvr && LoggedOn()) m_pDvr->SetLiveSave(checked ? 1 : 0);
+  if (m_pDvr && SomebodyLoggedOn()) m_pDvr->SetLiveSave(checked ? 1 : 0);
 }
 
 // ---- painting --------------------------------------------------------------------

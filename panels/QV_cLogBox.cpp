@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUtil.h"
 #include "color_ref.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 
 namespace {
 
@@ -18,10 +18,8 @@ const QSize kEditSize(141, 20);
 constexpr int kEditLeft = 111;
 constexpr int kIdTop = 73, kPasswordTop = 103, kConfirmTop = 133;
 constexpr int kPromptHeight = 40;  // below the picture, for the first administrator
-constexpr COLORREF kInk = RGB(0, 200, 0);
-constexpr COLORREF kGround = RGB(10, 14, 10);
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
+constexpr COLORREF kLogOnInk = RGB(0, 200, 0);
+constexpr COLORREF kLogOnGround = RGB(10, 14, 10);
 
 }  // namespace
 
@@ -31,7 +29,7 @@ QV_cLogBox::QV_cLogBox(QWidget* parent)
   m_editConfirm.setEchoMode(QLineEdit::Password);
   QPalette colours = m_editID.palette();  // green on black, as the picture's fields
   colours.setColor(QPalette::Base, Qt::black);
-  colours.setColor(QPalette::Text, ToQColor(kInk));
+  colours.setColor(QPalette::Text, ToQColor(kLogOnInk));
   for (QLineEdit* edit : {&m_editID, &m_editPassword, &m_editConfirm}) {
     edit->setPalette(colours);
     edit->installEventFilter(this);
@@ -129,18 +127,18 @@ void QV_cLogBox::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(0, 0), m_pBitmap);
     return;
   }
-  painter.fillRect(rect(), ToQColor(kGround));
+  painter.fillRect(rect(), ToQColor(kLogOnGround));
   if (!m_pBitmap.isNull()) painter.drawImage(QPoint(0, 0), m_pBitmap);
   if (!m_bFirstAdministrator) return;
-  painter.setPen(ToQColor(kInk));
+  painter.setPen(ToQColor(kLogOnInk));
   const int labelRight = m_editConfirm.x() - 10;
   QFont bold = painter.font();
   bold.setBold(true);
   painter.setFont(bold);
-  const QString label = Tr("CONFIRM");
+  const QString label = PanelText("CONFIRM");
   DrawTextAt(painter, labelRight - painter.fontMetrics().horizontalAdvance(label), m_editConfirm.y() + 3, label);
   painter.setFont(font());
   const QRect prompt(10, height() - kPromptHeight, width() - 20, kPromptHeight - 4);
   painter.drawText(prompt, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                   Tr("No account exists yet: the ID and password typed here make the first administrator."));
+                   PanelText("No account exists yet: the ID and password typed here make the first administrator."));
 }

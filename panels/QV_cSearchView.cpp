@@ -9,15 +9,16 @@
 
 #include "QV_c16Panel.h"
 #include "QV_cCalender.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "button/QV_cButton.h"
 #include "color_ref.h"
+#include "operator_rights.h"
 #include "page_paint.h"
 #include "page_top.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "protocol/dvr_replies.h"
 #include "qv_messages.h"
 #include "search_bars.h"
@@ -32,10 +33,6 @@ constexpr int kSearchUp = 10;  // status share of the search connection
 constexpr int kOsMajor = 6;
 const QRect kReadOutRect = EdgeRect(140, 255, 220, 275);
 constexpr COLORREF kChosenMark = RGB(255, 255, 128);
-
-bool LoggedOn() { return QV_cUserDB::GetPermision() != 3; }
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 QDate LocalDate(std::time_t t, int* hour = nullptr) {
   std::tm local{};
@@ -147,7 +144,7 @@ void QV_cSearchView::StartDayMask(QV_cUserInfo& site, const QDate& date) {
 // ---- queries ------------------------------------------------------------------------
 
 void QV_cSearchView::OnDateChange() {
-  if (!m_pDvr || m_pDvr->GetStatus() <= 0 || !LoggedOn()) return;
+  if (!m_pDvr || m_pDvr->GetStatus() <= 0 || !SomebodyLoggedOn()) return;
   QV_cUserInfo& site = *m_pDvr;
   const QDate date = m_pCalendar->GetCurSel();
   SetQuery(site, search_bars::QueryLine(date, -1));
@@ -169,7 +166,7 @@ void QV_cSearchView::OnDateChange() {
 }
 
 void QV_cSearchView::SendSearchQuery() {
-  if (!m_pDvr || m_pDvr->GetStatus() < 1 || m_pDvr->GetPlayBack() || !LoggedOn()) return;
+  if (!m_pDvr || m_pDvr->GetStatus() < 1 || m_pDvr->GetPlayBack() || !SomebodyLoggedOn()) return;
   QV_cUserInfo& site = *m_pDvr;
   const QDate date = m_pCalendar->GetCurSel();
   const int hour = site.m_nStartHour;
@@ -223,7 +220,7 @@ void QV_cSearchView::RequeryMinutes(QV_cUserInfo& site) {
 // ---- playback -----------------------------------------------------------------------
 
 void QV_cSearchView::OnPlay() {
-  if (!m_pDvr || !LoggedOn()) return;
+  if (!m_pDvr || !SomebodyLoggedOn()) return;
   const QDate date = m_pCalendar->GetCurSel();
   {
     std::lock_guard lock(m_pDvr->m_cs);
@@ -260,7 +257,7 @@ void QV_cSearchView::OnPlaybackFailed(QV_cUserInfo* site) {
   }
   QVMessage(UM_ALARM_NOTICE, 10, AsLParam(site));
   QString name = site->m_strName;
-  QString text = Tr("Fail to Connection [pb]");
+  QString text = PanelText("Fail to Connection [pb]");
   QVMessage(UM_STATUS_TEXT, AsWParam(&name), AsLParam(&text));
 }
 
@@ -380,9 +377,9 @@ void QV_cSearchView::paintEvent(QPaintEvent*) {
   DrawPageTop(painter, *this, lit);
   DrawFrame(painter, *this, EdgeRect(8, 200, 233, 480), lit);
   caption({15, 196}, FrameCaption("Choose Time"));
-  caption({27, 221}, QStringLiteral("%1 :").arg(Tr("Date")));
-  caption({28, 255}, Tr("Hour"));
-  caption({72, 255}, Tr("Minute"));
+  caption({27, 221}, QStringLiteral("%1 :").arg(PanelText("Date")));
+  caption({28, 255}, PanelText("Hour"));
+  caption({72, 255}, PanelText("Minute"));
   DrawBars(painter);
 
   search_bars::ReadOutState readOut;

@@ -4,19 +4,17 @@
 #include <QResizeEvent>
 
 #include "QV_cControlDlg.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "color_ref.h"
 #include "panel_paint.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 
 namespace {
 
-const char* const kIconFiles[QV_cSelected::kIconCount] = {"folder_close.bmp", "folder_open.bmp", "connect_no.bmp",
+const char* const kPictureFiles[QV_cSelected::kIconCount] = {"folder_close.bmp", "folder_open.bmp", "connect_no.bmp",
                                                           "connect_ing.bmp", "connect_yes.bmp"};
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -31,7 +29,7 @@ void QV_cSelected::OnInitDialog() {
   SetDefaultPen(PS_SOLID, 1, RGB(226, 226, 112));
   SetDefaultBrush(RGB(0, 224, 0));
   m_penOff = MakePen(PS_SOLID, 1, RGB(160, 0, 0));
-  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = LoadIconFile(kIconFiles[i]);
+  for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = LoadIconFile(kPictureFiles[i]);
   m_dotTimer.setInterval(kDotMillis);
   QObject::connect(&m_dotTimer, &QTimer::timeout, this, [this] { OnDotTimer(); });
 }
@@ -131,16 +129,16 @@ void QV_cSelected::DrawTexts(QPainter& painter) {
   };
   if (m_nDvr < 0) {
     if (m_nGroup == 0) {
-      lines(Tr("Location"), QString("%1 : %2 %3").arg(Tr("Groups")).arg(data->GetGroupCount() - 1).arg(Tr("EA")));
+      lines(PanelText("Location"), QString("%1 : %2 %3").arg(PanelText("Groups")).arg(data->GetGroupCount() - 1).arg(PanelText("EA")));
     } else {
-      lines(QString("%1 : %2").arg(Tr("Name"), data->GetGroupName(m_nGroup)),
-            QString("%1 : %2 %3").arg(Tr("DVR")).arg(data->GetGroupCount(m_nGroup)).arg(Tr("EA")));
+      lines(QString("%1 : %2").arg(PanelText("Name"), data->GetGroupName(m_nGroup)),
+            QString("%1 : %2 %3").arg(PanelText("DVR")).arg(data->GetGroupCount(m_nGroup)).arg(PanelText("EA")));
     }
     return;
   }
   const QV_cUserInfo* site = SelectedSite();
   if (!site) return;
-  lines(QString("%1 : %2").arg(Tr("Name"), site->m_strName), QString("URL : %1").arg(site->m_strAddress));
+  lines(QString("%1 : %2").arg(PanelText("Name"), site->m_strName), QString("URL : %1").arg(site->m_strAddress));
   const int status = site->GetStatus();
   if (status == 4 || status == 14) {
     painter.save();

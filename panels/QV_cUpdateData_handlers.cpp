@@ -2,11 +2,11 @@
 // operator's rights here, where it runs, whatever the menus offered.
 #include <QPoint>
 
-#include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "menu/site_menu.h"
 #include "operator_rights.h"
+#include "panel_text.h"
 #include "qv_messages.h"
 #include "site_text.h"
 
@@ -140,8 +140,7 @@ LRESULT QV_cUpdateData::OnChangeUserInfo_02(WPARAM code, LPARAM fields) {
   // Refused before the DVR is disconnected, not after.
   if (!RequireAdministrator()) return 0;
   if (!sitetext::IsCommandWord(record[3]) || !sitetext::IsCommandWord(record[4])) {
-    QV_cUserDB::ShowNotice(QV_cMultiLanguage::GetTrans(
-        QStringLiteral("The DVR user ID and password may not contain spaces or control characters.")));
+    QV_cUserDB::ShowNotice(PanelText("The DVR user ID and password may not contain spaces or control characters."));
     return 0;
   }
   site->DisConnect(0);

@@ -1,11 +1,11 @@
 #include "event_log_query.h"
 
 #include <QHash>
-#include <QMetaObject>
 #include <QPointer>
 
 #include "program_folder.h"
 #include "sql_database.h"
+#include "ui_thread.h"
 
 namespace {
 
@@ -134,37 +134,47 @@ std::optional<EventLogRows> EventLogQuery::Read(SqlDatabase& db, const EventLogF
   return rows;
 }
 
+std::optional<EventLogQuery::Pending> EventLogQuery::NextRequest() {
+  for (;;) {
+    std::vector<EventLogRows> garbage;  // freed outside the lock
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stop_ || pending_ || !garbage_.empty(); });
+    if (stop_) return std::nullopt;
+    garbage.swap(garbage_);
+    if (!pending_) continue;
+    std::optional<Pending> request = std::move(pending_);
+    pending_.reset();
+    return request;
+  }
+}
+
+void EventLogQuery::HandOver(std::shared_ptr<EventLogResult> result) {
+  // PostToUiThread orders the hand-over for every checker, not only through
+  // Qt's event queue; the context may be gone by the time it runs.
+  PostToUiThread([context = QPointer<QObject>(context_), deliver = deliver_, result = std::move(result)] {
+    if (context) deliver(result);
+  });
+}
+
 void EventLogQuery::Run() {
   std::unique_ptr<SqlDatabase> db;
-  for (;;) {
-    Pending request;
-    std::vector<EventLogRows> garbage;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || pending_ || !garbage_.empty(); });
-      if (stop_) return;
-      garbage.swap(garbage_);
-      if (!pending_) continue;  // only rows to free: freed as garbage goes
-      request = *pending_;
-      pending_.reset();
-    }
-    garbage.clear();
+  while (const std::optional<Pending> request = NextRequest()) {
     if (!db) db = opener_();
-    if (Superseded(request.serial)) continue;  // asked again while the database opened
+    if (Superseded(request->serial)) continue;  // asked again while the database opened
     auto result = std::make_shared<EventLogResult>();
-    result->serial = request.serial;
-    result->filter = request.filter;
+    result->serial = request->serial;
+    result->filter = request->filter;
     if (db) {
-      auto rows = Read(*db, request.filter, [&] { return !Superseded(request.serial); });
-      if (!rows) {
-        if (Superseded(request.serial)) continue;  // a newer request runs next
-        db.reset();  // refused: the next request opens the database again
-      } else {
+      auto rows = Read(*db, request->filter, [&] { return !Superseded(request->serial); });
+      if (rows) {
         result->rows = std::move(*rows);
+      } else if (Superseded(request->serial)) {
+        continue;  // a newer request runs next
+      } else {
+        db.reset();  // refused: the next request opens the database again
       }
     }
-    // No database or a refused search: an empty list, never a stale one.
-    QMetaObject::invokeMethod(
-        context_, [deliver = deliver_, result] { deliver(result); }, Qt::QueuedConnection);
+    // No database or a refused search delivers an empty list, never a stale one.
+    HandOver(std::move(result));
   }
 }

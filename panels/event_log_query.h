@@ -9,8 +9,8 @@
 //   rows.
 // - Rows are read straight into the result (typed, times checked, one shared
 //   string per DVR name) and the whole result is handed to the
-//   user-interface thread in one piece, through the context object; nothing
-//   is delivered once the context is gone.
+//   user-interface thread in one piece; nothing is delivered once the
+//   context object is gone.
 // - The worker reads through a connection of its own (read-only), so it
 //   never holds the lock of the connection that the user-interface thread
 //   and the DVRs' report threads write through.
@@ -70,7 +70,10 @@ class EventLogQuery {
     EventLogFilter filter;
   };
   void Run();
+  // Waits for the next request, freeing disposed rows meanwhile; nothing once stopping.
+  std::optional<Pending> NextRequest();
   bool Superseded(std::uint64_t serial);
+  void HandOver(std::shared_ptr<EventLogResult> result);
 
   QObject* context_;
   Deliver deliver_;

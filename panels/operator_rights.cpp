@@ -1,13 +1,13 @@
 #include "operator_rights.h"
 
-#include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
+#include "panel_text.h"
 
 namespace {
 
 bool Require(int maxLevel, const char* refusal) {
   if (QV_cUserDB::GetPermision() <= maxLevel) return true;
-  QV_cUserDB::ShowNotice(QV_cMultiLanguage::GetTrans(QString::fromLatin1(refusal)));
+  QV_cUserDB::ShowNotice(PanelText(refusal));
   return false;
 }
 
@@ -16,3 +16,5 @@ bool Require(int maxLevel, const char* refusal) {
 bool RequireAdministrator() { return Require(0, "You do not have the rights for this operation."); }
 
 bool RequireLogOn() { return Require(2, "Log on first."); }
+
+bool SomebodyLoggedOn() { return QV_cUserDB::GetPermision() <= 2; }

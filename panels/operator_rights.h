@@ -6,3 +6,5 @@
 bool RequireAdministrator();
 // Somebody (administrator or user) is logged on.
 bool RequireLogOn();
+// Somebody is logged on; tells the operator nothing.
+bool SomebodyLoggedOn();

@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 
-#include "QV_cMultiLanguage.h"
 #include "color_ref.h"
+#include "panel_text.h"
 
 namespace page_paint {
 
@@ -25,7 +25,7 @@ void DrawFrame(QPainter& painter, QV_cDrawObject& look, const QRect& frame, bool
 }
 
 QString FrameCaption(const char* text) {
-  return QStringLiteral(" %1 ").arg(QV_cMultiLanguage::GetTrans(QString::fromLatin1(text)));
+  return QStringLiteral(" %1 ").arg(PanelText(text));
 }
 
 void DrawCaption(QPainter& painter, const QV_cDrawObject& look, QPoint at, const QString& text, bool lit) {

@@ -31,7 +31,7 @@ class TreeRows {
 
   // counts[g] is the number of DVRs of group g.
   int RowCount(const std::vector<int>& counts) const;
-  // The item of row; nullopt-like false when row is past the last row.
+  // The item of row into *item; false (item untouched) past the last row.
   bool RowToItem(const std::vector<int>& counts, int row, QV_sTreeItem* item) const;
   // The row of an item; -1 when it is not shown (a DVR of a closed group).
   int ItemToRow(const std::vector<int>& counts, const QV_sTreeItem& item) const;

@@ -4,8 +4,8 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <variant>

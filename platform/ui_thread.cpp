@@ -70,7 +70,7 @@ bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {
   }
   auto call = std::make_shared<SyncCall>();
   call->fn = &fn;
-  PostToUiThread([call, token] {
+  PostToUiThread([call] {
     {
       std::lock_guard lock(g_syncMutex);
       if (call->state != CallState::Pending) return;  // the waiter gave up

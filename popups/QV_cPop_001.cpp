@@ -12,9 +12,9 @@
 #include "popup_choosers.h"
 #include "popup_rules.h"
 #include "qv_messages.h"
+#include "store_tr.h"
 
 namespace {
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromUtf8(text)); }
 }  // namespace
 
 QV_cPop_001::QV_cPop_001(QWidget* owner) : PopupDialog(owner) {

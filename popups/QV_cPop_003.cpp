@@ -12,9 +12,9 @@
 #include "dvr_entry_fields.h"
 #include "qv_messages.h"
 #include "site_text.h"
+#include "store_tr.h"
 
 namespace {
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromUtf8(text)); }
 }  // namespace
 
 QV_cPop_003::QV_cPop_003(QWidget* owner) : PopupDialog(owner), m_pFields(std::make_unique<DvrEntryFields>(this)) {

@@ -17,10 +17,10 @@
 #include "QV_cMultiLanguage.h"
 #include "popup_rules.h"
 #include "site_text.h"
+#include "store_tr.h"
 
 namespace {
 
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromUtf8(text)); }
 
 QTreeWidgetItem* AccountItem(const QString& id, const QString& permission) {
   auto* item = new QTreeWidgetItem({id, Tr(popuprules::AuthorityText(permission))});

@@ -12,8 +12,7 @@
 #include "page_style.h"
 #include "qv_messages.h"
 #include "setting_packet.h"
-
-using page_style::Tr;
+#include "store_tr.h"
 
 namespace {
 

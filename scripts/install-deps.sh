@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs whichever packages of scripts/packages.txt are missing; apt is not
-# touched when everything is present.
+# Installs whichever packages of scripts/packages.txt, and of the package
+# names given as arguments, are missing; apt is not touched when everything
+# is present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 missing=()
@@ -8,7 +9,7 @@ while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done < "$here/packages.txt"
+done < <(cat "$here/packages.txt"; echo; printf '%s\n' "$@")
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   SUDO=""

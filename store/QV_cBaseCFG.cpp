@@ -1,7 +1,6 @@
 #include "QV_cBaseCFG.h"
 
 #include "QV_cUtil.h"
-#include "profile_file.h"
 #include "site_text.h"
 
 namespace {
@@ -37,8 +36,12 @@ void QV_cBaseCFG::SetValue(const QString& section, const QString& key, const QSt
 QString QV_cBaseCFG::GetCurrDirectory() { return QV_cUtil::GetCurrPath(1); }
 
 bool QV_cBaseCFG::LoadKeys(const QString& file, const QString& section, const QStringList& keys) {
+  return LoadKeys(profile::Snapshot(file.toStdString()), section, keys);
+}
+
+bool QV_cBaseCFG::LoadKeys(const profile::Snapshot& file, const QString& section, const QStringList& keys) {
   for (const QString& key : keys) {
-    const QString value = profile::Read(file.toStdString(), section, key);
+    const QString value = file.Read(section, key);
     if (value.isEmpty()) {
       Delete();
       return false;

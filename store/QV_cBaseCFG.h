@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "profile_file.h"
+
 class MessageWindow;
 
 struct QV_sResString {
@@ -45,6 +47,8 @@ class QV_cBaseCFG {
   // in order; all or nothing — a missing or empty value empties the list and
   // returns false.
   bool LoadKeys(const QString& file, const QString& section, const QStringList& keys);
+  // The same from a file already read.
+  bool LoadKeys(const profile::Snapshot& file, const QString& section, const QStringList& keys);
   // Appends one pair (used by subclasses that load keys of their own).
   void Append(const QString& key, const QString& value) { m_arrKey.push_back({key, value}); }
   const std::vector<QV_sResString>& Pairs() const { return m_arrKey; }

@@ -12,9 +12,13 @@ void PutLe32(char* p, std::uint32_t v) {
 }
 }  // namespace
 
-void QV_cNetHeader::SetSize(int n) {
-  m_nSize = std::uint32_t(n < 0 ? 0 : n);
+bool QV_cNetHeader::SetSize(int n) {
+  Close();
+  m_nSize = 0;
+  if (n < 0 || n > kMaxPayload) return false;
+  m_nSize = std::uint32_t(n);
   m_Buffer.assign(kHeadSize + std::size_t(m_nSize), 0);
+  return true;
 }
 
 void QV_cNetHeader::SetBuffer(const char* data) {

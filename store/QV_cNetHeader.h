@@ -10,6 +10,9 @@
 class QV_cNetHeader {
  public:
   static constexpr int kHeadSize = 32;
+  // The largest payload of the DVR-setting protocol (its biggest
+  // configuration block); no packet is larger.
+  static constexpr int kMaxPayload = 12748;
 
   QV_cNetHeader() = default;
   QV_cNetHeader(QV_cNetHeader&&) noexcept = default;
@@ -17,8 +20,9 @@ class QV_cNetHeader {
   QV_cNetHeader(const QV_cNetHeader&) = delete;  // one owner per packet buffer
   QV_cNetHeader& operator=(const QV_cNetHeader&) = delete;
 
-  // Payload size n; a new packet buffer of 32 + n zero bytes.
-  void SetSize(int n);
+  // Payload size n; a new packet buffer of 32 + n zero bytes. A size outside
+  // 0..kMaxPayload is refused (false) and leaves the packet without a buffer.
+  bool SetSize(int n);
   // Opcode: the low 16 bits of code.
   void SetOpCode(int code) { m_nOpCode = std::uint16_t(code & 0xFFFF); }
   // Copies payload-size bytes from data behind the header.
@@ -29,7 +33,8 @@ class QV_cNetHeader {
   // The whole packet (GetSize() bytes) with the header written in front.
   char* GetBuff();
   int GetHeadSize() const { return kHeadSize; }
-  int GetSize() const { return kHeadSize + int(m_nSize); }
+  // 32 + the payload size; 0 while there is no buffer.
+  int GetSize() const { return int(m_Buffer.size()); }
   void Close() { m_Buffer.clear(); m_Buffer.shrink_to_fit(); }
 
  private:

@@ -3,11 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "profile_file.h"
-
 namespace {
 
-const QString kSection = QStringLiteral("Current Version");
+const QString kHeaderSection = QStringLiteral("Current Version");
 
 // An update names files of the program folder itself: nothing that could
 // reach another folder or confuse a shell.
@@ -31,14 +29,14 @@ QString QV_cUpdateList::FileKey(const QString& listName, int k) {
 
 void QV_cUpdateList::Init() {
   Delete();
-  const QString file = FilePath();
-  if (!LoadKeys(file, kSection, strKey)) return;
+  const profile::Snapshot file(FilePath().toStdString());  // read once, however long the list
+  if (!LoadKeys(file, kHeaderSection, strKey)) return;
 
   const QString listName = GetValue("ListName");
   const int count = GetnValue("ListCount");
   for (int k = 0; k < count; ++k) {
     const QString key = FileKey(listName, k);
-    const QString value = profile::Read(file.toStdString(), listName, key);
+    const QString value = file.Read(listName, key);
     if (value.isEmpty()) {
       Delete();
       return;

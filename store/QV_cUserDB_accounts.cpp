@@ -10,6 +10,7 @@
 #include "QV_cUserDB.h"
 #include "db_statement.h"
 #include "site_text.h"
+#include "store_tr.h"
 
 std::mutex QV_cUserDB::s_csLogOn;
 QString QV_cUserDB::g_UserID;
@@ -18,8 +19,6 @@ QString QV_cUserDB::g_UserPermision = "3";
 namespace {
 
 const char* const kNobody = "3";
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromUtf8(text)); }
 
 bool SodiumReady() {
   static const bool ready = sodium_init() >= 0;

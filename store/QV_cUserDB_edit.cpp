@@ -8,13 +8,12 @@
 #include "qv_messages.h"
 #include "site_record.h"
 #include "site_text.h"
+#include "store_tr.h"
 
 namespace {
 
 const char* const kSameGroupName = "Same group name is already existed.";  // shown untranslated
 const char* const kNoParentKey = "DB_ERROR";  // parent of a site whose group has no map row
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromUtf8(text)); }
 
 // Tells why name cannot be a group name; false when it can.
 bool RefuseGroupName(const QString& name) {

@@ -56,7 +56,7 @@ void FrameSinkSlots::Release(int ch) {
 // Keeps a slot marked in use for the length of one call into its sink.
 class FrameSinkSlots::Use {
  public:
-  Use(FrameSinkSlots& slots, int ch) : slots_(slots), ch_(ch), sink_(slots.Acquire(ch)) {}
+  Use(FrameSinkSlots& registry, int ch) : slots_(registry), ch_(ch), sink_(registry.Acquire(ch)) {}
   ~Use() {
     if (sink_) slots_.Release(ch_);
   }

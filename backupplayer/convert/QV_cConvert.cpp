@@ -50,6 +50,16 @@ bool QV_cConvert::ChooseTarget(QString& source, QString& target) {
 
 void QV_cConvert::ShowError(const QString& text) { QMessageBox::warning(this, windowTitle(), text); }
 
+void QV_cConvert::ShowWarning(const QString& text) { QMessageBox::warning(this, windowTitle(), text); }
+
+QString QV_cConvert::DamageText(const convert::Result& result) {
+  return QStringLiteral("Converted %1 frames; the recording is damaged at byte %2 and the remaining %3 bytes "
+                        "were not converted.")
+      .arg(result.frames)
+      .arg(result.damagedAt)
+      .arg(result.bytesLeft);
+}
+
 int QV_cConvert::DoModal() {
   m_strSource = ChooseSource();
   if (m_strSource.isEmpty()) return QDialog::Rejected;
@@ -109,6 +119,11 @@ void QV_cConvert::OnFinished(int outcome, const QString& error, int frames) {
   }
   m_Progress->setValue(std::min(frames, m_Progress->maximum()));
   update();
+  if (m_Result.bytesLeft > 0) {
+    ShowWarning(DamageText(m_Result));
+    QDialog::accept();
+    return;
+  }
   m_CloseTimer.start();
 }
 

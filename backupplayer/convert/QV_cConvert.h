@@ -2,7 +2,9 @@
 // "Convert File": asks for a .264 recording and the AVI to make of it, then
 // converts it with a progress bar and a Cancel button. The dialog closes by
 // itself one second after the file is written. A failure is shown in a
-// message box naming the file and the reason, and closes the dialog.
+// message box naming the file and the reason, and closes the dialog. A
+// recording damaged before its end is converted up to the damage; a warning
+// says where and how much was left out, and the dialog closes once it is read.
 //
 // Cancel (button, Escape, closing the window) stops both conversion workers
 // and waits for them: the AVI is completed with the frames written so far,
@@ -42,6 +44,8 @@ class QV_cConvert : public QDialog {
   QProgressBar* GetProgress() const { return m_Progress; }
   // The percentage as painted (" % 2d %%").
   QString PercentText() const;
+  // The warning for a conversion that stopped at damage.
+  static QString DamageText(const convert::Result& result);
 
  signals:
   // Emitted on the write worker; delivered queued.
@@ -60,6 +64,8 @@ class QV_cConvert : public QDialog {
   virtual bool ChooseTarget(QString& source, QString& target);
   // Message box for a failed conversion.
   virtual void ShowError(const QString& text);
+  // Message box for a conversion that stopped at damage.
+  virtual void ShowWarning(const QString& text);
 
   void paintEvent(QPaintEvent* event) override;
 

@@ -194,14 +194,28 @@ Result AviConversion::Convert() {
     failed = true;
   }
   result.frames = i;
+  if (!failed && i == 0 && !m_bCancel) {
+    result.error = "Cannot convert " + Quoted(m_strSource) + ": no frame was found in it";
+    failed = true;
+  }
   if (failed) {
     RemoveTarget(m_strTarget);
     result.outcome = Outcome::kFailed;
     return result;
   }
   result.outcome = m_bCancel ? Outcome::kCancelled : Outcome::kDone;
+  if (result.outcome == Outcome::kDone) NoteUnconvertedTail(result);
   ReportProgress(i);
   return result;
+}
+
+void AviConversion::NoteUnconvertedTail(Result& result) const {
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(m_strSource, ec);
+  const std::uint64_t end = m_index.IndexedEnd();
+  if (ec || size <= end) return;
+  result.damagedAt = end;
+  result.bytesLeft = size - end;
 }
 
 }  // namespace convert

@@ -9,12 +9,14 @@
 // next frame or has ended. A recording cut off anywhere converts up to its
 // last whole frame.
 //
-// A conversion that fails (source unreadable, target not creatable, a write
-// refused, disk full) reports why, naming the file, and removes its partial
-// target. A source that is not a regular file, or a FIFO or socket as the
-// target, is refused before anything is opened: opening a FIFO would block
-// beyond the reach of Cancel. A cancelled one completes the AVI with the
-// frames written so far.
+// A conversion that fails (source unreadable, no frame in it, target not
+// creatable, a write refused, disk full) reports why, naming the file, and
+// removes its partial target. A source that is not a regular file, or a FIFO
+// or socket as the target, is refused before anything is opened: opening a
+// FIFO would block beyond the reach of Cancel. A cancelled one completes the
+// AVI with the frames written so far. One that stops at damage before the
+// end of the recording keeps the AVI of the frames before it and says where
+// it stopped.
 #include "pacing/QV_cThread.h"
 #include "record/QV_c02_IndexInfo.h"
 
@@ -36,6 +38,11 @@ struct Result {
   Outcome outcome = Outcome::kFailed;
   int frames = 0;     // video frames written
   std::string error;  // kFailed: what failed, with the file and the reason
+  // kDone: where the recording stopped holding whole frames before its end
+  // (the first byte not converted) and how many bytes from there on were
+  // left out; both 0 when the whole recording was converted.
+  std::uint64_t damagedAt = 0;
+  std::uint64_t bytesLeft = 0;
 };
 
 struct Options {
@@ -83,6 +90,8 @@ class AviConversion {
   bool WaitForFrame(int i);
   void StopScan();
   void ReportProgress(int position);
+  // Fills in damagedAt and bytesLeft once the scan has ended.
+  void NoteUnconvertedTail(Result& result) const;
 
   const std::filesystem::path m_strSource;
   const std::filesystem::path m_strTarget;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <sys/stat.h>
 
 using namespace convert_test;
@@ -26,6 +27,14 @@ void ExpectFirstFrames(const rec_fixture::Recording& rec, const fs::path& avi, i
   for (int i = 0; i < frames; ++i) EXPECT_EQ(r.video.data[std::size_t(i)], rec.video[std::size_t(i)]) << i;
 }
 
+// The result says where the frames of a source of sourceSize bytes ended
+// after `frames` of them, unless that is the end of the source.
+void ExpectStopAfter(const rec_fixture::Recording& rec, const convert::Result& result, int frames,
+                     std::uint64_t sourceSize) {
+  const std::uint64_t end = frames == 0 ? 32 : rec.frameEnd[std::size_t(frames - 1)];
+  EXPECT_EQ(result.damagedAt, end < sourceSize ? end : 0);
+  EXPECT_EQ(result.bytesLeft, sourceSize - end);
+}
 
 TEST_F(ConvertTest, CutRecordingConvertsUpToItsLastWholeFrame) {
   const auto rec = Make("whole.264", {.frames = 45});
@@ -36,7 +45,6 @@ TEST_F(ConvertTest, CutRecordingConvertsUpToItsLastWholeFrame) {
     int frames;
   };
   const CutCase cuts[] = {
-      {"file header", 20, 0},
       {"group header", rec.frameEnd[29] + 10, 30},
       {"frame header after a group header", rec.frameEnd[29] + 32 + 4, 30},
       {"frame header", rec.frameEnd[4] + 3, 5},
@@ -51,6 +59,7 @@ TEST_F(ConvertTest, CutRecordingConvertsUpToItsLastWholeFrame) {
     const convert::Result result = convert::AviConversion(source, avi).Run();
     ASSERT_EQ(result.outcome, convert::Outcome::kDone) << result.error;
     EXPECT_EQ(result.frames, cut.frames);
+    ExpectStopAfter(rec, result, cut.frames, cut.size);
     ExpectFirstFrames(rec, avi, cut.frames);
   }
 }
@@ -88,10 +97,49 @@ TEST_F(ConvertTest, ValuesThatWouldIndexOutsideATableEndOrAreIgnored) {
     const convert::Result result = convert::AviConversion(source, avi).Run();
     ASSERT_EQ(result.outcome, convert::Outcome::kDone) << result.error;
     EXPECT_EQ(result.frames, d.frames);
+    ExpectStopAfter(rec, result, d.frames, bad.size());
     ExpectFirstFrames(rec, avi, d.frames);
     const ReadBack r = ReadAvi(avi);
     EXPECT_EQ(r.Avih(8), d.width);
     EXPECT_EQ(r.Avih(9), d.height);
+  }
+}
+
+// A source without a single frame is no recording: the conversion fails
+// instead of leaving an AVI of headers only.
+TEST_F(ConvertTest, SourceWithoutAFrameFailsAndLeavesNoTarget) {
+  const Bytes good = ReadAll(Make("good.264", {.frames = 3}).file);
+  Bytes garbage(4096);
+  std::mt19937 noise(1);
+  for (auto& byte : garbage) byte = std::uint8_t(noise());
+  Bytes rate5 = good;
+  rate5[32 + 3] = 5;  // the first group's rate code
+  Bytes tooSmall = good;
+  std::fill_n(tooSmall.begin() + 64, 4, 0);  // the first frame header cannot hold a descriptor
+  Bytes tooLarge = good;
+  avi_le::PutU32(&tooLarge[64], 0x00FFFFF0);  // the first frame runs past the end of the file
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } sources[] = {
+      {"empty file", {}},
+      {"file header only", Bytes(good.begin(), good.begin() + 32)},
+      {"random bytes", garbage},
+      {"first group with rate code 5", rate5},
+      {"first frame too small", tooSmall},
+      {"first frame too large", tooLarge},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.what);
+    const fs::path file = Path("nothing.264");
+    WriteBytes(file, source.bytes);
+    const fs::path avi = Path("nothing.avi");
+    const convert::Result result = convert::AviConversion(file, avi).Run();
+    EXPECT_EQ(result.outcome, convert::Outcome::kFailed);
+    EXPECT_EQ(result.frames, 0);
+    EXPECT_NE(result.error.find(file.string()), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("no frame was found"), std::string::npos) << result.error;
+    EXPECT_FALSE(fs::exists(avi));
   }
 }
 

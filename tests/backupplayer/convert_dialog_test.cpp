@@ -1,7 +1,7 @@
 // The conversion dialogs: where the target goes, the "Info" folder choice,
 // a conversion that closes by itself, Cancel in the middle (workers joined
-// before the dialog goes), a failure shown to the operator, and a choice
-// cancelled before anything is written.
+// before the dialog goes), a failure or a damaged recording shown to the
+// operator, and a choice cancelled before anything is written.
 #include "convert/QV_cConvert.h"
 #include "convert/QV_cSaveInfo.h"
 #include "convert/conversion_paths.h"
@@ -54,6 +54,7 @@ class StubConvert : public QV_cConvert {
   bool acceptTarget = true;
   QString offeredTarget;
   QStringList errors;
+  QStringList warnings;
 
  protected:
   QString ChooseSource() override { return source; }
@@ -62,6 +63,7 @@ class StubConvert : public QV_cConvert {
     return acceptTarget;
   }
   void ShowError(const QString& text) override { errors << text; }
+  void ShowWarning(const QString& text) override { warnings << text; }
 };
 
 using ConvertDialog = ConvertTest;
@@ -120,6 +122,39 @@ TEST_F(ConvertDialog, FailureIsShownAndLeavesNoTarget) {
   EXPECT_TRUE(dialog.errors[0].contains(target)) << dialog.errors[0].toStdString();
   EXPECT_EQ(dialog.GetResult().outcome, convert::Outcome::kFailed);
   EXPECT_FALSE(fs::exists(Path("big.avi")));
+}
+
+TEST_F(ConvertDialog, SourceWithoutAFrameIsShownAsAnError) {
+  const fs::path source = Path("empty.264");
+  WriteBytes(source, {});
+  StubConvert dialog;
+  dialog.source = QString::fromStdString(source.string());
+  EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+  ASSERT_EQ(dialog.errors.size(), 1);
+  EXPECT_TRUE(dialog.errors[0].contains(dialog.source)) << dialog.errors[0].toStdString();
+  EXPECT_TRUE(dialog.errors[0].contains("no frame was found")) << dialog.errors[0].toStdString();
+  EXPECT_TRUE(dialog.warnings.isEmpty());
+  EXPECT_FALSE(fs::exists(Path("empty.avi")));
+}
+
+// A frame header destroyed in the middle: the frames before it are kept and
+// the operator is told what was left out.
+TEST_F(ConvertDialog, DamageInTheMiddleIsShownAsAWarningAndTheAviKept) {
+  const auto rec = Make("damaged.264", {.frames = 35});
+  Bytes bytes = avi_test::ReadFile(rec.file.string());
+  const std::uint64_t damage = rec.frameEnd[4];
+  std::fill_n(bytes.begin() + std::ptrdiff_t(damage), 4, 0);
+  WriteBytes(rec.file, bytes);
+  StubConvert dialog;
+  dialog.source = QString::fromStdString(rec.file.string());
+  EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+  EXPECT_TRUE(dialog.errors.isEmpty());
+  ASSERT_EQ(dialog.warnings.size(), 1);
+  EXPECT_EQ(dialog.warnings[0], QString("Converted 5 frames; the recording is damaged at byte %1 and the remaining "
+                                        "%2 bytes were not converted.")
+                                    .arg(damage)
+                                    .arg(bytes.size() - damage));
+  EXPECT_EQ(ReadAvi(Path("damaged.avi")).video.data.size(), 5u);
 }
 
 TEST_F(ConvertDialog, CancelledChoiceWritesNothing) {

@@ -79,6 +79,7 @@ class PlayerShell : public ::testing::Test {
   QV_c264Wnd* Video() const { return view_->GetVideo(); }
   void Function(int command) { SendTo(Video(), UM_PLAYER_FUNCTION, WPARAM(command), 0); }
   int Frame() const { return Video()->GetCurrentFrame(); }
+  std::uint64_t Played() const { return Video()->GetStats().decoded; }
 
   static QTemporaryDir* dir_;
   StubView* view_ = nullptr;
@@ -99,23 +100,28 @@ TEST_F(PlayerShell, OpensPlaysPausesSeeksAndCloses) {
   ASSERT_TRUE(WaitFor([&] { return !Video()->ShownImage().isNull() && Video()->GetCurrentFrame() > 5; }));
   EXPECT_EQ(Video()->GetFileFrameCount(), 900);
 
+  // Checks count played frames, not the clock: a slow machine only takes longer.
   Function(QV_cCtrlMenu::kPause);
-  // A frame already under way may still finish: wait until two looks 100 ms
-  // apart agree, then the frame must not move any more.
-  int settled = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    const int seen = Frame();
-    RunEvents(100);
-    settled = Frame();
-    return settled == seen;
-  }, 3000));
+  const auto paused = Played();
   RunEvents(300);
-  EXPECT_EQ(Frame(), settled);
+  EXPECT_LE(Played(), paused + 1);  // at most the frame under way
   Function(QV_cCtrlMenu::kPlay);
-  EXPECT_TRUE(WaitFor([&] { return Frame() >= settled + 3; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return Played() >= paused + 3; }));
 
+  // Once two frames have started after the seek, it has been taken: play
+  // goes on from frame 600.
   SendTo(Video(), UM_SEEK, 600, 0);
-  ASSERT_TRUE(WaitFor([&] { return Video()->GetCurrentFrame() >= 600; }, 3000));
+  const auto seekFrom = Played();
+  std::uint64_t played = 0;
+  int at = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    const bool taken = Played() - seekFrom >= 2;
+    at = Frame();
+    played = Played() - seekFrom;
+    return taken;
+  }));
+  EXPECT_GE(at, 600);
+  EXPECT_LE(std::uint64_t(at), 600 + played);
 
   Function(QV_cCtrlMenu::kClose);  // the control bar's Close: the view gets UM_CLOSE_VIDEO
   ASSERT_TRUE(WaitFor([&] { return Video() == nullptr; }));

@@ -81,10 +81,13 @@ TEST_F(AlarmEndToEndTest, AMotionReportRaisesTheAlarmLogsOneRowAndBeeps) {
   ASSERT_EQ(manager_->EventList()->GetItemCount(), 1);
   EXPECT_EQ(manager_->EventList()->Row(0)->motion, 4u);
 
-  // Two blink ticks: two beeps of the chosen sound, and the notice on show.
+  // Each blink tick beeps the chosen sound once (the strip's own timer may
+  // have ticked already while the test waited).
+  const int before = beeps_.Count();
   strip_->OnTimer(0);
   strip_->OnTimer(0);
-  EXPECT_EQ(beeps_.types, (std::vector<UINT>{kBeepExclamation, kBeepExclamation}));
+  EXPECT_EQ(beeps_.Count(), before + 2);
+  EXPECT_EQ(beeps_.types, std::vector<UINT>(std::size_t(beeps_.Count()), kBeepExclamation));
   const QImage image = strip_->grab().toImage().convertToFormat(QImage::Format_RGB32);
   int red = 0;
   for (int y = 0; y < image.height(); ++y) {

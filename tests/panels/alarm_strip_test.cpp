@@ -164,8 +164,7 @@ TEST_F(AlarmStripTest, AnAlarmBlinksWithOneBeepPerTickUntilCleared) {
   }
   // Bright red and dark red (0x50) by turns.
   EXPECT_EQ(reddest, (std::vector<int>{255, 0x50, 255, 0x50}));
-  strip_->update();  // a repaint asks for nothing
-  QCoreApplication::processEvents();
+  strip_->repaint();  // painting asks for nothing
   EXPECT_EQ(bus_->beepRequests, 4);
   strip_->OnTimer(7);  // not the blink timer
   EXPECT_EQ(bus_->beepRequests, 4);

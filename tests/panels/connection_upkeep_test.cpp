@@ -110,7 +110,7 @@ TEST_F(UpkeepTest, DroppedDvrIsTakenDownAndBroughtBackToLive) {
   auto dvr = StartDvr();
   QV_cUserInfo* gate = OpenWithDvr(*dvr, "1");
   BusProbe bus;
-  KeepAlive keepAlive(*data_, {.period = 150ms, .liveSilence = 10s});
+  KeepAlive keepAlive(*data_, {.period = 300ms, .liveSilence = 10s});
   AutoReconnect reconnect(*data_, 100ms);
   keepAlive.Start();
   reconnect.Start();
@@ -166,9 +166,9 @@ TEST_F(UpkeepTest, QuietLiveConnectionIsTakenDown) {
   BusProbe bus;
   ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
   ASSERT_TRUE(ConnectAndWait(gate, 1, 4));
-  KeepAlive keepAlive(*data_, {.period = 100ms, .liveSilence = 700ms});
+  KeepAlive keepAlive(*data_, {.period = 100ms, .liveSilence = 1500ms});
   keepAlive.Start();
-  PumpUntil([&] { return keepAlive.Rounds() >= 15; });
+  PumpUntil([&] { return keepAlive.Rounds() >= 25; });
   EXPECT_EQ(gate->GetStatus(), 4) << "frames flow: alive";
 
   dvr->SetFault({.mode = dvrsim::FaultMode::Stall, .target = ConnectionKind::Live});

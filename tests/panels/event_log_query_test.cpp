@@ -7,6 +7,7 @@
 
 #include "event_log_query.h"
 #include "events_fixture.h"
+#include "hang_watchdog.h"
 #include "pump.h"
 #include "sql_database.h"
 
@@ -132,9 +133,8 @@ TEST_F(EventLogQueryTest, EndingWhileASearchRunsReturnsPromptly) {
   });
   StartWorker();
   query_->Request(DayRangeFilter(2025, 6, 1, 2025, 6, 1, ""));
-  const auto start = std::chrono::steady_clock::now();
+  const HangWatchdog watchdog("ending the event-log search");
   query_.reset();  // ends the search and joins the worker
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(MergeLiveRows, LiveRowsMissingFromTheResultGoOnTopInArrivalOrder) {

@@ -46,8 +46,11 @@ class EventManagerTest : public EventsTest {
     AddEventRow(noon_, "Cam1", "k1", 1, 1, 1);             // motion wins: light red
     AddEventRow(noon_ + 3600, "Cam2", "k2", 0, 0, 0);      // nothing: white
     AddEventRow(noon_ - 86400, "Cam1", "k1", 1);           // yesterday
-    // The program's own status pictures, for the detail view.
-    std::filesystem::create_directory_symlink(std::filesystem::path(KARV_PROGRAM_DIR) / "Icon", Root() / "Icon");
+    // The program's own status pictures and alarm settings.
+    const std::filesystem::path program = KARV_PROGRAM_DIR;
+    std::filesystem::create_directory_symlink(program / "Icon", Root() / "Icon");
+    std::filesystem::create_directories(Root() / "CFG");
+    std::filesystem::copy_file(program / "CFG/Eventlist.inf", Root() / "CFG/Eventlist.inf");
     data_ = std::make_unique<QV_cUpdateData>();
     manager_ = std::make_unique<QV_cEventManager>(data_.get());
     manager_->OnInitDialog();
@@ -230,10 +233,10 @@ TEST_F(EventManagerTest, TabsAndHiding) {
 
   Open(2);  // Esc on the settings page undoes its changes and hides
   auto* motion = static_cast<QCheckBox*>(manager_->EventSetup()->Item(QV_cEventSetup::kMotion));
-  motion->setChecked(true);
+  motion->setChecked(false);
   QTest::keyClick(manager_.get(), Qt::Key_Escape);
   EXPECT_FALSE(manager_->isVisible());
-  EXPECT_FALSE(motion->isChecked());
+  EXPECT_TRUE(motion->isChecked());
 
   Open(1);
   QV_cUserDB::QVMessage(UM_BUTTON_RELEASED, 0, 0);

@@ -150,6 +150,17 @@ TEST_F(EventSetupTest, SettingsRoundTripKeepsEveryOtherLine) {
   EXPECT_TRUE(Control<QCheckBox>(QV_cEventSetup::kSensor)->isChecked());
 }
 
+TEST_F(EventSetupTest, TheShippedFileTurnsAlarmsAndSoundOn) {
+  std::filesystem::create_directories(Root() / "CFG");
+  std::filesystem::copy_file(std::filesystem::path(KARV_PROGRAM_DIR) / "CFG/Eventlist.inf", Root() / "CFG/Eventlist.inf");
+  page_->Init();
+  EXPECT_EQ(page_->GetCount(), 7);
+  for (int id : {QV_cEventSetup::kMotion, QV_cEventSetup::kVideoLoss, QV_cEventSetup::kSensor, QV_cEventSetup::kSoundOn}) {
+    EXPECT_TRUE(Control<QCheckBox>(id)->isChecked()) << id;
+  }
+  EXPECT_EQ(Control<QComboBox>(QV_cEventSetup::kSound)->currentIndex(), 0);
+}
+
 TEST_F(EventSetupTest, MissingFileIsCreatedOnApplyWithEveryKey) {
   page_->Init();
   EXPECT_FALSE(Control<QCheckBox>(QV_cEventSetup::kMotion)->isChecked());

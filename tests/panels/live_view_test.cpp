@@ -112,7 +112,8 @@ TEST_F(LiveViewTest, PadSendsItsLinesAndEveryReleaseStopsTheCamera) {
   ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 2 && site_->m_nPending == -1; }));
   ASSERT_TRUE(PumpUntil([&] { return Enabled(kConnect); }));
   Click(kConnect);  // live video through the page's own button
-  ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 4; }));
+  // The page has heard the status: its own refresh would drop the target.
+  ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 4 && Enabled(kDisconnect); }));
   EXPECT_FALSE(Enabled(kPadLeft)) << "no camera targeted yet";
   QV_cUserDB::QVMessage(UM_PTZ_TARGET, 0, 0);
   ASSERT_TRUE(Enabled(kPadLeft));
@@ -169,6 +170,9 @@ TEST_F(LiveViewTest, PadSendsItsLinesAndEveryReleaseStopsTheCamera) {
   EXPECT_EQ(page_->GetDvr(), nullptr);
   SelectGate();
   EXPECT_EQ(page_->GetDvr(), nullptr);
+  // A keep-alive line sent after everything before: what follows it is new.
+  site_->SendData(0, "-------\n");
+  ASSERT_TRUE(PumpUntil([&] { return lines().back() == "-------\n"; }));
   const std::size_t settled = lines().size();
   QV_cUserDB::QVMessage(UM_BTN_PTZ_LEFT, UM_BTN_PTZ_LEFT, 0);
   QV_cUserDB::QVMessage(UM_BUTTON_RELEASED, 0, 0);

@@ -2,8 +2,11 @@
 // only on the visible page, and a search runs end to end against the DVR
 // simulator: day query, hour click, minute query, minute click, play with
 // pictures in real playback windows, stop, and the maps asked for again.
+#include <QCalendarWidget>
+#include <QTableView>
 #include <QTest>
 
+#include "QV_cCalender.h"
 #include "QV_cControlDlg.h"
 #include "QV_cLiveView.h"
 #include "QV_cSearchView.h"
@@ -183,21 +186,36 @@ TEST_F(PanelPagesTest, SearchAndPlayBackEndToEnd) {
   OpenPanel(dvr.Port());
   QV_cSearchView* search = panel_->GetSearchView();
   const auto lines = [&] { return dvr.ReceivedLines(ConnectionKind::Search); };
-  const std::string dayQuery =
-      "search -c -1 " + std::to_string(today.year()) + " " + std::to_string(today.month()) + " " + std::to_string(today.day()) + "\n";
-  const std::string minuteQuery = dayQuery.substr(0, dayQuery.size() - 1) + " 10\n";
+  const auto dayQuery = [](const QDate& d) {
+    return "search -c -1 " + std::to_string(d.year()) + " " + std::to_string(d.month()) + " " + std::to_string(d.day()) + "\n";
+  };
+  const QDate picked = today.addDays(1);
+  const std::string minuteQuery = dayQuery(picked).substr(0, dayQuery(picked).size() - 1) + " 10\n";
 
   site_->Connect(0);
   ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 2 && site_->m_nPending == -1; }));
   // Choosing the tab asks for the day: the search connection opens and sends it.
   ChooseTab(2);
   ASSERT_TRUE(PumpUntil([&] { return site_->m_pHourMap.size() == 32 && site_->GetStatus() == 12; }));
-  EXPECT_EQ(lines(), (std::vector<std::string>{"login admin 1234 \n", dayQuery}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"login admin 1234 \n", dayQuery(today)}));
   EXPECT_EQ(site_->m_dwDayMask, config.dayMask);
+  const QCalendarWidget* month = search->GetCalendar()->Calendar();
+  EXPECT_EQ(month->dateTextFormat(today).fontWeight(), QFont::Bold);
   // With the connection up and no hour chosen the query is only prepared.
   search->SendSearchQuery();
   PumpUntil([] { return false; }, 200ms);
   EXPECT_EQ(lines().size(), 2u);
+
+  // Another day picked in the drop-down calendar is asked for at once.
+  Click(search, {178, 226});
+  ASSERT_TRUE(PumpUntil([&] { return search->GetCalendar()->isVisible(); }));
+  auto* days = month->findChild<QTableView*>("qt_calendar_calendarview");
+  QTest::keyClick(days, Qt::Key_Right);
+  QTest::keyClick(days, Qt::Key_Return);
+  EXPECT_FALSE(search->GetCalendar()->isVisible());
+  EXPECT_TRUE(site_->m_pHourMap.empty()) << "a new date clears the maps";
+  ASSERT_TRUE(PumpUntil([&] { return site_->m_pHourMap.size() == 32; }));
+  EXPECT_EQ(lines().back(), dayQuery(picked));
 
   // An hour click asks for that hour's minutes.
   EXPECT_EQ(At(search, {40, 300}), kGrey);
@@ -236,7 +254,7 @@ TEST_F(PanelPagesTest, SearchAndPlayBackEndToEnd) {
   ASSERT_TRUE(PumpUntil([&] { return site_->m_pHourMap.size() == 32 && site_->m_pMinuteMap.size() == 32; }));
   const auto after = lines();
   ASSERT_GE(after.size(), 2u);
-  EXPECT_EQ(after[after.size() - 2], dayQuery);
+  EXPECT_EQ(after[after.size() - 2], dayQuery(picked));
   EXPECT_EQ(after.back(), minuteQuery);
   EXPECT_EQ(At(search, {40, 359}), kOrange);
   EXPECT_EQ(At(search, {90, 389}), kOrange);

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -60,19 +59,80 @@ TEST_F(ProfileFileTest, WriteCreatesFileSectionAndKey) {
   EXPECT_EQ(profile::Read(file_, "savefilepath", "PATH"), "/data/Save/");
 }
 
-TEST_F(ProfileFileTest, NewKeyGoesBeforeBlankLinesAtSectionEnd) {
-  Write("[A]\nx=1\n\n[B]\ny=2\n");
-  ASSERT_TRUE(profile::Write(file_, "A", "z", "3"));
-  EXPECT_EQ(Contents(), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
+// Only the line written changes: bytes in a legacy code page, line breaks of
+// either kind, a last line without one, every other byte stays.
+TEST_F(ProfileFileTest, WriteKeepsEveryOtherByte) {
+  const std::string legacy = "\xC7\xD1\xB1\xDB";  // not UTF-8
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    std::string after;
+  } cases[] = {
+      {"legacy bytes on another line", "[A]\r\nname=" + legacy + "\r\nx=1\r\n", "A", "x",
+       "[A]\r\nname=" + legacy + "\r\nx=2\r\n"},
+      {"legacy bytes in a comment, new key", ";" + legacy + "\r\n[A]\r\nx=1\r\n", "A", "y",
+       ";" + legacy + "\r\n[A]\r\nx=1\r\ny=2\r\n"},
+      {"LF file keeps LF", "[A]\nx=1\n\n[B]\ny=2\n", "A", "z", "[A]\nx=1\nz=2\n\n[B]\ny=2\n"},
+      {"mixed breaks kept line by line", "[A]\nx=1\r\ny=1\n", "A", "x", "[A]\nx=2\r\ny=1\n"},
+      {"last line without a break", "[A]\r\nx=1", "A", "y", "[A]\r\nx=1\r\ny=2\r\n"},
+      {"replaced last line keeps having none", "[A]\r\nx=1", "A", "x", "[A]\r\nx=2"},
+      {"new section after a last line without a break", "[A]\nx=1", "B", "k", "[A]\nx=1\n[B]\nk=2\n"},
+      {"section name in other letters", "[Current Version]\r\nPort=1\r\n", "CURRENT version", "port",
+       "[Current Version]\r\nport=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.before);
+    ASSERT_TRUE(profile::Write(file_, c.section, c.key, "2"));
+    EXPECT_EQ(Contents(), c.after);
+  }
 }
 
-TEST_F(ProfileFileTest, RefusedWritesChangeNothing) {
+TEST_F(ProfileFileTest, NamesThatWouldNotReadBackAreRefused) {
+  const std::string before = "[A]\r\nx=1\r\n";
+  struct Case {
+    const char* what;
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"line break in the value", "A", "x", "1\r\n[B]"},
+      {"line break in the section", "A\n", "x", "2"},
+      {"line break in the key", "A", "x\ry", "2"},
+      {"key holding =", "A", "a=b", "2"},
+      {"key starting with [", "A", "[k", "2"},
+      {"key starting with ;", "A", " ;k", "2"},
+      {"section holding ]", "A]B", "x", "2"},
+      {"empty key", "A", " ", "2"},
+      {"empty section", "", "x", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(before);
+    EXPECT_FALSE(profile::Write(file_, c.section, c.key, c.value));
+    EXPECT_EQ(Contents(), before);
+  }
+  // What is stored reads back: "=" in a value, "]" in a key, ";" inside a key.
+  ASSERT_TRUE(profile::Write(file_, "[S", "k]; x", "a=b ;c"));
+  EXPECT_EQ(profile::Read(file_, "[s", "K]; X"), "a=b ;c");
+}
+
+TEST_F(ProfileFileTest, SnapshotReadsLikeReadWithFirstMatchWinning) {
+  Write("x=0\r\n[A]\r\nx=1\r\n[b]\r\ny=2\r\n[a]\r\nx=3\r\nz=4\r\n");
+  const profile::Snapshot snapshot(file_);
+  std::filesystem::remove(file_);  // read once: the file is no longer needed
+  EXPECT_EQ(snapshot.Read("a", "X"), "1");  // a key before any section belongs to none
+  EXPECT_EQ(snapshot.Read("A", "z"), "4");  // a section given twice is searched in both
+  EXPECT_EQ(snapshot.Read("B", "y"), "2");
+  EXPECT_EQ(snapshot.Read("B", "x", "none"), "none");
+  EXPECT_EQ(snapshot.Read("A\nx", "x", "none"), "none");
+}
+
+TEST_F(ProfileFileTest, UnreadableOrUnwritableFilesAreRefused) {
   EXPECT_FALSE(profile::Write("/proc/nonexistent/dir/x.ini", "a", "b", "c"));
   Write("[A]\r\nx=1\r\n");
-  for (auto [section, key, value] : {std::tuple{"A", "x", "1\r\n[B]"}, {"A\n", "x", "2"}, {"A", "x\ry", "2"}}) {
-    EXPECT_FALSE(profile::Write(file_, section, key, value));  // a line break would add lines
-  }
-  EXPECT_EQ(Contents(), "[A]\r\nx=1\r\n");
   if (::geteuid() != 0) {  // root reads a file whatever its mode
     std::filesystem::permissions(file_, std::filesystem::perms::none);
     EXPECT_FALSE(profile::Write(file_, "A", "y", "2"));  // an unreadable file is never replaced

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "QV_cBaseCFG.h"
 #include "QV_cDrawObject.h"
@@ -112,6 +113,22 @@ TEST(NetHeader, PayloadLayoutOpcodeMaskAndFreshBuffer) {
   const char* fresh = packet.GetBuff();
   for (int i = 32; i < 64; ++i) ASSERT_EQ(fresh[i], 0);
   EXPECT_EQ(packet.GetSize(), 64);
+}
+
+// No size that could overflow the packet arithmetic is ever taken.
+TEST(NetHeader, SizesOutsideTheProtocolAreRefused) {
+  for (int size : {-1, QV_cNetHeader::kMaxPayload + 1, std::numeric_limits<int>::max()}) {
+    QV_cNetHeader packet;
+    packet.SetSize(8);
+    EXPECT_FALSE(packet.SetSize(size)) << size;
+    EXPECT_EQ(packet.GetSize(), 0) << size;
+    EXPECT_EQ(packet.GetBuff(), nullptr) << size;
+    EXPECT_FALSE(packet.SetBuffer(QString("x"))) << size;
+  }
+  QV_cNetHeader largest;
+  ASSERT_TRUE(largest.SetSize(QV_cNetHeader::kMaxPayload));
+  EXPECT_EQ(largest.GetSize(), 32 + 12748);
+  EXPECT_EQ(static_cast<unsigned char>(largest.GetBuff()[1]), 12748 >> 8);
 }
 
 TEST(DrawObject, InitialisesBlackAndReplacesOnePen) {

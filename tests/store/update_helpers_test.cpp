@@ -21,15 +21,16 @@ std::string ReadAll(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A program folder of its own for each test (KARV_HOME points at it).
+// A program folder of its own for each test (KARV_HOME points at it), inside
+// a folder of its own too, so what lands beside it is the test's alone.
 class UpdateHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qputenv("KARV_HOME", dir_.path().toUtf8());
     fs::create_directories(Root() / "CFG");
+    qputenv("KARV_HOME", QByteArray::fromStdString(Root().string()));
   }
   void TearDown() override { qunsetenv("KARV_HOME"); }
-  fs::path Root() const { return dir_.path().toStdString(); }
+  fs::path Root() const { return fs::path(dir_.path().toStdString()) / "program"; }
   void WriteUpgradeInfo(const std::string& text) { std::ofstream(Root() / "CFG/UpgradeInfo.inf") << text; }
   static constexpr const char* kTwoFiles =
       "[Current Version]\nCurrentVersion=2.1.0\nSetup=setup.exe\nListCount=2\nListName=FILES\n"

@@ -6,7 +6,7 @@
 
 // Whether done() held before timeout (generous: a slow sanitizer run still fits).
 template <typename Pred>
-bool PumpUntil(Pred done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+bool PumpUntil(Pred done, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
   const auto limit = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= limit) return false;

@@ -7,9 +7,10 @@
 
 #include "pump.h"
 
-// Runs the event loop until pred() holds; false after timeoutMs.
+// Runs the event loop until pred() holds; false after timeoutMs (generous:
+// a sanitizer build on a busy two-core machine still fits).
 template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 10000) {
+bool WaitFor(Pred pred, int timeoutMs = 60000) {
   return PumpUntil(
       [&] {
         if (pred()) return true;

@@ -87,10 +87,9 @@ TEST(LiveWindow, SimulatedDvrChannelsAppearInTheirWindows) {
            }
            return s;
          }();
-  for (auto& wnd : grid.windows) {
-    EXPECT_GT(LitShare(wnd->grab().toImage()), 0.5) << "window shows a picture";
-    EXPECT_EQ(wnd->GetStats().droppedByBound, 0u);
-  }
+  // Whether the windows keep up with the DVR's frame rate depends on the
+  // machine (the video wall benchmark measures it); here they show pictures.
+  for (auto& wnd : grid.windows) EXPECT_GT(LitShare(wnd->grab().toImage()), 0.5) << "window shows a picture";
 
   site->DisConnect(0);  // joins the receive threads before the windows go
   grid.windows.clear();

@@ -338,22 +338,33 @@ TEST_F(RecordingFolder, LiveRecordingIsPlayedBackInFileMode) {
   EXPECT_GT(LitShare(player.grab(QRect(0, 0, 400, 260)).toImage()), 0.5);
   ASSERT_TRUE(WaitFor([&] { return player.GetCtrlMenu()->Slider().maximum() == 77; }));
 
-  // It plays in a loop.
-  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() > 60; }));
-  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() < 10; }));
-  // A slider release at 45 jumps to frame 30.
-  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() > 5 && player.GetCurrentFrame() < 20; }));
+  // It plays in a loop: more frames are played than the file holds. Each
+  // check below counts played frames rather than watching the clock, so a
+  // slow machine only makes it take longer.
+  ASSERT_TRUE(WaitFor([&] { return player.GetStats().decoded > 77 + 10; }));
+  // A slider release at 45 jumps to frame 30: once two more frames have
+  // started, the seek has been taken and play goes on from frame 30.
   player.OnMessage(UM_SEEK, 45, 0);
-  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() >= 30 && player.GetCurrentFrame() < 45; }, 2000));
+  const auto seekFrom = player.GetStats().decoded;
+  std::uint64_t played = 0;
+  int at = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    const bool taken = player.GetStats().decoded - seekFrom >= 2;
+    at = player.GetCurrentFrame();
+    played = player.GetStats().decoded - seekFrom;
+    return taken;
+  }));
+  EXPECT_GE(at, 30);
+  EXPECT_LE(std::uint64_t(at), 30 + played);
 
-  // Pause holds the play thread between frames; play goes on from there.
+  // Pause holds the play thread at its next frame: at most the frame under
+  // way is still played. Play goes on from there.
   player.OnMessage(UM_PLAYER_FUNCTION, QV_cCtrlMenu::kPause, 2);
-  RunEvents(100);
-  const int paused = player.GetCurrentFrame();
+  const auto paused = player.GetStats().decoded;
   RunEvents(300);
-  EXPECT_EQ(player.GetCurrentFrame(), paused);
+  EXPECT_LE(player.GetStats().decoded, paused + 1);
   player.OnMessage(UM_PLAYER_FUNCTION, QV_cCtrlMenu::kPlay, 2);
-  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentFrame() != paused; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return player.GetStats().decoded > paused + 1; }));
   player.SetWaveWnd(nullptr);
 }
 

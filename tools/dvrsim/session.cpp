@@ -65,8 +65,23 @@ void Session::Run() {
     if (ready > 0 && !ReadLines()) break;
     SendDueWork(Clock::now());
   }
+  RecordLeftLines();
   Log("closed");
   finished_ = true;
+}
+
+void Session::RecordLeftLines() {
+  // A client that ends a connection sends its stop command and closes at
+  // once. When a send of ours failed first, that line is still in the socket:
+  // it is recorded (nothing can answer it any more).
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::recv(socket_.Get(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+    partialLine_.append(buffer, std::size_t(got));
+  for (std::size_t end; (end = partialLine_.find('\n')) != std::string::npos;) {
+    state_.Journal().AddLine(id_, partialLine_.substr(0, end + 1));
+    partialLine_.erase(0, end + 1);
+  }
 }
 
 bool Session::ReadLines() {

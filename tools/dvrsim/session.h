@@ -43,6 +43,8 @@ class Session {
 
   void Run();
   bool ReadLines();
+  // After the loop: lines the peer sent before it went, still unread.
+  void RecordLeftLines();
   void HandleLine(const std::string& line);
   void HandleCommand(const ReceivedCommand& command);
   void SendDueWork(Clock::time_point now);

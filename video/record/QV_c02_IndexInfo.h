@@ -49,6 +49,11 @@ class QV_c02_IndexInfo {
   // file). A file that is still growing can be indexed further later.
   int ReadGopHead(int maxFrames = std::numeric_limits<int>::max());
 
+  // File offset where indexing stopped: the end of the last indexed frame,
+  // or of the file header while none is. Read it once indexing has ended;
+  // bytes from there to the end of the file hold no whole, readable frame.
+  std::uint64_t IndexedEnd() const { return nextOffset_; }
+
   int GetElements() const;
   // 1 once any indexed group header has a non-zero PAL byte.
   int GetPal() const;

@@ -4,8 +4,6 @@
 // needs is posted.
 #include "window/QV_c264Wnd.h"
 
-#include <QMetaObject>
-
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
@@ -108,14 +106,16 @@ void QV_c264Wnd::PlayFrame(const QV_SGOP_HEADER& record) {
 
 void QV_c264Wnd::RequestRepaint() {
   // One queued repaint at a time; paintEvent copies whatever image is newest.
+  // Handed over through the platform (an order ThreadSanitizer sees), and
+  // dropped if the window is gone by then.
   if (m_bRepaintPending.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_bRepaintPending = false;
-        update();
-      },
-      Qt::QueuedConnection);
+  PostToUiThread([handle = Handle()] {
+    if (auto alive = handle.lock()) {
+      auto* self = static_cast<QV_c264Wnd*>(*alive);
+      self->m_bRepaintPending = false;
+      self->update();
+    }
+  });
 }
 
 void QV_c264Wnd::TakeSnapshot() {

@@ -8,7 +8,7 @@
 namespace {
 
 const QRect kPlace(50, 300, 1100, 400);
-constexpr int kLineStep = 150;
+constexpr int kCaptionLineStep = 150;
 
 }  // namespace
 
@@ -52,5 +52,5 @@ void QV_cCaption::paintEvent(QPaintEvent*) {
   painter.setFont(m_hFont);
   painter.setPen(ToQColor(RGB(0, 128, 0)));
   for (int i = 0; i < 3; ++i)
-    painter.drawText(QRect(1, i * kLineStep, width(), kLineStep), Qt::AlignLeft | Qt::AlignTop, m_strLine[i]);
+    painter.drawText(QRect(1, i * kCaptionLineStep, width(), kCaptionLineStep), Qt::AlignLeft | Qt::AlignTop, m_strLine[i]);
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int kEdge = 10;         // kept inside the main window
 constexpr int kPadding = 20;      // added to the widest line
 constexpr int kAbovePointer = 45;
-constexpr int kLineStep = 50;
+constexpr int kNewCaptionLineStep = 50;
 
 }  // namespace
 
@@ -81,5 +81,5 @@ void QV_cNewCaption::paintEvent(QPaintEvent*) {
   painter.setFont(m_hFont);
   painter.setPen(ToQColor(RGB(0, 255, 0)));
   for (int i = 0; i < 3; ++i)
-    painter.drawText(QRect(kEdge, i * kLineStep, width(), kLineStep), Qt::AlignLeft | Qt::AlignTop, m_strLine[i]);
+    painter.drawText(QRect(kEdge, i * kNewCaptionLineStep, width(), kNewCaptionLineStep), Qt::AlignLeft | Qt::AlignTop, m_strLine[i]);
 }
