@@ -256,22 +256,28 @@ TEST_F(FrameMessagesTest, SettingWindowLifecycle) {
   }
   EXPECT_TRUE(WaitFor([&] { return dvr_->SettingConnections() >= 4; })) << "each window connects to port + 1";
 
+  // Gate's status is made up: the keep-alive, finding no connection behind
+  // it, may have disconnected Gate meanwhile (a slow machine); it is made up
+  // again before each request.
+  gate_->m_nStatus = 14;
   open(gate_);
   ASSERT_TRUE(frame.GetSettingDvr());
   QTest::keyClick(frame.GetSettingDvr(), Qt::Key_Escape);  // Cancel asks the main window to close it
   EXPECT_TRUE(WaitFor([&] { return frame.GetSettingDvr() == nullptr; }));
 
   // A close request left over from a window that went is not for the next one.
+  gate_->m_nStatus = 14;
   open(gate_);
+  ASSERT_TRUE(frame.GetSettingDvr());
   frame.GetSettingDvr()->hide();
   QV_cUserDB::PostToMainWnd(UM_CLOSE_DVR_SETTING, 0, 0);
   open(gate_);
   QV_cPop_SettingDvr* next = frame.GetSettingDvr();
   ASSERT_TRUE(next && next->isVisible());
+  LogOnAs(3);  // the keep-alive rests while nobody is logged on (no log-out notice yet)
   RunEvents(50);
   EXPECT_EQ(frame.GetSettingDvr(), next);
 
-  LogOnAs(3);
   QV_cUserDB::QVMessage(UM_LOGON_CHANGED, 0, 0);
   EXPECT_EQ(frame.GetSettingDvr(), nullptr) << "logging out closes it";
   EXPECT_EQ(Send(UM_GET_SETTING_DVR), 0);
