@@ -61,13 +61,16 @@ LRESULT QV_cFormView::OnShowGroup(WPARAM close) {
     if (m_pGroupViewer) PostTo(m_pGroupViewer.get(), UM_GROUP_RETURN, 0, 0);
     return 0;
   }
-  if (m_CtrlGroup.Empty()) return 0;
+  // A member the operator floated out on its own stays where he put it.
+  std::vector<QV_c264Wnd*> members;
+  for (QV_c264Wnd* wnd : m_CtrlGroup.Members())
+    if (wnd->parentWidget()) members.push_back(wnd);
+  if (members.empty()) return 0;
   if (m_pGroupViewer) {
     // One group view at a time; the earlier one gives its windows back first.
     if (m_pGroupViewer->isVisible()) SendTo(m_pGroupViewer.get(), UM_GROUP_RETURN, 0, 0);
     m_pGroupViewer.reset();
   }
-  const auto& members = m_CtrlGroup.Members();
   m_pGroupWnd.fill(nullptr);
   std::copy(members.begin(), members.end(), m_pGroupWnd.begin());
   m_pGroupViewer = std::make_unique<QV_cGroupViewer>(this);

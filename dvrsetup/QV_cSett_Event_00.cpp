@@ -102,8 +102,7 @@ void QV_cSett_Event_00::OnApply() {
   SectionCopy section = BuildSection();
   // Nothing to send when the rows are what the DVR has; "Apply" stays as it is.
   if (section.empty() || section == CopySection(m_pDvrInfo, CodeOf(m_nSection))) return;
-  SendSection(section, CodeOf(m_nSection));
-  EnableApply(false);
+  if (SendSection(section, CodeOf(m_nSection))) EnableApply(false);
 }
 
 void QV_cSett_Event_00::paintEvent(QPaintEvent*) {

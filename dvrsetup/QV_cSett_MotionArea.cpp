@@ -259,8 +259,7 @@ void QV_cSett_MotionArea::OnApply() {
   if (!entry || !layout || !m_bHasWork || !site || !LiveUp(site->GetStatus())) return;
   SectionCopy section = BuildMotionSection(*layout, CopySection(m_pDvrInfo, dvrsetting::kMotionSection),
                                            entry->channel, m_Work, /*recount=*/true);
-  SendSection(section, dvrsetting::kMotionSection);
-  EnableApply(false);
+  if (SendSection(section, dvrsetting::kMotionSection)) EnableApply(false);
 }
 
 // ---- cells and the mouse ------------------------------------------------------

@@ -137,6 +137,5 @@ void QV_cSett_Network::OnApply() {
     return;
   }
   if (*built == StoredSection()) return;
-  SendSection(*built, dvrsetting::kNetworkSection);
-  EnableApply(false);
+  if (SendSection(*built, dvrsetting::kNetworkSection)) EnableApply(false);
 }

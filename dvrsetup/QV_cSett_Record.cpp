@@ -105,8 +105,7 @@ void QV_cSett_Record::OnApply() {
   if (!m_pDvrInfo) return;
   SectionCopy section = BuildSection();
   if (section.empty()) return;
-  SendSection(section, dvrsetting::kRecordSection);
-  EnableApply(false);
+  if (SendSection(section, dvrsetting::kRecordSection)) EnableApply(false);
 }
 
 void QV_cSett_Record::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "QV_cSett_Setup.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "QV_cDvrInfo.h"
 #include "color_ref.h"
@@ -37,6 +38,13 @@ QComboBox* MakeType(QWidget* page, int x, int row) {
   list->addItems(setting_lists::ContactTexts());
   list->setCurrentIndex(-1);
   return list;
+}
+
+// A stored title longer than one may type is shown and sent back whole (the
+// edit's length limit would cut it); otherwise typing stops at 12 characters.
+void ShowStoredTitle(QLineEdit* edit, const QString& title) {
+  edit->setMaxLength(std::max(dvrsetting::kSensorTitleChars, int(title.size())));
+  ShowQuietly(edit, title);
 }
 
 }  // namespace
@@ -80,11 +88,11 @@ void QV_cSett_Setup::SortData(QV_cDvrInfo* cfg) {
     const SetupForm form = setup_form::Read(*layout, CopySection(cfg, dvrsetting::kAlarmInSection),
                                             CopySection(cfg, dvrsetting::kAlarmOutSection));
     for (int i = 0; i < rows; ++i) {
-      ShowQuietly(SensorTitle(i), form.sensorTitle[std::size_t(i)]);
+      ShowStoredTitle(SensorTitle(i), form.sensorTitle[std::size_t(i)]);
       SelectQuietly(SensorType(i), form.sensorType[std::size_t(i)]);
     }
     for (int j = 0; j < dvrsetting::kAlarmOutputs; ++j) {
-      ShowQuietly(AlarmTitle(j), form.alarmTitle[std::size_t(j)]);
+      ShowStoredTitle(AlarmTitle(j), form.alarmTitle[std::size_t(j)]);
       SelectQuietly(AlarmType(j), form.alarmType[std::size_t(j)]);
     }
     SelectQuietly(m_cbDwell, form.dwell);
@@ -93,7 +101,7 @@ void QV_cSett_Setup::SortData(QV_cDvrInfo* cfg) {
   for (int i = 0; i < SetupForm::kMaxSensors; ++i) {
     SensorTitle(i)->setEnabled(i < rows);
     SensorType(i)->setVisible(i < rows);
-    if (i >= rows) ShowQuietly(SensorTitle(i), QString());
+    if (i >= rows) ShowStoredTitle(SensorTitle(i), QString());
   }
   update();
 }
@@ -128,9 +136,10 @@ void QV_cSett_Setup::OnApply() {
   const SetupForm form = ShownForm();
   SectionCopy sensors = setup_form::BuildSensors(*layout, CopySection(m_pDvrInfo, dvrsetting::kAlarmInSection), form);
   SectionCopy alarms = setup_form::BuildAlarms(CopySection(m_pDvrInfo, dvrsetting::kAlarmOutSection), form);
-  SendSection(sensors, dvrsetting::kAlarmInSection);
-  SendSection(alarms, dvrsetting::kAlarmOutSection);
-  EnableApply(false);
+  // The outputs go only after the sensors did; a section that did not go out keeps "Apply".
+  if (SendSection(sensors, dvrsetting::kAlarmInSection) && SendSection(alarms, dvrsetting::kAlarmOutSection)) {
+    EnableApply(false);
+  }
 }
 
 void QV_cSett_Setup::paintEvent(QPaintEvent*) {

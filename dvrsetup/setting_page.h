@@ -39,7 +39,8 @@ class SettingPage : public QWidget {
   // "Apply" enabled exactly when the values differ and uploads can go out.
   void EnableApply(bool differs);
   // Sends one section to the DVR by way of the main window; true when it
-  // went out (the acknowledgement comes later).
+  // went out (the acknowledgement comes later). A page turns "Apply" off
+  // only then: what did not go out is still to be uploaded.
   bool SendSection(SectionCopy& bytes, int code);
 
   // Distance of the buttons from the bottom-right corner: "Apply" at

@@ -12,10 +12,10 @@
 #include "QV_cEventSetup.h"
 #include "QV_cEventView.h"
 #include "QV_cListCtrl.h"
-#include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "color_ref.h"
+#include "panel_text.h"
 #include "operator_rights.h"
 #include "qv_messages.h"
 #include "site_text.h"
@@ -27,8 +27,6 @@ constexpr COLORREF kManagerBackground = 0xFDFBFC;
 // A live row that arrived this long before a search was asked for may not
 // have been written yet when the search read the log; it is merged too.
 constexpr auto kLiveRowGrace = std::chrono::seconds(2);
-
-QString Tr(const char* text) { return QV_cMultiLanguage::GetTrans(QString::fromUtf8(text)); }
 
 QDateEdit* MakeDatePicker(QWidget* parent) {
   auto* picker = new QDateEdit(QDate::currentDate(), parent);
@@ -44,7 +42,7 @@ void SetColumns(QTableWidget* list, std::initializer_list<std::pair<const char*,
   int c = 0;
   QStringList headers;
   for (const auto& [header, width] : columns) {
-    headers << Tr(header);
+    headers << PanelText(header);
     list->setColumnWidth(c++, width);
   }
   list->setHorizontalHeaderLabels(headers);
@@ -62,7 +60,7 @@ QV_cEventManager::~QV_cEventManager() = default;
 
 void QV_cEventManager::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
-  setWindowTitle(Tr("Event Manager"));
+  setWindowTitle(PanelText("Event Manager"));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(kManagerBackground));
   setPalette(palette);
@@ -75,7 +73,9 @@ void QV_cEventManager::OnInitDialog() {
 
 void QV_cEventManager::BuildControls() {
   m_pTab = new QTabWidget(this);
-  for (const char* name : {"DVR Comment", "Search Event log", "Setting Alarm"}) m_pTab->addTab(new QWidget, Tr(name));
+  for (const char* name : {"DVR Comment", "Search Event log", "Setting Alarm"}) {
+    m_pTab->addTab(new QWidget, PanelText(name));
+  }
   QObject::connect(m_pTab, &QTabWidget::currentChanged, this, [this] { SetCtrls(); });
 
   m_pComments = new QTableWidget(this);
@@ -85,7 +85,7 @@ void QV_cEventManager::BuildControls() {
   const std::pair<const char*, int> columns[] = {{"Time / Date", 150}, {"DVR Name", 100}, {"Motion", 60},
                                                  {"V-Loss", 60},       {"Sensor", 60},     {"Control", 60},
                                                  {"REC", 60},          {"PB-Time", 150},   {"DVR-Code", 150}};
-  for (const auto& [header, width] : columns) headers << Tr(header);
+  for (const auto& [header, width] : columns) headers << PanelText(header);
   m_pList->Model().SetHeaders(headers);
   for (int c = 0; c < kEventLogColumns; ++c) m_pList->setColumnWidth(c, columns[c].second);
   m_pComments->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -119,12 +119,12 @@ void QV_cEventManager::BuildControls() {
     });
   }
 
-  m_pFixed = new QCheckBox(Tr("Fixed Currently"), this);
+  m_pFixed = new QCheckBox(PanelText("Fixed Currently"), this);
   m_pFixed->setChecked(true);
   QObject::connect(m_pFixed, &QCheckBox::clicked, this, [this] { OnBnClickedIdcCheck(); });
 
   const char* labels[] = {"Search Date", "Log", "~"};
-  for (int i = 0; i < 3; ++i) m_pLabels[i] = new QLabel(Tr(labels[i]), this);
+  for (int i = 0; i < 3; ++i) m_pLabels[i] = new QLabel(PanelText(labels[i]), this);
   m_pLabels[0]->setGeometry(35, 39, 100, 16);
   m_pLabels[1]->setGeometry(35, 89, 100, 16);
   m_pLabels[2]->setGeometry(155, 58, 10, 16);

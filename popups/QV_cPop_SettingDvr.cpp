@@ -211,8 +211,9 @@ void QV_cPop_SettingDvr::OnReceiveAck(int opcode, int result) {
   }
   // Once nothing is on its way, "Apply" shows what did not reach the DVR.
   if (m_Staged.empty()) CheckPages();
-  // The sensor section goes up with the alarm outputs from Setup: one box for the pair.
-  if (opcode == dvrsetting::kAlarmInSection && m_pEvent->IsSetup()) return;
+  // The sensor section goes up with the alarm outputs from Setup: one success
+  // box for the pair. A failure is always told.
+  if (result == 0 && opcode == dvrsetting::kAlarmInSection && m_pEvent->IsSetup()) return;
   QV_cUserDB::ShowNotice(result != 0 ? QStringLiteral("Failure update [ErrCode : %1]").arg(result)
                                      : Tr("Successful update"));
 }

@@ -34,6 +34,10 @@ void QV_cUpdateList::Init() {
 
   const QString listName = GetValue("ListName");
   const int count = GetnValue("ListCount");
+  if (count < 0) {  // a damaged list is no list
+    Delete();
+    return;
+  }
   for (int k = 0; k < count; ++k) {
     const QString key = FileKey(listName, k);
     const QString value = file.Read(listName, key);

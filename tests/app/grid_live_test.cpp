@@ -13,6 +13,7 @@
 #include "button/QV_cButton.h"
 #include "dvr_simulator.h"
 #include "group/QV_cGroupViewer.h"
+#include "map/QV_cMapViewer.h"
 #include "qv_messages.h"
 #include "shots.h"
 #include "wait_for.h"
@@ -61,6 +62,34 @@ TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
     EXPECT_GT(LitShare(wnd->grab().toImage()), 0.5) << wnd->GetTitle().toStdString();
   }
   SaveShot(view.grab().toImage(), "grid_live");
+
+  // Map mode: the site's windows lie on its camera elements and keep showing
+  // pictures at their preview size; back in the grid when the map goes.
+  QV_cUserDB store;  // no database: the default map
+  site.m_strNID = "lobby";
+  store.GetMapInfo(&site, 1);
+  auto* map = new QV_cMapViewer(&view);
+  map->setGeometry(view.rect());
+  map->m_pArrMap = store.GetMapPtr();
+  map->m_pUserInfo = &site;
+  view.SetMapViewer(map);
+  map->show();
+  view.PlaceOnMap();
+  for (int ch = 0; ch < 4; ++ch) {
+    QV_c264Wnd* wnd = view.Windows()[std::size_t(ch)].get();
+    EXPECT_EQ(wnd->parentWidget(), map);
+    EXPECT_EQ(wnd->geometry(), (*store.GetMapPtr())[std::size_t(20 + ch)]->GetPos(map->rect()));
+  }
+  EXPECT_TRUE(WaitFor([&] {
+    for (const auto& wnd : view.Windows())
+      if (!wnd->isVisible() || LitShare(wnd->grab().toImage()) <= 0.5) return false;
+    return true;
+  }));
+  SaveShot(view.grab().toImage(), "map_live");
+  map->hide();
+  view.LayOut(0);
+  for (const auto& wnd : view.Windows()) EXPECT_EQ(wnd->parentWidget(), &view);
+  delete map;
 
   // Three of them shown enlarged.
   for (int i : {3, 0, 1}) QTest::mouseClick(view.Windows()[std::size_t(i)].get(), Qt::LeftButton, Qt::ControlModifier, {20, 20});

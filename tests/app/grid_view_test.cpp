@@ -72,6 +72,19 @@ class GridViewTest : public ::testing::Test {
       if (Wnd(i)->isVisible()) shown.push_back(i);
     return shown;
   }
+  // A map viewer over the view showing site's map, with the site's windows on it.
+  QV_cMapViewer* ShowMapOf(QV_cUserInfo& site, QV_cUserDB& store) {
+    site.m_strNID = "map-site";
+    store.GetMapInfo(&site, 1);
+    auto* map = new QV_cMapViewer(&view_);
+    map->setGeometry(view_.rect());
+    map->m_pArrMap = store.GetMapPtr();
+    map->m_pUserInfo = &site;
+    view_.SetMapViewer(map);
+    map->show();
+    view_.PlaceOnMap();
+    return map;
+  }
   static std::vector<int> Range(int from, int to) {
     std::vector<int> r;
     for (int i = from; i < to; ++i) r.push_back(i);
@@ -213,6 +226,27 @@ TEST_F(GridViewTest, CtrlClicksNumberAGroupThatTheGroupViewerShows) {
   EXPECT_EQ(Shown().size(), 16u);
 }
 
+TEST_F(GridViewTest, AMemberFloatedOutStaysOutOfTheGroupView) {
+  AddWindows(sixteen_, 3);
+  for (int i : {1, 2}) QTest::mouseClick(Wnd(i), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+  RunPosted();
+  QTest::mouseDClick(Wnd(1), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));  // a window of its own
+  RunPosted();
+  ASSERT_EQ(Wnd(1)->parentWidget(), nullptr);
+  ASSERT_EQ(view_.CtrlGroupMembers().size(), 2u);
+
+  Wnd(2)->OnCommand(QV_c264Wnd::kCmdShowMaximized);
+  QV_cGroupViewer* viewer = view_.GetGroupViewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(Wnd(2)->parentWidget(), viewer);
+  EXPECT_EQ(Wnd(1)->parentWidget(), nullptr) << "taken from the operator's own window";
+  QV_cUserDB::QVMessage(UM_SHOW_GROUP, 1, 0);
+  RunPosted();
+  EXPECT_EQ(Wnd(2)->parentWidget(), &view_);
+  EXPECT_EQ(Wnd(1)->parentWidget(), nullptr) << "pulled into the grid as a floating window";
+  EXPECT_TRUE(Wnd(1)->isVisible());
+}
+
 TEST_F(GridViewTest, ClickSelectsAndTheBackgroundClears) {
   BusProbe bus;
   AddWindows(sixteen_, 3);
@@ -254,15 +288,7 @@ TEST_F(GridViewTest, MapModeLaysTheMapDvrsWindowsOnItsCameras) {
   AddWindows(four_, 5);
   AddWindows(sixteen_, 3);
   QV_cUserDB store;  // no database: the default map, not stored
-  four_.m_strNID = "yard";
-  store.GetMapInfo(&four_, 1);
-  auto* map = new QV_cMapViewer(&view_);
-  map->setGeometry(view_.rect());
-  map->m_pArrMap = store.GetMapPtr();
-  map->m_pUserInfo = &four_;
-  view_.SetMapViewer(map);
-  map->show();
-  view_.PlaceOnMap();
+  QV_cMapViewer* map = ShowMapOf(four_, store);
   for (int ch = 0; ch < 4; ++ch) {
     EXPECT_EQ(Wnd(ch)->parentWidget(), map);
     EXPECT_EQ(Wnd(ch)->geometry(), (*store.GetMapPtr())[std::size_t(20 + ch)]->GetPos(map->rect()));
@@ -285,6 +311,17 @@ TEST_F(GridViewTest, MapModeLaysTheMapDvrsWindowsOnItsCameras) {
   delete map;  // the main window may delete it first
   view_.resize(800, 500);
   EXPECT_EQ(Wnd(0)->parentWidget(), &view_);
+}
+
+TEST_F(GridViewTest, AMapDeletedWithWindowsOnItGivesThemAllBack) {
+  AddWindows(four_, 5);
+  QV_cUserDB store;
+  QV_cMapViewer* map = ShowMapOf(four_, store);
+  for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(Wnd(ch)->parentWidget(), map);
+  delete map;  // the main window deletes it before the grid's teardown
+  for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Wnd(ch)->parentWidget(), &view_) << "window " << ch;
+  view_.LayOut(0);
+  EXPECT_EQ(Shown(), Range(0, 4));
 }
 
 }  // namespace

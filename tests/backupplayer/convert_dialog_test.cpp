@@ -10,6 +10,9 @@
 
 #include <QProgressBar>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace convert_test;
 
@@ -55,6 +58,12 @@ class StubConvert : public QV_cConvert {
   QString offeredTarget;
   QStringList errors;
   QStringList warnings;
+  std::atomic<bool> rejecting{false};
+
+  void reject() override {
+    rejecting = true;
+    QV_cConvert::reject();
+  }
 
  protected:
   QString ChooseSource() override { return source; }
@@ -86,7 +95,21 @@ TEST_F(ConvertDialog, CancelStopsAndJoinsTheWorkersAndKeepsTheFramesWritten) {
   const auto rec = Make("long.264", {.frames = 20000, .audioEvery = 0, .keepPayloads = false});
   StubConvert dialog;
   dialog.source = QString::fromStdString(rec.file.string());
-  QObject::connect(&dialog, &QV_cConvert::progressed, &dialog, [&] { dialog.reject(); }, Qt::QueuedConnection);
+  // The write worker is held at its first progress until Cancel is under way,
+  // so the conversion cannot reach its end first on a busy machine.
+  std::atomic<bool> asked{false};
+  QObject::connect(
+      &dialog, &QV_cConvert::progressed, &dialog,
+      [&] {
+        if (asked.exchange(true)) return;
+        QMetaObject::invokeMethod(&dialog, [&] { dialog.reject(); }, Qt::QueuedConnection);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!dialog.rejecting && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      },
+      Qt::DirectConnection);
   EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
   EXPECT_FALSE(dialog.IsConverting());
   const convert::Result& result = dialog.GetResult();

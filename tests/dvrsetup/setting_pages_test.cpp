@@ -11,6 +11,7 @@
 #include "QV_cSett_Network.h"
 #include "QV_cSett_Record.h"
 #include "QV_cSett_Setup.h"
+#include "qv_messages.h"
 #include "setting_page_fixture.h"
 #include "wire_bytes.h"
 
@@ -136,6 +137,34 @@ TEST(SetupPage, TitlesAndTypesUploadSensorsThenAlarmOutputs) {
   EXPECT_EQ(Changed(Stored(*info, kAlarmOutSection), host.sent[1].bytes), std::vector<std::size_t>{80});
 }
 
+// Titles the DVR keeps may be longer than the 12 characters one may type:
+// they are shown whole and go back unchanged with another change.
+TEST(SetupPage, LongStoredTitlesGoBackWhole) {
+  PageHost host;
+  const std::string sensorTitle = "Loading bay door";  // 16 characters: the whole room but its zero
+  const std::string alarmTitle = "Yard siren east";    // 15
+  auto info = MakeDvrInfo(4, false, [&](const Layout& layout, std::span<std::uint8_t> block) {
+    auto sensors = SectionOf(layout, block, kAlarmInSection);
+    std::copy(sensorTitle.begin(), sensorTitle.end(), sensors.begin());
+    sensors[sensorTitle.size()] = 0;
+    auto alarms = SectionOf(layout, block, kAlarmOutSection);
+    std::copy(alarmTitle.begin(), alarmTitle.end(), alarms.begin() + 4);
+    alarms[4 + alarmTitle.size()] = 0;
+  });
+  QV_cSett_Setup page;
+  page.resize(600, 450);
+  page.show();
+  page.SortData(info.get());
+  EXPECT_EQ(page.SensorTitle(0)->text().toStdString(), sensorTitle);
+  EXPECT_EQ(page.AlarmTitle(0)->text().toStdString(), alarmTitle);
+
+  PickEntry(page.SensorType(1), page.SensorType(1)->currentIndex() == 0 ? 1 : 0);
+  Click(page.ApplyButton());
+  ASSERT_EQ(host.sent.size(), 2u);
+  EXPECT_EQ(Changed(Stored(*info, kAlarmInSection), host.sent[0].bytes), std::vector<std::size_t>{40 + 17});
+  EXPECT_EQ(host.sent[1].bytes, Stored(*info, kAlarmOutSection));
+}
+
 // ---- Network ------------------------------------------------------------------------
 
 TEST(NetworkPage, ServerAddressIsCheckedBeforeUpload) {
@@ -229,6 +258,61 @@ TEST(ActionPage, RowsLoadFromTheWordsAndUploadTheirSection) {
   EXPECT_EQ(host.sent[0].opcode, 112);
   EXPECT_EQ(dvrproto::ReadLeI32(host.sent[0].bytes, 12), 0);
   EXPECT_EQ(dvrproto::ReadLeI32(host.sent[0].bytes, 32), 0x12);
+}
+
+// ---- an upload that does not go out ---------------------------------------------------
+
+// The setting window answers 0 when a section could not be sent (and has
+// told the operator): the change is still to be uploaded, so "Apply" stays.
+TEST(SettingPages, ApplyStaysEnabledWhenTheUploadDoesNotGoOut) {
+  PageHost host;
+  host.main.Answer(UM_SEND_DVR_SECTION, [&host](WPARAM w, LPARAM l) -> LRESULT {
+    const auto* bytes = FromParam<const std::uint8_t>(w);
+    const auto* desc = FromParam<const QV_sDvrSection>(l);
+    host.sent.push_back({desc->opcode, SectionCopy(bytes, bytes + desc->size)});
+    return 0;
+  });
+  auto info = MakeDvrInfo(4, false);
+
+  QV_cSett_Record record;
+  record.show();
+  record.SortData(info.get());
+  PickEntry(record.GridList(1, 1), 4);
+
+  QV_cSett_Setup setup;
+  setup.show();
+  setup.SortData(info.get());
+  PickEntry(setup.AlarmType(3), 0);
+
+  QV_cSett_Network network;
+  network.show();
+  network.SetDvrInfo(info.get());
+  Click(network.MailCheck());
+
+  QV_cSett_Event action;
+  action.show();
+  action.SortData(info.get());
+  Click(action.VideoLossPage()->ActionBox(0, QV_cSett_Event_00::kPopup));
+
+  const struct {
+    const char* page;
+    SettingPage* widget;
+    std::vector<int> tried;  // Setup sends its outputs only after its sensors went out
+  } cases[] = {
+      {"Record", &record, {109}},
+      {"Setup", &setup, {104}},
+      {"Network", &network, {114}},
+      {"Action", action.VideoLossPage(), {112}},
+  };
+  for (const auto& c : cases) {
+    host.sent.clear();
+    ASSERT_TRUE(c.widget->ApplyButton()->isEnabled()) << c.page;
+    Click(c.widget->ApplyButton());
+    std::vector<int> tried;
+    for (const SentSection& s : host.sent) tried.push_back(s.opcode);
+    EXPECT_EQ(tried, c.tried) << c.page;
+    EXPECT_TRUE(c.widget->ApplyButton()->isEnabled()) << c.page;
+  }
 }
 
 // ---- the older page host --------------------------------------------------------------

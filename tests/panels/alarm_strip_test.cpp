@@ -104,7 +104,7 @@ class AlarmStripTest : public EventsTest {
     strip_ = std::make_unique<QV_cAlarmView>();
     strip_->OnInitialUpdate();
     strip_->SetUpdateData(data_.get());
-    strip_->resize(900, QV_cAlarmView::kHeight);
+    strip_->resize(1280, QV_cAlarmView::kHeight);  // a main window's width
     strip_->show();
     bus_ = std::make_unique<AlarmBusLog>();
   }

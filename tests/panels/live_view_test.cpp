@@ -94,6 +94,15 @@ TEST_F(LiveViewTest, ControlsFollowStatusAndCamera) {
     EXPECT_EQ(page_->grab().toImage().pixelColor(57 + 37, 250), ToQColor(row.camera ? RGB(255, 128, 64) : RGB(66, 21, 0)));
   }
 
+  // The live-recording box sets the site's flag.
+  site_->m_nStatus = 2;
+  QV_cUserDB::QVMessage(UM_DVR_STATUS, WPARAM(site_->GetID()), 2);
+  ASSERT_EQ(site_->GetLiveSave(), 0);
+  Click(kRecordBox);
+  EXPECT_EQ(site_->GetLiveSave(), 1);
+  Click(kRecordBox);
+  EXPECT_EQ(site_->GetLiveSave(), 0);
+
   // A group row leaves the page without a site: everything off, no value marks.
   QV_cUserDB::QVMessage(UM_SELECT_DVR, 1, -1);
   EXPECT_EQ(page_->GetDvr(), nullptr);

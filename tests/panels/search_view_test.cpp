@@ -2,12 +2,14 @@
 // of query answers, which are kept by the site that asked and shown only for
 // the selected one.
 #include <QCalendarWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "QV_cCalender.h"
 #include "QV_cSearchView.h"
 #include "color_ref.h"
 #include "panel_fixture.h"
+#include "pump.h"
 #include "reply_records.h"
 #include "search_bars.h"
 #include "wire_bytes.h"
@@ -73,10 +75,10 @@ TEST(SearchBarsTest, ReadOut) {
 
 class SearchViewTest : public PanelTest {
  protected:
-  void SetUp() override {
-    PanelTest::SetUp();
+  // The gate at gatePort (port 1 refuses at once), the pier refusing.
+  void OpenPage(int gatePort = 1) {
     AddGroup("North");
-    AddDvr({.group = "North", .name = "Gate", .key = "k-gate"});
+    AddDvr({.group = "North", .name = "Gate", .key = "k-gate", .port = gatePort});
     AddDvr({.group = "North", .name = "Pier", .key = "k-pier"});
     OpenFacade();
     gate_ = data_->GetInfo("k-gate");
@@ -88,6 +90,7 @@ class SearchViewTest : public PanelTest {
     calendar_ = page_->GetCalendar()->Calendar();
   }
   void TearDown() override {
+    if (gate_) gate_->DisConnect(0);
     delete page_;
     PanelTest::TearDown();
   }
@@ -115,6 +118,7 @@ class SearchViewTest : public PanelTest {
 };
 
 TEST_F(SearchViewTest, AnswersAreKeptByTheSiteThatAsked) {
+  OpenPage();
   BusProbe bus;
   for (QV_cUserInfo* site : {gate_, pier_}) {
     site->m_nStatus = 12;
@@ -185,6 +189,94 @@ TEST_F(SearchViewTest, AnswersAreKeptByTheSiteThatAsked) {
   QV_cUserDB::QVMessage(UM_SELECT_DVR, 1, 0);
   EXPECT_EQ(HourBarAt(300), orange);
   for (QV_cUserInfo* site : {gate_, pier_}) site->m_nStatus = 0;
+}
+
+// A query opens the search connection when it is down (the line follows
+// the log-in), goes out at once while it is up, and is only prepared while
+// it is up and no hour is chosen; nothing goes out during a playback.
+TEST_F(SearchViewTest, QueriesOpenOrUseTheSearchConnection) {
+  auto dvr = StartDvr();
+  OpenPage(dvr->Port());
+  const auto lines = [&] { return dvr->ReceivedLines(dvrsim::ConnectionKind::Search); };
+  const auto command = [&] {
+    std::lock_guard lock(gate_->m_cs);
+    return gate_->m_strCommand.toStdString();
+  };
+  const QDate day = calendar_->selectedDate();
+  gate_->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return gate_->GetStatus() == 2 && gate_->m_nPending == -1; }));
+  QV_cUserDB::QVMessage(UM_SELECT_DVR, 1, 0);
+
+  // Down, an hour chosen: the connection opens and asks for that hour's minutes.
+  gate_->m_nStartHour = 10;
+  gate_->m_nSearchStep = 1;
+  page_->SendSearchQuery();
+  ASSERT_TRUE(PumpUntil([&] { return gate_->m_pMinuteMap.size() == 32 && gate_->GetStatus() == 12; }));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"login admin 1234 \n", QueryLine(day, 10)}));
+
+  // Up: another hour is asked for at once.
+  gate_->m_nStartHour = 11;
+  gate_->m_pMinuteMap.clear();
+  page_->SendSearchQuery();
+  ASSERT_TRUE(PumpUntil([&] { return gate_->m_pMinuteMap.size() == 32; }));
+  EXPECT_EQ(lines().back(), QueryLine(day, 11));
+
+  // Up, no hour: the day query is only prepared. Playing back, or without a
+  // status, nothing at all.
+  gate_->m_nStartHour = -1;
+  page_->SendSearchQuery();
+  EXPECT_EQ(command(), QueryLine(day, -1));
+  gate_->m_nStartHour = 12;
+  gate_->m_bPlayBack = 1;
+  page_->SendSearchQuery();
+  gate_->m_bPlayBack = 0;
+  EXPECT_EQ(command(), QueryLine(day, -1));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(lines().size(), 3u);
+
+  // Down again: a date picked in the calendar opens it with that day's query.
+  gate_->m_nStartHour = -1;
+  gate_->DisConnect(2);
+  ASSERT_EQ(gate_->GetStatus(), 2);
+  QTest::mouseClick(host_.windowHandle(), Qt::LeftButton, {}, QPoint(178, 226));  // the drop-down button
+  ASSERT_TRUE(PumpUntil([&] { return page_->GetCalendar()->isVisible(); }));
+  auto* days = calendar_->findChild<QTableView*>("qt_calendar_calendarview");
+  QTest::keyClick(days, Qt::Key_Return);  // the same day again is a pick too
+  ASSERT_TRUE(PumpUntil([&] { return gate_->m_pHourMap.size() == 32 && gate_->GetStatus() == 12; }));
+  const auto after = lines();  // the closing line of the old connection comes between
+  ASSERT_GE(after.size(), 5u);
+  EXPECT_EQ(after[after.size() - 2], "login admin 1234 \n");
+  EXPECT_EQ(after.back(), QueryLine(day, -1));
+}
+
+// A failed playback is stopped by the visible page and reported in the
+// alarm strip and the status list; every status change clears the strip.
+TEST_F(SearchViewTest, PlaybackFailureAndStatusChangesReachTheAlarmStrip) {
+  OpenPage();
+  BusProbe bus;
+  QV_cUserDB::QVMessage(UM_SELECT_DVR, 1, 0);
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible ? "shown" : "hidden");
+    page_->setVisible(visible);
+    gate_->m_bPlayBack = 1;
+    bus.Clear();
+    QV_cUserDB::QVMessage(UM_PLAYBACK_FAILED, AsWParam(gate_), 0);
+    EXPECT_EQ(gate_->GetPlayBack(), visible ? 0 : 1);
+    const auto notices = bus.Of(UM_ALARM_NOTICE);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].w, 10u);
+    EXPECT_EQ(notices[0].l, AsLParam(gate_));
+    ASSERT_FALSE(bus.texts.empty());
+    EXPECT_EQ(bus.texts.back(), "Fail to Connection [pb]");
+  }
+  gate_->m_bPlayBack = 0;
+
+  bus.Clear();
+  QV_cUserDB::QVMessage(UM_DVR_STATUS, WPARAM(pier_->GetID()), 2);
+  const auto cleared = bus.Of(UM_ALARM_NOTICE);
+  ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_EQ(cleared[0].w, 0u);
+  EXPECT_EQ(cleared[0].l, LPARAM(pier_->GetID()));
 }
 
 }  // namespace

@@ -169,6 +169,27 @@ TEST(SettingWindow, AcknowledgementZeroCommitsOthersDoNotAndSaySo) {
   EXPECT_FALSE(page->ApplyButton()->isEnabled());
 }
 
+// From the Setup tab only the sensors' success goes without a box: a refused
+// sensor section is told like any other, even when the outputs went through.
+TEST(SettingWindow, SetupTellsARefusedSensorSection) {
+  SettingWindowFixture f;
+  ASSERT_TRUE(f.OpenAndLoad());
+  SettingWindowFixture::ClickTab(f.window->Tabs()->tabBar(), QV_cPop_SettingDvr::kEventTab);
+  QV_cSett_Setup* page = f.window->EventPage()->SetupPage();
+  ASSERT_TRUE(f.window->EventPage()->IsSetup());
+  const auto sensors = HeldSection(*f.window, kAlarmInSection);
+
+  f.sim.SetUploadResult(6);
+  PickEntry(page->SensorType(0), page->SensorType(0)->currentIndex() == 0 ? 1 : 0);
+  Click(page->ApplyButton());
+  ASSERT_TRUE(f.WaitForPacket(kAlarmOutSection));
+  ASSERT_TRUE(f.WaitUntil([&] { return f.Notices().size() == 2; }));
+  RunEvents(100);
+  EXPECT_EQ(f.Notices(), (std::vector<QString>(2, "Failure update [ErrCode : 6]")));
+  EXPECT_EQ(HeldSection(*f.window, kAlarmInSection), sensors);
+  EXPECT_TRUE(page->ApplyButton()->isEnabled());
+}
+
 TEST(SettingWindow, DroppedConnectionKeepsTheBlockAndTurnsApplyOff) {
   SettingWindowFixture f;
   ASSERT_TRUE(f.OpenAndLoad());

@@ -13,7 +13,9 @@
 class LoopbackClient {
  public:
   explicit LoopbackClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    const timeval timeout{5, 0};
+    // Only a guard against a hang: a simulator under a sanitizer on a busy
+    // machine can take seconds to build a large block.
+    const timeval timeout{60, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

@@ -83,16 +83,21 @@ TEST(GroupViewer, ShowsTheWindowsAndHandsEachBackOnce) {
 
 TEST(GroupViewer, WindowsStillShownAreNotDeletedWithIt) {
   Owner owner;
-  auto wnd = std::make_unique<QV_c264Wnd>(&owner);
-  QV_c264Wnd* cells[1] = {wnd.get()};
+  std::vector<std::unique_ptr<QV_c264Wnd>> windows;
+  QV_c264Wnd* cells[3] = {};
+  for (QV_c264Wnd*& cell : cells) {
+    windows.push_back(std::make_unique<QV_c264Wnd>(&owner));
+    cell = windows.back().get();
+  }
   {
     QV_cGroupViewer viewer(&owner);
-    viewer.Init(cells, 1);
+    viewer.Init(cells, 3);
     viewer.show();
     viewer.SetEnvironment();
-    ASSERT_EQ(wnd->parentWidget(), &viewer);
+    for (QV_c264Wnd* wnd : cells) ASSERT_EQ(wnd->parentWidget(), &viewer);
   }
-  EXPECT_EQ(wnd->parentWidget(), &owner);  // and wnd is still ours to delete (ASan)
+  // Every one, not every other: they are still ours to delete (ASan).
+  for (QV_c264Wnd* wnd : cells) EXPECT_EQ(wnd->parentWidget(), &owner);
 }
 
 }  // namespace

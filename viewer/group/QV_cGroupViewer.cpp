@@ -45,8 +45,10 @@ QV_cGroupViewer::QV_cGroupViewer(QWidget* owner)
 
 QV_cGroupViewer::~QV_cGroupViewer() {
   // Windows still shown here belong to the owner: they must not go with the
-  // viewer's children.
-  for (QObject* child : children()) {
+  // viewer's children. A copy of the child list: each re-parenting takes a
+  // child out of it.
+  const QObjectList kids = children();
+  for (QObject* child : kids) {
     if (auto* wnd = dynamic_cast<QV_c264Wnd*>(child)) {
       wnd->hide();
       wnd->setParent(m_pOwner);

@@ -36,8 +36,10 @@ QV_cMapViewer::QV_cMapViewer(QWidget* parent) : QWidget(parent) {
 
 QV_cMapViewer::~QV_cMapViewer() {
   QV_cUserInfo::RemoveGoneListener(this);
-  // Video windows lying on the map belong to the grid view underneath.
-  for (QObject* child : children()) {
+  // Video windows lying on the map belong to the grid view underneath. A
+  // copy of the child list: each re-parenting takes a child out of it.
+  const QObjectList kids = children();
+  for (QObject* child : kids) {
     if (auto* wnd = dynamic_cast<QV_c264Wnd*>(child)) {
       wnd->hide();
       wnd->setParent(parentWidget());
