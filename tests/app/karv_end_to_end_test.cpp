@@ -406,6 +406,8 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   ClickAt(record->ApplyButton(), {5, 5});
   ASSERT_TRUE(WaitFor([&] { return dvr_->SettingBlock() != before; }, 20000)) << "the DVR's block took the change";
   EXPECT_TRUE(WaitFor([&] { return !record->ApplyButton()->isEnabled(); }));
+  // The DVR's acknowledgement tells the operator.
+  EXPECT_TRUE(WaitFor([&] { return !notices_.empty(); }, 20000));
 
   // ---- log out: the setting window closes, video keeps running -------------------------------------
   const auto shownBefore = Windows(quay->GetID())[0]->GetStats().shown;
