@@ -76,6 +76,8 @@ class QV_cUserDB {
   static void ClearWindowList();
   // Windows on the list, empty slots not counted (for diagnostics and tests).
   static int RegisteredCount();
+  // The listed windows in join order, empty slots left out (the same use).
+  static std::vector<MessageWindow*> RegisteredWindows();
 
   // ---- program folder, recording folder, status pictures ------------------
 
@@ -145,16 +147,16 @@ class QV_cUserDB {
   QV_cUserInfo* GetInfo(int g, int n) const;        // n-th site of group g
   QV_cUserInfo* GetInfo(int id) const;              // by site id
   QV_cUserInfo* GetInfo_s(int i) const;             // by list position
-  // The site of the address book whose key is key (ignoring case), with its
-  // group index *g and position *n in the group, the {group, DVR} of the
-  // tree and the menus; null (g, n unchanged) when there is none. For
-  // windows that hold map elements, which name their site by key. UI thread.
-  static QV_cUserInfo* FindSite(const QString& key, int* g, int* n);
   // Every site in list order, shared: what a worker walks, so a site deleted
   // meanwhile stays valid until the worker lets it go (any thread). The
   // plain pointers of the lookups above are for the user-interface thread,
   // where sites are deleted.
   std::vector<std::shared_ptr<QV_cUserInfo>> GetSites() const;
+  // The site of the address book whose key is key (ignoring case), with its
+  // group index *g and position *n in the group, the {group, DVR} of the
+  // tree and the menus; null (g, n unchanged) when there is none. For
+  // windows that hold map elements, which name their site by key. UI thread.
+  static QV_cUserInfo* FindSite(const QString& key, int* g, int* n);
   int GetUserCount() const;
   static int GetGroupCount();
   int GetGroupCount(int g) const;

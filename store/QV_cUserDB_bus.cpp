@@ -4,6 +4,7 @@
 // a nested broadcast or a leave inside a handler never shifts the slots an
 // outer walk still has to visit.
 #include <algorithm>
+#include <iterator>
 
 #include "QV_cUserDB.h"
 #include "ui_thread.h"
@@ -69,4 +70,10 @@ int QV_cUserDB::RegisteredCount() {
   int count = 0;
   RunOnUiThread([&] { count = int(std::count_if(m_ArrWnd.begin(), m_ArrWnd.end(), [](auto* w) { return w; })); });
   return count;
+}
+
+std::vector<MessageWindow*> QV_cUserDB::RegisteredWindows() {
+  std::vector<MessageWindow*> listed;
+  RunOnUiThread([&] { std::copy_if(m_ArrWnd.begin(), m_ArrWnd.end(), std::back_inserter(listed), [](auto* w) { return w; }); });
+  return listed;
 }

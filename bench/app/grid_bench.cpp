@@ -13,18 +13,12 @@
 // between two sizes, or paged down and up (a 3 x 3 grid), 30 times each.
 // Each operation is timed from the call until the event loop has handled
 // what it caused (layout and repaints): the UI thread's stall.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,6 +27,7 @@
 #include "QV_cRegedit.h"
 #include "QV_cUserInfo.h"
 #include "QV_cUtil.h"
+#include "dvrsim_process.h"
 #include "grid_layout.h"
 #include "qv_messages.h"
 #include "window/QV_c264Wnd.h"
@@ -40,7 +35,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kChannels = 16;
+constexpr int kChannels = DvrsimProcess::kChannels;
 constexpr QSize kClient(1319, 960);  // a 4 x 4 grid of 320 x 213 cells
 constexpr auto kWarmUp = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(6);
@@ -76,62 +71,6 @@ bool RunEventsUntil(Pred done, std::chrono::seconds limit) {
   }
   return true;
 }
-
-std::uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t length = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-// The DVR simulator program, serving 16 D1 cameras at 30 fps.
-class Simulator {
- public:
-  Simulator() : port_(FreePort()) {
-    const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/d1_ntsc.264";
-    process_.setProgram(QString(KARV_PROGRAM_DIR) + "/dvrsim");
-    process_.setArguments({"--port", QString::number(port_), "--channels", QString::number(kChannels), "--user",
-                           "admin", "--password", "1234", "--stream", QString::fromStdString(stream.string()), "--fps",
-                           "30", "--report-period", "0"});
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start();
-    started_ = process_.waitForStarted(5000) && WaitListening();
-  }
-  ~Simulator() {
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-  }
-  bool Started() const { return started_; }
-  std::uint16_t Port() const { return port_; }
-
- private:
-  // The program takes a moment to open its port.
-  bool WaitListening() const {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      addr.sin_port = htons(port_);
-      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-      ::close(fd);
-      if (up) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  std::uint16_t port_;
-  QProcess process_;
-  bool started_ = false;
-};
 
 // The bare wall: the grid's set-up of each window, placed in the grid's cells.
 class BareWall : public QWidget, public QV_cRegedit {
@@ -225,8 +164,8 @@ double Median(std::vector<double> v) {
 }
 
 void BM_GridVsBareWall16xD1(benchmark::State& state) {
-  Simulator dvr;
-  if (!dvr.Started()) return state.SkipWithError("dvrsim did not start");
+  DvrsimProcess dvr;
+  if (!dvr.Start()) return state.SkipWithError("dvrsim did not start");
   std::vector<double> bareMs, gridMs, bareCores, gridCores, bareFps, gridFps;
   double dropped = 0;
   auto runBare = [&] {
@@ -281,8 +220,8 @@ BENCHMARK(BM_GridVsBareWall16xD1)->Iterations(1)->Unit(benchmark::kSecond)->UseR
 // Times op kStallOperations times while 16 live windows play in the grid.
 template <typename Setup, typename Op>
 void MeasureStalls(benchmark::State& state, Setup setup, Op op) {
-  Simulator dvr;
-  if (!dvr.Started()) return state.SkipWithError("dvrsim did not start");
+  DvrsimProcess dvr;
+  if (!dvr.Start()) return state.SkipWithError("dvrsim did not start");
   for (auto _ : state) {
     QV_cFormView view;
     view.OnInitialUpdate();

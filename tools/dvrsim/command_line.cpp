@@ -78,6 +78,7 @@ std::string ProgramUsage() {
          "  --packet-size N       live packet length with its header, 9-65535 (4096)\n"
          "  --report-period MS    a report record every MS milliseconds, 0 = none (1000)\n"
          "  --playback-seconds N  seconds of recording a playback finds per channel (10)\n"
+         "Searches find recordings on every day, hour and minute.\n"
          "The setting port N + 1 speaks the DVR-setting protocol with the same user\n"
          "and password: a configuration block of type 20 (16 channels) when --channels\n"
          "is above 4, else type 10, PAL with --pal; the version and disk records; and\n"
@@ -101,6 +102,11 @@ std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<
   ProgramOptions options;
   SimConfig& config = options.config;
   config.reportPeriod = std::chrono::milliseconds(1000);
+  // Tried by hand, the DVR has recorded around the clock: every day of the
+  // month, every hour and every minute is there to search and play back.
+  config.hourMap.bytes.fill(0xFF);
+  config.minuteMap.bytes.fill(0xFF);
+  config.dayMask = 0x7FFFFFFF;
   ChannelSetup setup;
   setup.stream = defaultStream;
   setup.playbackSeconds = 10;

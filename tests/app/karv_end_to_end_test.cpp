@@ -1,0 +1,432 @@
+// The whole program as an operator uses it, from a program folder made by
+// the database installer to the close, against a simulated DVR on loopback:
+// the first log-on makes the administrator; a group and a DVR are made in
+// the tree's menus and pop-ups; a double click connects and live video fills
+// the grid; live recording writes a .264 file that reads back; a day, an
+// hour and a minute are searched and played back; a motion report shows in
+// the alarm strip and the event log; a Record setting goes to the DVR;
+// logging out closes the setting window and leaves the video running; the
+// close joins every thread (ASan and LSan watch the rest).
+//
+// A screenshot of the main window is saved at each step, into KARV_SHOTS_DIR
+// or else the folder karv_end_to_end_shots next to the test program.
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <chrono>
+#include <ctime>
+
+#include "../video/window_test_support.h"
+#include "CQV_KARVApp.h"
+#include "QV_cAlarmView.h"
+#include "QV_cCalender.h"
+#include "QV_cConnectView.h"
+#include "QV_cControlDlg.h"
+#include "QV_cEventManager.h"
+#include "QV_cEventSetup.h"
+#include "QV_cFormView.h"
+#include "QV_cLiveView.h"
+#include "QV_cLogBox.h"
+#include "QV_cMenuButton.h"
+#include "QV_cMenuView.h"
+#include "QV_cPop_010.h"
+#include "QV_cPop_020.h"
+#include "QV_cPop_SettingDvr.h"
+#include "QV_cSearchView.h"
+#include "QV_cSett_Record.h"
+#include "QV_cTabView.h"
+#include "QV_cUpdateData.h"
+#include "QV_cUserInfo.h"
+#include "dvr_simulator.h"
+#include "frame_test_support.h"
+#include "menu/site_menu.h"
+#include "protocol/config_layout.h"
+#include "record/QV_c02_IndexInfo.h"
+#include "search_bars.h"
+#include "tree_rows.h"
+#include "window/QV_c264Wnd.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using dvrsim::ConnectionKind;
+
+constexpr char kAdministrator[] = "chief";
+constexpr char kPassword[] = "Harbour-7";
+
+// Chooses command in the context menu that opens next.
+void ChooseNextMenuCommand(int command) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, command] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    timer->stop();
+    timer->deleteLater();
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator() && action->data().toInt() == command) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    }
+    menu->close();
+  });
+  timer->start();
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+  ASSERT_TRUE(edit);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+template <typename W = QLineEdit>
+W* Ctrl(QWidget* parent, int id) {
+  return parent ? parent->findChild<W*>(QString("ctrl%1").arg(id)) : nullptr;
+}
+
+template <typename W>
+W* Shown(const QWidget* owner) {
+  for (W* w : owner->findChildren<W*>())
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+// Clicks a widget at p as the operator does: press and release through the window.
+void ClickAt(QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(dir_.path().toStdString());
+    const std::filesystem::path program = KARV_PROGRAM_DIR;
+    std::filesystem::create_directories(folder_ / "db");
+    for (const char* shared : {"Icon", "Data-nocam.264", "db/NONAME.MDB", "db/MultiLanguage.mdb"})
+      std::filesystem::create_symlink(program / shared, folder_ / shared);
+    std::filesystem::create_directories(folder_ / "CFG");
+    std::filesystem::create_directories(folder_ / "Save");
+    // The installer puts the empty site database into place, as the run command does.
+    QProcess installer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KARV_HOME", dir_.path());
+    installer.setProcessEnvironment(environment);
+    installer.start(QString::fromStdString((program / "QV_DatabaseInstall").string()), {"COMMIT"});
+    ASSERT_TRUE(installer.waitForFinished(60000));
+    ASSERT_EQ(installer.exitCode(), 0) << installer.readAllStandardError().toStdString();
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "db/db.mdb"));
+    qputenv("KARV_HOME", dir_.path().toUtf8());
+
+    dvrsim::SimConfig config;
+    config.userId = "admin";
+    config.password = "1234";
+    const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+    for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream, .playbackSeconds = 600});
+    config.hourMap.bytes.fill(0xFF);  // recordings every hour of every day, every minute
+    config.minuteMap.bytes.fill(0xFF);
+    config.dayMask = 0x7FFFFFFF;
+    dvr_ = std::make_unique<dvrsim::DvrSimulator>(config);
+    dvr_->Start();
+
+    shots_ = qEnvironmentVariable("KARV_SHOTS_DIR");
+    if (shots_.isEmpty()) shots_ = QCoreApplication::applicationDirPath() + "/karv_end_to_end_shots";
+    QDir().mkpath(shots_);
+  }
+
+  void TearDown() override {
+    app_.reset();
+    dvr_.reset();
+    QCoreApplication::processEvents();
+    QV_cUserDB::SetNoticeHook(nullptr);
+    QV_cUserDB::SetConfirmHook(nullptr);
+    QV_cUserDB::SetLogOff();
+    QV_cUserDB::m_bClose = 0;
+    ProgramClosingToken().Reset();
+    qunsetenv("KARV_HOME");
+  }
+
+  // The program as its main() starts it; the operator's message boxes are
+  // recorded here and every question is answered with OK.
+  CMainFrame& Start() {
+    app_ = std::make_unique<CQV_KARVApp>();
+    EXPECT_TRUE(app_->InitInstance());
+    QV_cUserDB::SetNoticeHook([this](const QString& t) { notices_.push_back(t); });
+    QV_cUserDB::SetConfirmHook([this](const QString& title, const QString& text) {
+      questions_.push_back(title + ": " + text);
+      return true;
+    });
+    CMainFrame& frame = *app_->GetMainWnd();
+    // Offscreen, "maximised" is the small virtual screen; a known size reads better.
+    frame.showNormal();
+    frame.resize(1400, 900);
+    return frame;
+  }
+
+  // The main window with the windows open over it (dialogs, pop-ups, menus),
+  // as the operator sees the screen.
+  void Shot(const QString& name) {
+    CMainFrame* frame = app_->GetMainWnd();
+    RunEvents(50);
+    QImage screen = frame->grab().toImage();
+    QPainter painter(&screen);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window == frame || !window->isVisible() || window->windowType() == Qt::ToolTip) continue;
+      painter.drawPixmap(window->geometry().topLeft() - frame->geometry().topLeft(), window->grab());
+    }
+    painter.end();
+    screen.save(shots_ + "/" + name + ".png");
+  }
+
+  QV_cConnectView* Tree() const { return app_->GetMainWnd()->GetControlDlg()->GetConnectView(); }
+  QPoint RowPoint(int row) const { return {60, (row - Tree()->GetTopRow()) * TreeRows::kRowHeight + 10}; }
+  int RowOf(int group, int n) const {
+    for (int row = 0; row < Tree()->GetRowCount(); ++row) {
+      int g = -1, i = -2;
+      Tree()->RowToItem(row, &g, &i);
+      if (g == group && i == n) return row;
+    }
+    return -1;
+  }
+  void ClickTab(int tab) {
+    QV_cTabView* tabs = app_->GetMainWnd()->GetControlDlg()->GetTabView();
+    ClickAt(tabs, QPoint(tabs->TabRights()[std::size_t(tab)] - 6, 10));
+  }
+  // The grid's windows of a DVR id (live) or id + 128 (playback).
+  std::vector<QV_c264Wnd*> Windows(int id) const {
+    std::vector<QV_c264Wnd*> found;
+    for (const auto& wnd : app_->GetMainWnd()->GetFormView()->Windows())
+      if (wnd->GetID() == id) found.push_back(wnd.get());
+    return found;
+  }
+  std::string Describe(int id) const {
+    std::string text = std::to_string(Windows(id).size()) + " windows;";
+    for (QV_c264Wnd* wnd : Windows(id))
+      text += " " + std::to_string(wnd->GetStats().shown) + "/" + std::to_string(LitShare(wnd->grab().toImage()));
+    return text;
+  }
+  bool ShowPictures(int id, int count) const {
+    const auto windows = Windows(id);
+    if (int(windows.size()) != count) return false;
+    for (QV_c264Wnd* wnd : windows)
+      if (wnd->GetStats().shown < 5 || LitShare(wnd->grab().toImage()) < 0.5) return false;
+    return true;
+  }
+
+  QTemporaryDir dir_;
+  std::filesystem::path folder_;
+  std::unique_ptr<dvrsim::DvrSimulator> dvr_;
+  std::unique_ptr<CQV_KARVApp> app_;
+  QString shots_;
+  std::vector<QString> notices_;
+  std::vector<QString> questions_;
+};
+
+TEST_F(EndToEndTest, AnOperatorsDay) {
+  CMainFrame& frame = Start();
+  QV_cMenuView* tools = frame.GetMenuView();
+
+  // ---- the first log-on makes the administrator ----------------------------------
+  bool first = false;
+  WhenModal([&](QWidget* modal) {
+    auto* box = dynamic_cast<QV_cLogBox*>(modal);
+    ASSERT_TRUE(box);
+    first = box->IsFirstAdministrator();
+    Shot("01_first_log_on");
+    QTest::keyClicks(box->IdEdit(), kAdministrator);
+    QTest::keyClick(box->IdEdit(), Qt::Key_Return);
+    QTest::keyClicks(box->PasswordEdit(), kPassword);
+    QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
+    QTest::keyClicks(box->ConfirmEdit(), kPassword);
+    QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
+  });
+  ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
+  EXPECT_TRUE(first);
+  EXPECT_EQ(QV_cUserDB::GetgUser(), kAdministrator);
+  EXPECT_TRUE(tools->Button(QV_cMenuView::kSession)->SecondImage());
+  Shot("02_logged_on");
+
+  // ---- a group and a DVR, from the tree's menus --------------------------------------
+  ChooseNextMenuCommand(site_menu::kCmdNewGroup);
+  QTest::mousePress(Tree(), Qt::RightButton, {}, RowPoint(0));
+  QV_cPop_010* newGroup = Shown<QV_cPop_010>(&frame);
+  ASSERT_TRUE(newGroup) << "New Group opens its pop-up";
+  Type(Ctrl(newGroup, 5022), "Harbour");
+  Shot("03_new_group");
+  ClickAt(Ctrl<QPushButton>(newGroup, 1), {5, 5});
+  ASSERT_TRUE(WaitFor([&] { return frame.GetUpdateData()->GetGroupCount() == 2; }));
+  const int groupRow = RowOf(1, -1);
+  ASSERT_GE(groupRow, 0);
+  ChooseNextMenuCommand(site_menu::kCmdNewDvr);
+  QTest::mousePress(Tree(), Qt::RightButton, {}, RowPoint(groupRow));
+  QV_cPop_020* newDvr = Shown<QV_cPop_020>(&frame);
+  ASSERT_TRUE(newDvr) << "New DVR opens its pop-up";
+  const std::pair<int, QString> fields[] = {{5023, "Quay"},  {5024, "127.0.0.1"}, {5025, QString::number(dvr_->Port())},
+                                            {5026, "admin"}, {5027, "1234"},      {5028, "1234"}};
+  for (const auto& [id, text] : fields) Type(Ctrl(newDvr, id), text);
+  Shot("04_new_dvr");
+  ClickAt(Ctrl<QPushButton>(newDvr, 1), {5, 5});
+  ASSERT_TRUE(WaitFor([&] { return frame.GetUpdateData()->GetGroupCount(1) == 1; }));
+  QV_cUserInfo* quay = frame.GetUpdateData()->GetInfo(1, 0);
+  ASSERT_TRUE(quay);
+  EXPECT_EQ(quay->m_strName, "Quay");
+  if (RowOf(1, 0) < 0) QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(groupRow));  // opens the group
+  ASSERT_GE(RowOf(1, 0), 0);
+  Shot("05_address_book");
+
+  // ---- a double click connects; live video fills the grid -------------------------------
+  // (The DVR entry asked for an automatic connection: the reconnection pass may
+  // be first; the double clicks then open what is not up yet.)
+  QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));
+  ASSERT_TRUE(WaitFor([&] { return quay->GetStatus() >= 2 && quay->m_nPending < 0; }, 30000));
+  if (quay->GetStatus() < 4) QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));
+  ASSERT_TRUE(WaitFor([&] { return ShowPictures(quay->GetID(), 4); }, 60000)) << "live pictures in the grid";
+  Shot("06_live");
+
+  // ---- live recording writes a .264 file that reads back -----------------------------------
+  ClickTab(1);
+  QV_cLiveView* live = frame.GetControlDlg()->GetLiveView();
+  ASSERT_TRUE(live->isVisible());
+  QCheckBox* save = live->findChild<QCheckBox*>();
+  ASSERT_TRUE(save && save->isEnabled());
+  ClickAt(save, {7, 7});
+  ASSERT_TRUE(quay->GetLiveSave());
+  Shot("07_recording");
+  const auto shownAtStart = Windows(quay->GetID())[0]->GetStats().shown;
+  ASSERT_TRUE(WaitFor([&] { return Windows(quay->GetID())[0]->GetStats().shown > shownAtStart + 60; }, 30000));
+  ClickAt(save, {7, 7});
+  EXPECT_FALSE(quay->GetLiveSave());
+  std::vector<std::filesystem::path> recordings;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        recordings.clear();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_ / "Save"))
+          if (entry.path().extension() == ".264") recordings.push_back(entry.path());
+        return recordings.size() == 4;
+      },
+      20000))
+      << recordings.size() << " recordings";
+  QV_c02_IndexInfo reader;
+  ASSERT_TRUE(reader.Open(recordings[0]));
+  EXPECT_GT(reader.ReadGopHead(), 10) << "frames read back from " << recordings[0];
+  reader.Close();
+
+  // ---- search the day, an hour and a minute; play back ----------------------------------------
+  ClickTab(2);
+  QV_cSearchView* search = frame.GetControlDlg()->GetSearchView();
+  ASSERT_TRUE(search->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return quay->GetStatus() >= 12; }, 30000)) << "the search connection";
+  QPushButton* dropDown = nullptr;
+  for (QPushButton* b : search->findChildren<QPushButton*>())
+    if (b->geometry().topLeft() == QPoint(168, 216)) dropDown = b;
+  ASSERT_TRUE(dropDown);
+  ClickAt(dropDown, {5, 5});
+  auto* days = search->GetCalendar()->Calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+  ASSERT_TRUE(days && days->isVisible());
+  QTest::keyClick(days, Qt::Key_Return);  // today
+  ASSERT_TRUE(WaitFor([&] { return !quay->m_pHourMap.empty(); }, 20000)) << "the day's hours";
+  Shot("08_search_day");
+  const int hour = 10, minute = 30;
+  ClickAt(search, search_bars::HourMark(hour).center());
+  ASSERT_TRUE(WaitFor([&] { return !quay->m_pMinuteMap.empty(); }, 20000)) << "the hour's minutes";
+  ClickAt(search, search_bars::MinuteMark(minute).center());
+  EXPECT_EQ(quay->m_nStartHour, hour);
+  EXPECT_EQ(quay->m_nStartMinute, minute);
+  Shot("09_search_minute");
+  QWidget* play = search->childAt(QPoint(37, 42));
+  ASSERT_TRUE(play && play->isEnabled()) << "Play";
+  ClickAt(play, {10, 10});
+  ASSERT_TRUE(WaitFor([&] { return ShowPictures(quay->GetID() + QV_cFormView::kPlaybackId, 4); }, 60000))
+      << "playback pictures in the grid: " << Describe(quay->GetID() + QV_cFormView::kPlaybackId);
+  Shot("10_playback");
+  QWidget* stop = search->childAt(QPoint(92, 42));
+  ASSERT_TRUE(stop && stop->isEnabled()) << "Stop";
+  ClickAt(stop, {10, 10});
+  EXPECT_TRUE(WaitFor([&] { return Windows(quay->GetID() + QV_cFormView::kPlaybackId).empty(); }, 20000));
+
+  // ---- a motion report: the alarm strip and the event log ---------------------------------------
+  ClickAt(frame.GetAlarmView()->SearchButton(), {5, 5});  // "Search Event Log..."
+  QV_cEventManager* events = frame.GetEventManager();
+  ASSERT_TRUE(events->isVisible());
+  QTabBar* eventTabs = events->Tabs()->tabBar();
+  ClickAt(eventTabs, eventTabs->tabRect(QV_cEventManager::kSettingTab).center());
+  QV_cEventSetup* alarms = events->EventSetup();
+  ClickAt(alarms->Item(QV_cEventSetup::kMotion), {5, 5});
+  Shot("11_alarm_settings");
+  ClickAt(alarms->Item(QV_cEventSetup::kApply), {5, 5});
+  events->hide();
+  QV_SDVR_REPORT report;
+  report.eventTime = std::int32_t(std::time(nullptr));
+  report.motionMask = 1 << 2;  // channel 3
+  dvr_->SendReport(report);
+  ASSERT_TRUE(WaitFor([&] { return !frame.GetAlarmView()->Notice().NoticeText().isEmpty(); }, 20000))
+      << "the alarm strip shows the motion";
+  EXPECT_EQ(QV_cRegedit::Get_Event_Key(), quay->m_strNID);
+  SqlRows rows;
+  ASSERT_TRUE(WaitFor([&] {
+    rows = QV_cUserDB::GetConnection()->Query("SELECT str_nID, motion FROM Eventlog WHERE motion != 0");
+    return !rows.empty();
+  }));
+  EXPECT_EQ(rows[0], (SqlRow{quay->m_strNID, "4"}));
+  Shot("12_motion_alarm");
+
+  // ---- a Record setting goes to the DVR --------------------------------------------------------
+  ClickTab(0);
+  QTest::mouseClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));  // selects the DVR
+  tools->OnTimer();
+  QV_cMenuButton* settingButton = tools->Button(QV_cMenuView::kSettingDvr);
+  ASSERT_TRUE(WaitFor([&] { return settingButton->isEnabled(); }, 5000));
+  QCursor::setPos(settingButton->mapToGlobal(QPoint(20, 20)));
+  QTest::mouseClick(settingButton, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(WaitFor([&] { return frame.GetSettingDvr() && frame.GetSettingDvr()->IsConnected(); }, 20000));
+  QCursor::setPos(QPoint(0, 0));
+  QV_cPop_SettingDvr* setting = frame.GetSettingDvr();
+  ASSERT_TRUE(WaitFor([&] { return setting->DvrInfo() != nullptr; }, 20000));
+  QTabBar* settingTabs = setting->Tabs()->tabBar();
+  ClickAt(settingTabs, settingTabs->tabRect(QV_cPop_SettingDvr::kRecordTab).center());
+  QV_cSett_Record* record = setting->RecordPage();
+  const std::vector<std::uint8_t> before = dvr_->SettingBlock();
+  QComboBox* resolution = record->ResolutionList();
+  resolution->setFocus();
+  QTest::keyClick(resolution, resolution->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_TRUE(record->ApplyButton()->isEnabled());
+  Shot("13_setting_dvr");
+  ClickAt(record->ApplyButton(), {5, 5});
+  ASSERT_TRUE(WaitFor([&] { return dvr_->SettingBlock() != before; }, 20000)) << "the DVR's block took the change";
+  EXPECT_TRUE(WaitFor([&] { return !record->ApplyButton()->isEnabled(); }));
+  // The DVR's acknowledgement tells the operator.
+  EXPECT_TRUE(WaitFor([&] { return !notices_.empty(); }, 20000));
+
+  // ---- log out: the setting window closes, video keeps running -------------------------------------
+  const auto shownBefore = Windows(quay->GetID())[0]->GetStats().shown;
+  ClickAt(tools->Button(QV_cMenuView::kSession), {20, 20});
+  ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 3; }));
+  EXPECT_TRUE(WaitFor([&] { return frame.GetSettingDvr() == nullptr; }));
+  EXPECT_EQ(quay->GetStatus(), 14);
+  EXPECT_TRUE(WaitFor([&] { return Windows(quay->GetID())[0]->GetStats().shown > shownBefore + 10; }, 20000));
+  EXPECT_TRUE(ShowPictures(quay->GetID(), 4));
+  Shot("14_logged_out");
+
+  // ---- close: nothing asked (nobody logged on); every connection ends -----------------------------
+  questions_.clear();
+  frame.close();
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(frame.GetUpdateData(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return dvr_->OpenConnections() == 0; }, 20000));
+  // What the operator was told on the way: the upload's outcome only.
+  EXPECT_EQ(notices_, std::vector<QString>{"Successful update"});
+}
+
+}  // namespace
