@@ -301,7 +301,7 @@ class QV_cUserInfo {
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
   // Live frame under assembly and the live socket's reader (live thread only).
   GopPtr m_pLiveGop;
-  sitesocket::LookaheadReader m_LiveReader;
+  sitesocket::BufferedReader m_LiveReader;
   int m_nLiveCh = 0;
   std::size_t m_nLiveSize = 0;
   std::size_t m_nLiveRecv = 0;

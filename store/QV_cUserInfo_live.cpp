@@ -1,9 +1,9 @@
 // The live receive loop: the DVR's framed packets become whole frames, each
-// handed straight from this thread to its channel's video window. A frame's
-// bytes are read from the socket into its own buffer, sized from the
-// descriptor, so a frame costs two allocations (record and buffer) and no
-// copy beyond the socket read (but for the few bytes of each packet that the
-// previous read picked up ahead).
+// handed straight from this thread to its channel's video window. The
+// socket is read through one buffer of tens of KiB, so a run of packets costs
+// one system call; packet headers are parsed from it and each payload is
+// copied once, into its frame's buffer sized from the descriptor. A frame
+// costs two allocations: its record and that buffer.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,7 +21,7 @@ int QV_cUserInfo::ReceiveData() {
   // The grid view makes and binds the channels' windows during this call, so
   // the slots are filled before the first frame is read.
   Broadcast(1, UM_ADD_DVR_WINDOWS, WPARAM(m_nID), AsLParam(this));
-  m_LiveReader.Reset(m_Socket[1].Fd());
+  m_LiveReader.Start(m_Socket[1].Fd());
   std::array<std::uint8_t, dvrproto::kLiveHeaderSize> head;
   while (m_LiveReader.Read(head.data(), head.size())) {
     m_Socket[1].MarkReceived();
@@ -32,6 +32,7 @@ int QV_cUserInfo::ReceiveData() {
   }
   const int error = errno;
   m_pLiveGop.reset();  // a frame cut off by the end of the connection is not delivered
+  m_LiveReader.Stop();
   return error;
 }
 

@@ -115,43 +115,63 @@ std::size_t SendAll(int fd, std::string_view bytes, int extraFlags) {
   return sent;
 }
 
-bool LookaheadReader::Read(void* dst, std::size_t n) {
+void BufferedReader::Start(int fd) {
+  fd_ = fd;
+  begin_ = end_ = 0;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCapacity);
+}
+
+void BufferedReader::Stop() {
+  fd_ = -1;
+  begin_ = end_ = 0;
+  buffer_.reset();
+}
+
+bool BufferedReader::Read(void* dst, std::size_t n) {
   auto* at = static_cast<std::uint8_t*>(dst);
-  const std::size_t buffered = std::min(n, end_ - begin_);
-  std::memcpy(at, ahead_ + begin_, buffered);
+  const std::size_t buffered = std::min(n, Buffered());
+  std::memcpy(at, buffer_.get() + begin_, buffered);
   begin_ += buffered;
   at += buffered;
   n -= buffered;
-  if (n == 0) return true;
-  // The lookahead is empty now: refill it behind the wanted bytes.
-  begin_ = end_ = 0;
+  // The buffer is empty now: the rest goes straight to the caller, what
+  // follows it into the buffer.
   while (n > 0) {
-    iovec parts[2] = {{at, n}, {ahead_, kLookahead}};
+    iovec parts[2] = {{at, n}, {buffer_.get(), kCapacity}};
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = 2;
     const ssize_t got = ::recvmsg(fd_, &message, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    if (std::size_t(got) <= n) {
-      at += got;
-      n -= std::size_t(got);
-    } else {
-      end_ = std::size_t(got) - n;
-      n = 0;
-    }
+    const std::size_t direct = std::min(n, std::size_t(got));
+    at += direct;
+    n -= direct;
+    begin_ = 0;
+    end_ = std::size_t(got) - direct;
   }
   return true;
 }
 
-bool LookaheadReader::Discard(std::size_t n) {
-  std::uint8_t scratch[4096];
-  while (n > 0) {
-    const std::size_t part = std::min(n, sizeof scratch);
-    if (!Read(scratch, part)) return false;
-    n -= part;
+bool BufferedReader::Discard(std::size_t n) {
+  for (;;) {
+    const std::size_t skipped = std::min(n, Buffered());
+    begin_ += skipped;
+    n -= skipped;
+    if (n == 0) return true;
+    if (!Refill()) return false;
   }
-  return true;
+}
+
+bool BufferedReader::Refill() {
+  begin_ = end_ = 0;
+  for (;;) {
+    const ssize_t got = ::recv(fd_, buffer_.get(), kCapacity, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    end_ = std::size_t(got);
+    return true;
+  }
 }
 
 }  // namespace sitesocket

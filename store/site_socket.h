@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,27 +45,35 @@ bool Discard(int fd, std::size_t n);
 // bytes sent, fewer than bytes.size() when a send failed.
 std::size_t SendAll(int fd, std::string_view bytes, int extraFlags = 0);
 
-// Exact reads for a stream of small headers and large bodies: each read also
-// picks up whatever of the next kLookahead bytes (a live packet header and a
-// frame descriptor) has arrived, in the same call. A live packet then costs
-// about one recv, and its body still goes from the socket straight into the
-// caller's buffer.
-class LookaheadReader {
+// Exact reads from a stream of packets through one receive buffer. A recv
+// takes as much as the buffer has room for, so a run of packets costs one
+// system call, and each packet's bytes are copied out of the buffer once.
+// A read that wants more than is buffered takes the rest from the socket
+// straight into the caller's memory, in the same call that refills the
+// buffer with what follows. One thread reads; the buffer lives from Start
+// to Stop.
+class BufferedReader {
  public:
-  static constexpr std::size_t kLookahead = 16;
+  // Tens of KiB: a system call per buffer instead of one per packet, small
+  // enough to stay in the cache while the packets are copied out.
+  static constexpr std::size_t kCapacity = 64 * 1024;
 
-  void Reset(int fd) {
-    fd_ = fd;
-    begin_ = end_ = 0;
-  }
+  // Reads fd from now on, with an empty buffer.
+  void Start(int fd);
+  // Frees the buffer; Start again before the next read.
+  void Stop();
   // Exactly n bytes; false when the connection fails or ends first.
   bool Read(void* dst, std::size_t n);
   bool Discard(std::size_t n);
 
  private:
+  std::size_t Buffered() const { return end_ - begin_; }
+  // One recv into the empty buffer.
+  bool Refill();
+
   int fd_ = -1;
-  std::uint8_t ahead_[kLookahead] = {};
-  std::size_t begin_ = 0, end_ = 0;  // unread bytes of ahead_
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_
 };
 
 }  // namespace sitesocket

@@ -6,9 +6,12 @@
 // ratio, and heap allocations per frame on the site's receive thread. When
 // the simulator is what limits both readers, the CPU time each reader's
 // thread spends per MB tells their cost apart: the capacity ratio is the
-// plain reader's CPU per MB over the site's.
+// plain reader's CPU per MB over the site's. The receive thread's CPU clock is
+// read from the benchmark's thread at the phase's ends, so the measuring adds
+// nothing to the receive thread's cost per frame.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,11 +60,12 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 // CPU time of the calling thread.
-double ThreadCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 using Clock = std::chrono::steady_clock;
 constexpr int kChannels = 16;
@@ -76,11 +80,16 @@ struct CountingSink : MessageWindow, QV_IFrameSink {
     frames.fetch_add(1, std::memory_order_relaxed);
     bytes.fetch_add(frame->PayloadSize(), std::memory_order_relaxed);
     receiveThreadAllocations.store(t_allocations, std::memory_order_relaxed);
-    receiveThreadCpu.store(ThreadCpuSeconds(), std::memory_order_relaxed);
+    if (!receiveThreadKnown.load(std::memory_order_relaxed)) {
+      pthread_getcpuclockid(pthread_self(), &receiveThreadClock);
+      receiveThreadKnown.store(true, std::memory_order_release);
+    }
   }
   int PlaybackDelay() override { return 0; }
   static inline std::atomic<std::uint64_t> frames{0}, bytes{0}, receiveThreadAllocations{0};
-  static inline std::atomic<double> receiveThreadCpu{0};
+  // The CPU clock of the thread that hands the frames over, set by its first frame.
+  static inline clockid_t receiveThreadClock{};
+  static inline std::atomic<bool> receiveThreadKnown{false};
 };
 
 // The grid view's part: one sink per live channel when the stream starts.
@@ -166,19 +175,25 @@ PhaseResult SiteReader(std::uint16_t port) {
   site.m_nCmdPort = port;
   site.m_strUserID = "admin";
   site.m_strPassword = "1234";
+  CountingSink::receiveThreadKnown = false;
   site.Connect(1);
   Pump(kWarmUp);
+  PhaseResult result;
+  if (!CountingSink::receiveThreadKnown.load(std::memory_order_acquire)) {  // no frame came
+    site.DisConnect(0);
+    return result;
+  }
+  const clockid_t receiveCpu = CountingSink::receiveThreadClock;
   const auto frames0 = CountingSink::frames.load(), bytes0 = CountingSink::bytes.load();
   const auto allocations0 = CountingSink::receiveThreadAllocations.load();
-  const double cpu0 = CountingSink::receiveThreadCpu.load();
+  const double cpu0 = CpuSeconds(receiveCpu);
   const auto start = Clock::now();
   Pump(kPhase);
-  PhaseResult result;
+  result.cpuSeconds = CpuSeconds(receiveCpu) - cpu0;
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.frames = CountingSink::frames.load() - frames0;
   result.bytes = CountingSink::bytes.load() - bytes0;
   result.allocations = CountingSink::receiveThreadAllocations.load() - allocations0;
-  result.cpuSeconds = CountingSink::receiveThreadCpu.load() - cpu0;
   site.DisConnect(0);
   return result;
 }

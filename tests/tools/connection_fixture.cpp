@@ -39,8 +39,8 @@ bool PumpUntilLine(const dvrsim::DvrSimulator& dvr, dvrsim::ConnectionKind kind,
 }
 
 std::uint32_t ByteSum(std::span<const std::uint8_t> bytes) {
-  std::uint32_t sum = 0;
-  for (std::uint8_t b : bytes) sum += b;
+  std::uint32_t sum = 0, place = 0;
+  for (std::uint8_t b : bytes) sum += b * ++place;
   return sum;
 }
 

@@ -37,6 +37,7 @@ void PumpFor(std::chrono::milliseconds time);
 // Spins the event loop until the simulator has received line on a connection of kind.
 bool PumpUntilLine(const dvrsim::DvrSimulator& dvr, dvrsim::ConnectionKind kind, const std::string& line);
 
+// Weighted by place, so a byte out of place changes it too.
 std::uint32_t ByteSum(std::span<const std::uint8_t> bytes);
 
 // A video window stand-in: counts the frames handed to it (any thread).

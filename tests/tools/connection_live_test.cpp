@@ -3,6 +3,7 @@
 // with key frames larger than one live packet comes from the simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "connection_fixture.h"
@@ -86,6 +87,71 @@ TEST(ConnectionLiveTest, PacketsAssembleIntoFramesAndBadOnesAreDropped) {
   EXPECT_EQ(bus.Live(1)->Frames()[0].byteSum, ByteSum(last));
   for (int ch : {2, 3}) EXPECT_EQ(bus.Live(ch)->Count(), 0);
   EXPECT_EQ(site->GetStatus(), 2);  // live only: 0 + 2
+}
+
+// The frame's bytes as live packets of payload bytes each (the last may be
+// shorter); the first packet carries at least the whole descriptor.
+Bytes InLivePackets(const Bytes& frame, std::size_t payload) {
+  Bytes stream;
+  for (std::size_t at = 0; at < frame.size();) {
+    const std::size_t part = std::min(at == 0 ? std::max(payload, dvrproto::kFrameDescSize) : payload, frame.size() - at);
+    const Bytes packet = LivePacket(Slice(frame, at, part));
+    stream.insert(stream.end(), packet.begin(), packet.end());
+    at += part;
+  }
+  return stream;
+}
+
+TEST(ConnectionLiveTest, FramesArriveWholeFromAnyPacketSplitAndDelivery) {
+  constexpr std::size_t kLargestPayload = dvrproto::kMaxLivePacket - dvrproto::kLiveHeaderSize;
+  struct Split {
+    const char* name;
+    std::size_t packetPayload;  // how the DVR cuts frames into packets
+    std::size_t piece;          // how the stream reaches the socket, bytes per send (0: at once)
+  };
+  const Split splits[] = {
+      {"1-byte packets", 1, 0},
+      {"largest packets", kLargestPayload, 0},
+      {"a byte at a time", 4088, 1},
+      {"odd pieces", 1000, 7},
+      {"pieces a little longer than the receive buffer", kLargestPayload, 64 * 1024 + 3},
+  };
+  // The descriptor alone, audio, one frame larger than 64 KiB, and channels 0-3 in turn.
+  const std::vector<Bytes> frames = {MakeFrame(8, 0, 0, false, 1), MakeFrame(5000, 1024, 1, true, 2),
+                                     MakeFrame(70000, 2048, 2, false, 3), MakeFrame(108, 0, 3, false, 4),
+                                     MakeFrame(600, 0, 0, false, 5)};
+  // A full-size packet of a channel the site lacks: read past unused, wherever it is cut.
+  const Bytes ignored = LivePacket(MakeFrame(65524, 0, 4, false, 6));
+  for (const Split& split : splits) {
+    SCOPED_TRACE(split.name);
+    Bytes stream;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (i == 2) stream.insert(stream.end(), ignored.begin(), ignored.end());
+      const Bytes packets = InLivePackets(frames[i], split.packetPayload);
+      stream.insert(stream.end(), packets.begin(), packets.end());
+    }
+    RawDvr dvr([&](RawDvr::Peer& peer) {
+      const std::size_t piece = split.piece ? split.piece : stream.size();
+      for (std::size_t at = 0; at < stream.size(); at += piece)
+        peer.Send(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
+      peer.WaitClosed(5s);
+    });
+    BusRecorder bus;
+    auto site = MakeSite(dvr.Port());
+    site->Connect(1);
+    // Frames arrive in stream order: once the last is in, all are.
+    ASSERT_TRUE(PumpUntil([&] { return bus.Live(0) && bus.Live(0)->Count() == 2; }));
+    const std::vector<std::vector<std::size_t>> framesByChannel = {{0, 4}, {1}, {2}, {3}};
+    for (int ch = 0; ch < 4; ++ch) {
+      const auto seen = bus.Live(ch)->Frames();
+      ASSERT_EQ(seen.size(), framesByChannel[ch].size()) << "channel " << ch;
+      for (std::size_t n = 0; n < seen.size(); ++n) {
+        const Bytes& sent = frames[framesByChannel[ch][n]];
+        EXPECT_EQ(seen[n].videoSize + seen[n].audioSize, sent.size());
+        EXPECT_EQ(seen[n].byteSum, ByteSum(sent)) << "channel " << ch << " frame " << n;
+      }
+    }
+  }
 }
 
 TEST(ConnectionLiveTest, KeyFramesLargerThan64KiBArriveWhole) {
