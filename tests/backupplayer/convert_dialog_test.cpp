@@ -7,6 +7,7 @@
 #include "convert/conversion_paths.h"
 #include "convert_test_support.h"
 #include "file_size_limit.h"
+#include "ui_thread.h"
 
 #include <QProgressBar>
 #include <QTimer>
@@ -102,7 +103,7 @@ TEST_F(ConvertDialog, CancelStopsAndJoinsTheWorkersAndKeepsTheFramesWritten) {
       &dialog, &QV_cConvert::progressed, &dialog,
       [&] {
         if (asked.exchange(true)) return;
-        QMetaObject::invokeMethod(&dialog, [&] { dialog.reject(); }, Qt::QueuedConnection);
+        PostToUiThread([&] { dialog.reject(); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!dialog.rejecting && std::chrono::steady_clock::now() < deadline) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
