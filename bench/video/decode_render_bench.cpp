@@ -67,7 +67,8 @@ void WholePath(benchmark::State& state, const std::string& stream) {
 }
 
 void CellSizes(benchmark::internal::Benchmark* b) {
-  b->Args({1280, 960})->Args({640, 480})->Args({320, 240});
+  // Odd sizes as a grid with lines between its cells gives them.
+  b->Args({1280, 960})->Args({640, 480})->Args({320, 240})->Args({1279, 959})->Args({319, 239});
 }
 
 BENCHMARK_CAPTURE(BareDecode, d1, std::string("d1_ntsc.264"));

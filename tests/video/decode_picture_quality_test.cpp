@@ -3,7 +3,9 @@
 // routes to the screen must stay within half a decibel of the bicubic route
 // the windows have always taken: one field when the picture shrinks to half
 // its height or less (else the deinterlaced picture), scaled bicubic in YUV,
-// then converted to RGB.
+// then converted to RGB, at an even size: at an odd one the library's
+// converter leaves its fast path for full chroma interpolation at five to ten
+// times the cost, which no window can afford.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -39,9 +41,10 @@ QImage BicubicRoute(const AVFrame& picture, const AVFrame& deinterlaced, QSize s
     for (int& stride : source.linesize) stride *= 2;
     source.height = (picture.height + 1) / 2;
   }
+  const QSize even(size.width() + size.width() % 2, size.height() + size.height() % 2);
   ffmpeg::FramePtr scaled = ffmpeg::MakeFrame();
-  scaled->width = size.width();
-  scaled->height = size.height();
+  scaled->width = even.width();
+  scaled->height = even.height();
   scaled->format = source.format;
   if (av_frame_get_buffer(scaled.get(), 0) < 0) return {};
   ffmpeg::SwsContextPtr scaler(sws_getContext(source.width, source.height, AVPixelFormat(source.format),
@@ -49,7 +52,7 @@ QImage BicubicRoute(const AVFrame& picture, const AVFrame& deinterlaced, QSize s
                                               SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!scaler) return {};
   sws_scale(scaler.get(), source.data, source.linesize, 0, source.height, scaled->data, scaled->linesize);
-  return Scaled(*scaled, size, SWS_BICUBIC);
+  return Scaled(*scaled, even, SWS_BICUBIC).copy(QRect(QPoint(0, 0), size));
 }
 
 // Sum of squared differences over the RGB channels of picture (at its origin)
@@ -74,7 +77,7 @@ double Psnr(double squaredError, double samples) {
 
 struct QualityCase {
   const char* stream;
-  QSize client;  // a 4x4, 2x2 or 1x1 cell of a 1280 x 960 grid, or a window near the picture's size
+  QSize client;  // a 4x4, 2x2 or 1x1 cell of a 1280 x 960 grid (odd when the grid's lines take a pixel), or a window near the picture's size
 };
 
 class ShownPictureQuality : public ::testing::TestWithParam<QualityCase> {};
@@ -116,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(CellSizes, ShownPictureQuality,
                          ::testing::Values(QualityCase{"d1_ntsc.264", {320, 240}},
                                            QualityCase{"d1_ntsc.264", {640, 480}},
                                            QualityCase{"d1_ntsc.264", {1280, 960}},
+                                           QualityCase{"d1_ntsc.264", {319, 239}},
+                                           QualityCase{"d1_ntsc.264", {1279, 959}},
                                            QualityCase{"d1_pal.264", {320, 240}},
                                            QualityCase{"d1_pal.264", {726, 582}},
                                            QualityCase{"cif_ntsc.264", {320, 240}},

@@ -146,6 +146,28 @@ TEST(DecodeRenderer, PictureSitsInsideTheSelectionFrame) {
   EXPECT_EQ(painted, renderer.ShownImage());
 }
 
+// An odd picture area is converted one pixel larger (the converter's fast
+// path takes even sizes): that pixel must end under the frame, not beside it.
+TEST(DecodeRenderer, AnOddPictureAreaKeepsItsFrameWhole) {
+  const auto units = ReadAccessUnits(FixtureStreamPath("cif_ntsc.264"));
+  VideoRenderer renderer(SampleStream());
+  for (const QSize client : {QSize(319, 239), QSize(713, 487)}) {  // shrunk, and stretched
+    renderer.SetClientSize(client);
+    ASSERT_EQ(Feed(renderer, units[0]), RenderResult::kShown);
+    const QImage image = renderer.ShownImage();
+    const QColor unselected = FromColorref(kUnselectedFrameColor);
+    const int right = client.width() - 1, bottom = client.height() - 1;
+    for (int y : {3, client.height() / 2, bottom - 3}) {
+      EXPECT_EQ(Pixel(image, right - 2, y), unselected) << client.width() << " at y " << y;
+      EXPECT_NE(Pixel(image, right - 3, y), unselected) << client.width() << " at y " << y;
+    }
+    for (int x : {3, client.width() / 2, right - 3}) {
+      EXPECT_EQ(Pixel(image, x, bottom - 2), unselected) << client.height() << " at x " << x;
+      EXPECT_NE(Pixel(image, x, bottom - 3), unselected) << client.height() << " at x " << x;
+    }
+  }
+}
+
 TEST(DecodeRenderer, SnapshotIsTheWholePictureAtItsOwnSize) {
   const auto units = ReadAccessUnits(FixtureStreamPath("d1_pal.264"));
   VideoRenderer renderer(SampleStream());

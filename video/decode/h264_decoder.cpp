@@ -34,15 +34,28 @@ bool H264Decoder::Open(const std::filesystem::path& sampleStream) {
   return true;
 }
 
+bool H264Decoder::CopyIntoPacket(const std::uint8_t* data, std::size_t size) {
+  // A reference-counted copy with the zeroed tail padding the bitstream reader
+  // needs; the caller's buffer has none. The buffer is kept from frame to
+  // frame once the decoder has let go of it, so a frame costs no allocation.
+  AVBufferRef* kept = packet_->buf;
+  if (kept && av_buffer_is_writable(kept) && std::size_t(kept->size) >= size + AV_INPUT_BUFFER_PADDING_SIZE) {
+    packet_->data = kept->data;
+    packet_->size = int(size);
+  } else {
+    av_packet_unref(packet_.get());
+    if (av_new_packet(packet_.get(), int(size)) < 0) return false;
+  }
+  std::memcpy(packet_->data, data, size);
+  std::memset(packet_->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  return true;
+}
+
 H264Decoder::Result H264Decoder::Decode(const std::uint8_t* data, std::size_t size) {
   if (!context_ || !data || size == 0 || size > std::size_t(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
     return Result::kRejected;
   }
-  // A reference-counted copy with the zeroed tail padding the bitstream reader
-  // needs; the caller's buffer has none.
-  av_packet_unref(packet_.get());
-  if (av_new_packet(packet_.get(), int(size)) < 0) return Result::kRejected;
-  std::memcpy(packet_->data, data, size);
+  if (!CopyIntoPacket(data, size)) return Result::kRejected;
 
   if (avcodec_send_packet(context_.get(), packet_.get()) < 0) return Result::kRejected;
 

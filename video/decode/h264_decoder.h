@@ -35,6 +35,8 @@ class H264Decoder {
   const AVCodecContext* Context() const { return context_.get(); }
 
  private:
+  bool CopyIntoPacket(const std::uint8_t* data, std::size_t size);
+
   ffmpeg::CodecContextPtr context_;
   ffmpeg::PacketPtr packet_;
   ffmpeg::FramePtr picture_;

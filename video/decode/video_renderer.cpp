@@ -1,6 +1,7 @@
 #include "decode/video_renderer.h"
 
 #include <QPainter>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +63,13 @@ std::uint64_t PackSize(QSize s) {
 }
 QSize UnpackSize(std::uint64_t v) { return QSize(int(std::int32_t(v >> 32)), int(std::int32_t(v))); }
 
+// The RGB converter's fast path takes even sizes only: at an odd width or
+// height the library falls back to generic code with full chroma
+// interpolation, five to ten times slower (a 1273x953 window cost 9.6 ms a
+// frame against 1.1 ms at 1274x954). So the converted area is rounded up to
+// even; its extra column or row lands in the border, which the frame covers.
+QSize EvenSize(QSize s) { return QSize(s.width() + (s.width() & 1), s.height() + (s.height() & 1)); }
+
 }  // namespace
 
 VideoRenderer::VideoRenderer(std::filesystem::path sampleStream)
@@ -97,9 +105,7 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length) 
 
   const AVFrame& picture = decoder_.Picture();
   PictureView source{picture};
-  // Shrunk to half or less both ways, an area filter averages every picture
-  // pixel into the cell in one pass straight to RGB: a sharper picture than
-  // bicubic at that ratio, for less work.
+  // Judged on the whole picture: the field below is half its height.
   const bool areaFilter = pictureSize.width() * 2 <= picture.width && pictureSize.height() * 2 <= picture.height;
   if (pictureSize.height() * 2 <= picture.height && Deinterlacer::Accepts(AVPixelFormat(picture.format))) {
     // Shrunk to half its height or less, the lines the deinterlacer rebuilds
@@ -142,35 +148,41 @@ bool VideoRenderer::PrepareScaled(AVPixelFormat pictureFormat, QSize size) {
   scaled_->width = size.width();
   scaled_->height = size.height();
   scaled_->format = format;
-  return av_frame_get_buffer(scaled_.get(), 0) == 0;
+  if (av_frame_get_buffer(scaled_.get(), 0) != 0) return false;
+  // The scaler fills the picture; the even size's extra column or row,
+  // converted into the border, stays defined.
+  for (AVBufferRef* buffer : scaled_->buf)
+    if (buffer) std::memset(buffer->data, 0, buffer->size);
+  return true;
 }
 
 bool VideoRenderer::ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize, bool areaFilter) {
-  const int stride = int(target.bytesPerLine());
-  std::uint8_t* dst = target.bits() + std::ptrdiff_t(kPictureBorder) * stride + kPictureBorder * 4;
   const int w = pictureSize.width();
   const int h = pictureSize.height();
   const AVPixelFormat format = picture.format;
-
-  if (areaFilter) {
-    SwsContext* scaler =
-        CachedScaler(scaler_, picture.width, picture.height, format, w, h, AV_PIX_FMT_RGB32, SWS_AREA);
-    return scaler && ScaleInto(scaler, picture.data, picture.linesize, picture.height, dst, stride);
-  }
-  // Otherwise scaled bicubic in the picture's own format, then converted to
-  // RGB at the final size: the converter's fast path does in one pass what
-  // the scaler's generic RGB output would do per filter tap.
+  // Scaled in the picture's own format (bicubic, or an area filter, which
+  // averages every picture pixel into a cell at half the size or less: a
+  // sharper picture than bicubic there, for less work), then converted to
+  // RGB: the converter's fast path does in one pass what the scaler's generic
+  // RGB output would do per filter tap.
   PictureView source = picture;
+  QSize converted = pictureSize;
   if (picture.width != w || picture.height != h) {
-    SwsContext* scaler = CachedScaler(scaler_, picture.width, picture.height, format, w, h, format);
-    if (!scaler || !PrepareScaled(format, pictureSize)) return false;
+    converted = EvenSize(pictureSize);
+    SwsContext* scaler = CachedScaler(scaler_, picture.width, picture.height, format, w, h, format,
+                                      areaFilter ? SWS_AREA : SWS_BICUBIC);
+    if (!scaler || !PrepareScaled(format, converted)) return false;
     if (sws_scale(scaler, picture.data, picture.linesize, 0, picture.height, scaled_->data, scaled_->linesize) <= 0) {
       return false;
     }
     source = PictureView{*scaled_};
   }
-  SwsContext* converter = CachedScaler(converter_, w, h, format, w, h, AV_PIX_FMT_RGB32);
-  return converter && ScaleInto(converter, source.data, source.linesize, h, dst, stride);
+  const int stride = int(target.bytesPerLine());
+  std::uint8_t* dst = target.bits() + std::ptrdiff_t(kPictureBorder) * stride + kPictureBorder * 4;
+  SwsContext* converter =
+      CachedScaler(converter_, converted.width(), converted.height(), format, converted.width(), converted.height(),
+                   AV_PIX_FMT_RGB32);
+  return converter && ScaleInto(converter, source.data, source.linesize, converted.height(), dst, stride);
 }
 
 void VideoRenderer::ShowImage(QImage& image, bool selectedDrawn) {

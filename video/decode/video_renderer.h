@@ -1,8 +1,8 @@
 #pragma once
 // Decoding and drawing for one video window: a frame record's video goes
 // through the window's H.264 decoder, the bottom-field deinterlacer and one
-// bicubic scale, and is converted straight into an RGB image of the window's
-// client size, whose
+// scale (bicubic, or an area filter into a cell of half the size or less),
+// and is converted into an RGB image of the window's client size, whose
 // border holds the selection frame and whose picture carries the overlays.
 // The finished image is swapped in under a short lock; painting only copies
 // it to the screen.
