@@ -70,8 +70,8 @@ double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 using Clock = std::chrono::steady_clock;
 constexpr int kChannels = 16;
 constexpr auto kWarmUp = std::chrono::milliseconds(200);
-constexpr auto kPhase = std::chrono::milliseconds(1000);
-constexpr int kRounds = 3;
+constexpr auto kPhase = std::chrono::milliseconds(2000);
+constexpr int kRounds = 6;
 
 // A video window that only counts what it is handed (on the receive thread).
 struct CountingSink : MessageWindow, QV_IFrameSink {
