@@ -17,15 +17,20 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "../video/window_test_support.h"
 #include "CQV_KARVApp.h"
@@ -64,6 +69,28 @@ using dvrsim::ConnectionKind;
 
 constexpr char kAdministrator[] = "chief";
 constexpr char kPassword[] = "Harbour-7";
+
+// Runs the database installer with KARV_HOME set, as the run command does;
+// its exit code, or -1 when it could not run. Through posix_spawn, whose
+// child runs only the C library's own code before the exec: QProcess's child
+// runs intercepted calls in memory it shares with this process, which leaves
+// ThreadSanitizer blind to this thread's locks for the rest of the run.
+int RunInstaller(const std::filesystem::path& program, const std::string& home) {
+  std::string path = (program / "QV_DatabaseInstall").string();
+  std::string commit = "COMMIT";
+  std::string homeVariable = "KARV_HOME=" + home;
+  std::vector<char*> environment;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "KARV_HOME=", 10) != 0) environment.push_back(*e);
+  environment.push_back(homeVariable.data());
+  environment.push_back(nullptr);
+  char* arguments[] = {path.data(), commit.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environment.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Chooses command in the context menu that opens next.
 void ChooseNextMenuCommand(int command) {
@@ -120,13 +147,7 @@ class EndToEndTest : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "CFG");
     std::filesystem::create_directories(folder_ / "Save");
     // The installer puts the empty site database into place, as the run command does.
-    QProcess installer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KARV_HOME", dir_.path());
-    installer.setProcessEnvironment(environment);
-    installer.start(QString::fromStdString((program / "QV_DatabaseInstall").string()), {"COMMIT"});
-    ASSERT_TRUE(installer.waitForFinished(60000));
-    ASSERT_EQ(installer.exitCode(), 0) << installer.readAllStandardError().toStdString();
+    ASSERT_EQ(RunInstaller(program, dir_.path().toStdString()), 0) << "the installer failed (its errors are above)";
     ASSERT_TRUE(std::filesystem::exists(folder_ / "db/db.mdb"));
     qputenv("KARV_HOME", dir_.path().toUtf8());
 
