@@ -14,13 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "QV_cListCtrl.h"
 #include "event_log_query.h"
-#include "sql_database.h"
+#include "site_schema.h"
 
 namespace {
 
@@ -48,12 +46,8 @@ bool MakeLog() {
   g_dir = fs::temp_directory_path() / ("karv_event_log_bench_" + std::to_string(::getpid()));
   fs::create_directories(g_dir);
   g_file = g_dir / "db.mdb";
-  std::ifstream in(fs::path(KARV_SOURCE_DIR) / "tools/dbgen/schema.sql");
-  std::stringstream schema;
-  schema << in.rdbuf();
-  auto db = SqlDatabase::CreateNew(g_file);
+  auto db = CreateSiteDatabase(g_file);
   if (!db) return false;
-  db->ExecScript(schema.str());
   g_yearStart = LocalMidnight(2025, 1, 1);
   // In time order, as a DVR writes them; masks of a few channels each.
   db->Exec(

@@ -20,9 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <time.h>
 #include <vector>
@@ -34,7 +32,7 @@
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "dvr_simulator.h"
-#include "sql_database.h"
+#include "site_schema.h"
 
 namespace {
 
@@ -107,11 +105,7 @@ class Book {
     const std::filesystem::path root = dir_.path().toStdString();
     std::filesystem::create_directories(root / "db");
     std::filesystem::create_directory_symlink(std::filesystem::path(KARV_PROGRAM_DIR) / "Icon", root / "Icon");
-    std::ifstream schema(std::string(KARV_SOURCE_DIR) + "/tools/dbgen/schema.sql");
-    std::stringstream text;
-    text << schema.rdbuf();
-    auto db = SqlDatabase::CreateNew(root / "db/db.mdb");
-    db->ExecScript(text.str());
+    auto db = CreateSiteDatabase(root / "db/db.mdb");
     dvrsim::SimConfig config;
     config.userId = "admin";
     config.password = "1234";

@@ -8,19 +8,15 @@
 #include <sstream>
 
 #include "event_paging.h"
-#include "sql_database.h"
+#include "site_schema.h"
 
 namespace {
 
 class EventPagingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream schema(std::string(KARV_SOURCE_DIR) + "/tools/dbgen/schema.sql");
-    std::stringstream text;
-    text << schema.rdbuf();
-    db_ = SqlDatabase::CreateNew(std::filesystem::path(dir_.path().toStdString()) / "db.mdb");
+    db_ = CreateSiteDatabase(std::filesystem::path(dir_.path().toStdString()) / "db.mdb");
     ASSERT_TRUE(db_);
-    db_->ExecScript(text.str());
   }
   std::int64_t Add(const QString& key, std::int64_t time, int motion, int vloss = 0, int output = 0) {
     db_->Exec(

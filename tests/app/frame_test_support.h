@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "CMainFrame.h"
 #include "QV_cRegedit.h"
@@ -21,7 +19,7 @@
 #include "cancel_token.h"
 #include "dvr_simulator.h"
 #include "qv_messages.h"
-#include "sql_database.h"
+#include "site_schema.h"
 #include "wait_for.h"
 
 // One message as a window received it.
@@ -70,6 +68,17 @@ inline void WhenModal(std::function<void(QWidget*)> fn) {
   timer->start();
 }
 
+// Clears what a program run leaves in the process (the operator hooks, the
+// log-on, the close flag and token, KARV_HOME): the next test starts afresh.
+inline void ForgetProgramState() {
+  QV_cUserDB::SetNoticeHook(nullptr);
+  QV_cUserDB::SetConfirmHook(nullptr);
+  QV_cUserDB::SetLogOff();
+  QV_cUserDB::m_bClose = 0;
+  ProgramClosingToken().Reset();
+  qunsetenv("KARV_HOME");
+}
+
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,12 +88,7 @@ class FrameTest : public ::testing::Test {
     std::filesystem::create_directories(Root() / "CFG");
     for (const char* shared : {"Icon", "Data-nocam.264", "db/MultiLanguage.mdb"})
       std::filesystem::create_symlink(program / shared, Root() / shared);
-    std::ifstream schema(std::string(KARV_SOURCE_DIR) + "/tools/dbgen/schema.sql");
-    std::stringstream text;
-    text << schema.rdbuf();
-    auto db = SqlDatabase::CreateNew(Root() / "db/db.mdb");
-    ASSERT_TRUE(db);
-    db->ExecScript(text.str());
+    ASSERT_TRUE(CreateSiteDatabase(Root() / "db/db.mdb"));
     QV_cUserDB::SetNoticeHook([this](const QString& t) { notices_.push_back(t); });
     QV_cUserDB::SetConfirmHook([this](const QString& title, const QString& text) {
       questions_.push_back(title + ": " + text);
@@ -99,13 +103,7 @@ class FrameTest : public ::testing::Test {
     frame_.reset();
     QCoreApplication::processEvents();
     sql_.reset();
-    QV_cUserDB::SetNoticeHook(nullptr);
-    QV_cUserDB::SetConfirmHook(nullptr);
-    QV_cUserDB::SetLogOff();
-    // The close flag is for the whole process; the next test starts afresh.
-    QV_cUserDB::m_bClose = 0;
-    ProgramClosingToken().Reset();
-    qunsetenv("KARV_HOME");
+    ForgetProgramState();
   }
 
   std::filesystem::path Root() const { return dir_.path().toStdString(); }

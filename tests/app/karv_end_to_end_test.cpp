@@ -171,12 +171,7 @@ class EndToEndTest : public ::testing::Test {
     app_.reset();
     dvr_.reset();
     QCoreApplication::processEvents();
-    QV_cUserDB::SetNoticeHook(nullptr);
-    QV_cUserDB::SetConfirmHook(nullptr);
-    QV_cUserDB::SetLogOff();
-    QV_cUserDB::m_bClose = 0;
-    ProgramClosingToken().Reset();
-    qunsetenv("KARV_HOME");
+    ForgetProgramState();
   }
 
   // The program as its main() starts it; the operator's message boxes are

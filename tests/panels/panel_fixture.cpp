@@ -1,9 +1,8 @@
 #include "panel_fixture.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "pump.h"
+#include "site_schema.h"
 
 LRESULT BusProbe::OnMessage(UINT msg, WPARAM w, LPARAM l) {
   heard.push_back({msg, w, l});
@@ -35,12 +34,7 @@ void PanelTest::SetUp() {
   // The panels draw the program's own icons.
   if (!std::filesystem::exists(Root() / "Icon"))
     std::filesystem::create_directory_symlink(std::filesystem::path(KARV_PROGRAM_DIR) / "Icon", Root() / "Icon");
-  std::ifstream schema(std::string(KARV_SOURCE_DIR) + "/tools/dbgen/schema.sql");
-  std::stringstream text;
-  text << schema.rdbuf();
-  auto db = SqlDatabase::CreateNew(Root() / "db/db.mdb");
-  ASSERT_TRUE(db);
-  db->ExecScript(text.str());
+  ASSERT_TRUE(CreateSiteDatabase(Root() / "db/db.mdb"));
   LogOnAs(0);
   QV_cUserDB::SetNoticeHook([this](const QString& t) { notices_.push_back(t); });
   QV_cUserDB::SetConfirmHook([this](const QString&, const QString&) { return confirm_; });

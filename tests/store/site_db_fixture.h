@@ -5,15 +5,13 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "QV_cRegedit.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "qv_messages.h"
-#include "sql_database.h"
+#include "site_schema.h"
 
 // Counts the broadcasts of one message number.
 struct CountingWindow : QV_cRegedit {
@@ -31,11 +29,7 @@ class SiteDbTest : public ::testing::Test {
   void SetUp() override {
     qputenv("KARV_HOME", dir_.path().toUtf8());
     std::filesystem::create_directories(Root() / "db");
-    {
-      auto db = SqlDatabase::CreateNew(DbFile());
-      ASSERT_TRUE(db);
-      db->ExecScript(Schema());
-    }
+    ASSERT_TRUE(CreateSiteDatabase(DbFile()));
     const QString admin[3] = {"admin", "", "1"};
     QV_cUserDB::SetLogOn(admin);
     QV_cUserDB::SetNoticeHook([this](const QString& text) { notices_.push_back(text); });
@@ -49,13 +43,6 @@ class SiteDbTest : public ::testing::Test {
     QV_cUserDB::SetConfirmHook(nullptr);
     QV_cUserDB::SetLogOff();
     qunsetenv("KARV_HOME");
-  }
-
-  static std::string Schema() {
-    std::ifstream in(std::string(KARV_SOURCE_DIR) + "/tools/dbgen/schema.sql");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 
   std::filesystem::path Root() const { return dir_.path().toStdString(); }
