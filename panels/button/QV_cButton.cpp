@@ -130,23 +130,30 @@ void QV_cButton::OnLButtonDown() {
 void QV_cButton::OnLButtonUp() {
   if (!m_bHeld) return;  // no press of this button: nothing to end
   m_bHeld = false;
-  // The release ends the press; the timer stays only for a request not yet sent.
-  if (!m_bRequestPending) m_Timer.stop();
-  const int m = m_nMessage;
-  if (isEnabled()) {
-    if (IsToggle()) return;
-    if (m >= kRepeatFirst && m <= kQuietReleaseLast) {
-      m_nState = 1;
-      update();
-      return;
-    }
-    if (m < kOwnerFaceFirst) m_nState = 1;
-  } else {
-    m_nState = 0;  // disabled while held
-  }
+  const bool broadcast = ShowReleasedFace();
+  // The release ends the press: the timer stays only for a request not yet
+  // sent, or for a highlight that ends when the cursor leaves.
+  if (!m_bRequestPending && m_nState != 2) m_Timer.stop();
+  if (!broadcast) return;
   QPointer<QV_cButton> alive(this);
   QVMessage(UM_BUTTON_RELEASED, 0, 0);
   if (alive) update();
+}
+
+bool QV_cButton::ShowReleasedFace() {
+  const int m = m_nMessage;
+  if (!isEnabled()) {
+    m_nState = 0;  // disabled while held
+    return true;
+  }
+  if (IsToggle()) return false;
+  if (m >= kRepeatFirst && m <= kQuietReleaseLast) {
+    m_nState = 1;
+    update();
+    return false;
+  }
+  if (m < kOwnerFaceFirst) m_nState = 1;
+  return true;
 }
 
 bool QV_cButton::event(QEvent* event) {
@@ -197,13 +204,10 @@ void QV_cButton::OnTimer() {
     QPointer<QV_cButton> alive(this);
     if (auto* parent = dynamic_cast<MessageWindow*>(parentWidget())) SendTo(parent, UM_BTN_SETTING_DVR, 0, 0);
     if (!alive) return;
-    if (!m_bHeld) {  // released before the first tick: the press is over
-      m_Timer.stop();
-      return;
-    }
   }
-  if (CursorStrictlyInside()) return;
-  if (isEnabled()) {
+  // Only a pressed or highlighted face needs the timer, until the cursor leaves.
+  if (m_nState == 2 && CursorStrictlyInside()) return;
+  if (m_nState == 2 && isEnabled()) {
     m_nState = 1;
     update();
   }

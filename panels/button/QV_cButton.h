@@ -87,6 +87,8 @@ class QV_cButton : public QWidget, public QV_cRegedit, public QV_cDrawObject {
 
   void OnLButtonDown();
   void OnLButtonUp();
+  // The face after a release; true when the release is broadcast.
+  bool ShowReleasedFace();
   void OnTimer();
   // The image slot the face shows now.
   int FaceSlot() const;
