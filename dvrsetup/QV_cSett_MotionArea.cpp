@@ -24,6 +24,10 @@ constexpr COLORREF kCellColour = RGB(255, 255, 255);
 constexpr COLORREF kSelectedColour = RGB(0, 255, 0);
 constexpr COLORREF kDragColour = RGB(255, 0, 0);
 constexpr COLORREF kCellLineColour = RGB(0, 0, 0);  // the pixel between two cells
+// Under the picture: the hover cell at (448, 333), the drag's size at (300, 333).
+constexpr int kHoverTextX = 448;
+constexpr int kDragTextX = 300;
+constexpr int kTextY = 333;
 
 bool LiveUp(int status) { return status == 4 || status == 14; }
 
@@ -96,12 +100,12 @@ QV_cSett_MotionArea::QV_cSett_MotionArea(QWidget* parent)
   connect(m_chkEnable, &QCheckBox::clicked, this, [this] { CheckApply(); });
   connect(m_btnSelectAll, &QPushButton::clicked, this, [this] {
     m_Work.SelectAll();
-    update();
+    m_pPicture->update();
     CheckApply();
   });
   connect(m_btnClearAll, &QPushButton::clicked, this, [this] {
     m_Work.ClearAll();
-    update();
+    m_pPicture->update();
     CheckApply();
   });
   connect(m_btnReload, &QPushButton::clicked, this, [this] {
@@ -112,7 +116,7 @@ QV_cSett_MotionArea::QV_cSett_MotionArea(QWidget* parent)
                                                    entry->channel)) {
       m_Work = MotionEdit(*stored, VideoType());
     }
-    update();
+    m_pPicture->update();
     CheckApply();
     RequestPictures();
   });
@@ -150,6 +154,17 @@ void QV_cSett_MotionArea::OnNotice() {
   }
 }
 
+// The picture area is an opaque child: the page's own repaints leave it as it
+// was, so every change to the grid repaints it by name.
+void QV_cSett_MotionArea::RepaintAll() {
+  update();
+  m_pPicture->update();
+}
+
+QRect QV_cSett_MotionArea::CoordinateStrip() const {
+  return {kDragTextX, kTextY, width() - kDragTextX, fontMetrics().height() + 2};
+}
+
 int QV_cSett_MotionArea::VideoType() const { return m_pDvrInfo ? m_pDvrInfo->GetDisplayConf_VideoType() : 0; }
 
 void QV_cSett_MotionArea::SetControlsEnabled(bool on) {
@@ -184,7 +199,7 @@ void QV_cSett_MotionArea::Fill() {
     page_style::SelectQuietly(m_cbChannel, 0);
     OnChannelChange();
   }
-  update();
+  RepaintAll();
 }
 
 std::optional<QV_cSett_MotionArea::ChannelEntry> QV_cSett_MotionArea::Selected() const {
@@ -205,7 +220,7 @@ void QV_cSett_MotionArea::OnChannelChange() {
   page_style::SelectQuietly(m_cbDaytime, m_Work.DaytimeLevel());
   page_style::SelectQuietly(m_cbNighttime, m_Work.NighttimeLevel());
   m_chkEnable->setChecked(m_Work.IsEnabled());
-  update();
+  RepaintAll();
   EnableApply(false);
   RequestPictures();
 }
@@ -288,7 +303,8 @@ void QV_cSett_MotionArea::mousePressEvent(QMouseEvent* event) {
   const QRect cells(kAreaX + 1, kAreaY + 1, kGridWidth, kGridHeight);
   if (event->button() != Qt::LeftButton || !CanMark() || !cells.contains(pos)) return;
   m_ptDragStart = m_ptDragNow = CellAt(pos);
-  update();
+  m_pPicture->update();
+  update(CoordinateStrip());
 }
 
 void QV_cSett_MotionArea::mouseMoveEvent(QMouseEvent* event) {
@@ -296,8 +312,11 @@ void QV_cSett_MotionArea::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const QRect area(kAreaX, kAreaY, kAreaWidth, kAreaHeight);
   m_ptHover = area.contains(pos) ? CellAt(pos) : QPoint(-1, -1);
-  if (Dragging() && m_ptHover.x() >= 0) m_ptDragNow = m_ptHover;
-  update();
+  if (Dragging() && m_ptHover.x() >= 0) {
+    m_ptDragNow = m_ptHover;
+    m_pPicture->update();
+  }
+  update(CoordinateStrip());
 }
 
 void QV_cSett_MotionArea::mouseReleaseEvent(QMouseEvent* event) {
@@ -305,7 +324,8 @@ void QV_cSett_MotionArea::mouseReleaseEvent(QMouseEvent* event) {
   m_ptDragNow = CellAt(event->position().toPoint());
   m_Work.SetCells(m_ptDragStart.y(), m_ptDragStart.x(), m_ptDragNow.y(), m_ptDragNow.x());
   m_ptDragStart = m_ptDragNow = QPoint(-1, -1);
-  update();
+  m_pPicture->update();
+  update(CoordinateStrip());
   CheckApply();
 }
 
@@ -347,10 +367,10 @@ void QV_cSett_MotionArea::PaintCoordinates(QPainter& p) {
   if (!m_bHasWork) return;
   p.setPen(ToQColor(page_style::kBlackText));
   if (m_ptHover.x() < 0) return;
-  page_style::DrawTextAt(p, 448, 333,
+  page_style::DrawTextAt(p, kHoverTextX, kTextY,
                          QString::asprintf("x : %2d,   y : %2d", m_ptHover.x() + 1, m_ptHover.y() + 1));
   if (Dragging()) {
-    page_style::DrawTextAt(p, 300, 333,
+    page_style::DrawTextAt(p, kDragTextX, kTextY,
                            QString::asprintf("w : %2d,   h : %2d", std::abs(m_ptDragStart.x() - m_ptHover.x()) + 1,
                                              std::abs(m_ptDragStart.y() - m_ptHover.y()) + 1));
   }

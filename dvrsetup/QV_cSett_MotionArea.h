@@ -92,6 +92,9 @@ class QV_cSett_MotionArea : public SettingPage, public MessageWindow {
   bool CanMark() const;
   bool Dragging() const { return m_ptDragStart.x() >= 0; }
   QImage GridImage() const;
+  void RepaintAll();
+  // Where the hover and drag texts are drawn.
+  QRect CoordinateStrip() const;
   void PaintPicture(QPainter& p);
   void PaintCoordinates(QPainter& p);
 

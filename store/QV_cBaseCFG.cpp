@@ -40,6 +40,8 @@ bool QV_cBaseCFG::LoadKeys(const QString& file, const QString& section, const QS
 }
 
 bool QV_cBaseCFG::LoadKeys(const profile::Snapshot& file, const QString& section, const QStringList& keys) {
+  // Lookups return the first match: pairs of an earlier load would shadow these.
+  Delete();
   for (const QString& key : keys) {
     const QString value = file.Read(section, key);
     if (value.isEmpty()) {

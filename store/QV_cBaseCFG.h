@@ -44,8 +44,9 @@ class QV_cBaseCFG {
  protected:
   void Delete() { m_arrKey.clear(); }
   // The loading pattern of every subclass: reads each key of section from file
-  // in order; all or nothing — a missing or empty value empties the list and
-  // returns false.
+  // in order into a list emptied first, so a second load replaces the first;
+  // all or nothing — a missing or empty value empties the list and returns
+  // false.
   bool LoadKeys(const QString& file, const QString& section, const QStringList& keys);
   // The same from a file already read.
   bool LoadKeys(const profile::Snapshot& file, const QString& section, const QStringList& keys);

@@ -116,35 +116,51 @@ void QV_cButton::OnLButtonDown() {
   } else if (m >= kRepeatFirst && m <= kRepeatLast) {
     m_nState = 2;
     update();
+    // One request per press, however long the button is held or the cursor
+    // rests on it: a repeat would open the window again each time it closes.
+    if (m == UM_BTN_SETTING_DVR) m_bRequestPending = true;
     m_Timer.start();
   }
+  m_bHeld = true;
   // The broadcast is synchronous: every handler, this button's own toggle
   // included, has run when it returns.
   if (m != 0 && m != UM_BTN_SETTING_DVR) QVMessage(m, WPARAM(m), 0);
 }
 
 void QV_cButton::OnLButtonUp() {
-  const int m = m_nMessage;
-  if (isEnabled()) {
-    if (IsToggle()) return;
-    if (m >= kRepeatFirst && m <= kQuietReleaseLast) {
-      m_nState = 1;
-      update();
-      return;
-    }
-    if (m < kOwnerFaceFirst) m_nState = 1;
-  } else {
-    m_nState = 0;  // disabled while held
-  }
+  if (!m_bHeld) return;  // no press of this button: nothing to end
+  m_bHeld = false;
+  const bool broadcast = ShowReleasedFace();
+  // The release ends the press: the timer stays only for a request not yet
+  // sent, or for a highlight that ends when the cursor leaves.
+  if (!m_bRequestPending && m_nState != 2) m_Timer.stop();
+  if (!broadcast) return;
   QPointer<QV_cButton> alive(this);
   QVMessage(UM_BUTTON_RELEASED, 0, 0);
   if (alive) update();
 }
 
+bool QV_cButton::ShowReleasedFace() {
+  const int m = m_nMessage;
+  if (!isEnabled()) {
+    m_nState = 0;  // disabled while held
+    return true;
+  }
+  if (IsToggle()) return false;
+  if (m >= kRepeatFirst && m <= kQuietReleaseLast) {
+    m_nState = 1;
+    update();
+    return false;
+  }
+  if (m < kOwnerFaceFirst) m_nState = 1;
+  return true;
+}
+
 bool QV_cButton::event(QEvent* event) {
   // A button disabled while held still hears its release, which Qt would
-  // otherwise drop for a disabled widget.
-  if (event->type() == QEvent::MouseButtonRelease && !isEnabled() &&
+  // otherwise drop for a disabled widget. A press on a disabled button never
+  // reaches it, so its release is not this button's either.
+  if (event->type() == QEvent::MouseButtonRelease && !isEnabled() && m_bHeld &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     OnLButtonUp();
     return true;
@@ -183,13 +199,15 @@ bool QV_cButton::CursorStrictlyInside() const {
 }
 
 void QV_cButton::OnTimer() {
-  if (m_nMessage == UM_BTN_SETTING_DVR) {
+  if (m_bRequestPending) {
+    m_bRequestPending = false;
     QPointer<QV_cButton> alive(this);
     if (auto* parent = dynamic_cast<MessageWindow*>(parentWidget())) SendTo(parent, UM_BTN_SETTING_DVR, 0, 0);
     if (!alive) return;
   }
-  if (CursorStrictlyInside()) return;
-  if (isEnabled()) {
+  // Only a pressed or highlighted face needs the timer, until the cursor leaves.
+  if (m_nState == 2 && CursorStrictlyInside()) return;
+  if (m_nState == 2 && isEnabled()) {
     m_nState = 1;
     update();
   }

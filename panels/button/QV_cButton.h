@@ -9,11 +9,15 @@
 // broadcasts (number, number, 0), a release UM_BUTTON_RELEASED. By number:
 //   below 7957      pressed face while held, normal face after;
 //   7957 to 8089    the face stays as the owner set it (SetCheckValue);
-//   8090 to 8097    pressed face and the 100 ms timer, which runs until the
-//                   cursor leaves the button (8093 sends itself to the parent
-//                   on every tick and is never broadcast);
+//   8090 to 8097    pressed face and the 100 ms timer, which keeps that face
+//                   while the button is held and the cursor is on it;
+//   8093            never broadcast: the first tick after a press sends it
+//                   to the parent, once per press;
 //   8090 to 8101    no release broadcast while enabled;
 //   0               nothing broadcast on press (the release still is).
+// A release ends the press: nothing repeats after it. A disabled button takes
+// no input; only a button disabled while held still hears its release, shows
+// the disabled face and broadcasts UM_BUTTON_RELEASED.
 // Toggle button (with a text): shows the normal face while its bound flag is
 // set, else the disabled face, and flips the flag when its own number comes
 // back over the bus while the button is visible. A press is let through only
@@ -83,6 +87,8 @@ class QV_cButton : public QWidget, public QV_cRegedit, public QV_cDrawObject {
 
   void OnLButtonDown();
   void OnLButtonUp();
+  // The face after a release; true when the release is broadcast.
+  bool ShowReleasedFace();
   void OnTimer();
   // The image slot the face shows now.
   int FaceSlot() const;
@@ -101,4 +107,6 @@ class QV_cButton : public QWidget, public QV_cRegedit, public QV_cDrawObject {
   int m_nTopBlank = 0;
   QFont m_hFont;  // 18-pixel bold, for texts placed with SetTopBlank
   QTimer m_Timer;
+  bool m_bHeld = false;            // a press taken and not yet released
+  bool m_bRequestPending = false;  // the Setting-DVR request of the last press, not yet sent
 };

@@ -32,6 +32,12 @@ class FrameMessagesTest : public FrameTest {
     AddDvr("North", "Gate", "k-gate", dvr_->Port());
     AddDvr("North", "Pier", "k-pier");
     CMainFrame& frame = OpenFrame();
+    // The tool bar's first tick, now, while somebody is logged on: on a slow
+    // machine it would otherwise come while a test has logged off, and run
+    // the modal log-on dialog.
+    frame.GetMenuView()->OnTimer();
+    RunEvents(50);
+    questions_.clear();
     gate_ = frame.GetUpdateData()->GetInfo("k-gate");
     pier_ = frame.GetUpdateData()->GetInfo("k-pier");
     return frame;

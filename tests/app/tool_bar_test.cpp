@@ -1,7 +1,7 @@
 // The tool bar driven through its buttons: the log-on dialog of the first
 // tick and the first administrator, log-out, the buttons an operator may use
-// for each DVR state, the Setting-DVR repeat, the screen-division picker and
-// the clock.
+// for each DVR state, one Setting-DVR request per click, the screen-division
+// picker and the clock.
 #include <QCursor>
 #include <QTest>
 
@@ -140,9 +140,10 @@ TEST_F(ToolBarTest, ButtonsFollowTheOperatorAndTheSelectedDvr) {
   SaveShot(tools_->grab().toImage(), "tool_bar");
 }
 
-// Held on the button, the request repeats every 100 ms; one window opens,
-// with one setting connection.
-TEST_F(ToolBarTest, SettingDvrRepeatOpensOneWindow) {
+// A click opens one window with one setting connection. The cursor resting on
+// the button afterwards asks for nothing more, even once that window is no
+// longer shown (a failed window hides itself).
+TEST_F(ToolBarTest, SettingDvrClickOpensOneWindowAndNothingMore) {
   dvrsim::DvrSimulator dvr(SimulatedDvr());
   dvr.Start();
   AddGroup("North");
@@ -160,10 +161,10 @@ TEST_F(ToolBarTest, SettingDvrRepeatOpensOneWindow) {
   QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(20, 20));
   ASSERT_TRUE(WaitFor([&] { return frame.GetSettingDvr() != nullptr; }));
   QV_cPop_SettingDvr* window = frame.GetSettingDvr();
-  RunEvents(500);  // several more requests
-  EXPECT_EQ(frame.GetSettingDvr(), window);
   EXPECT_TRUE(WaitFor([&] { return dvr.SettingConnections() == 1; }));
-  RunEvents(200);
+  window->hide();
+  RunEvents(10 * QV_cButton::kRepeatMs);
+  EXPECT_EQ(frame.GetSettingDvr(), window) << "no second window";
   EXPECT_EQ(dvr.SettingConnections(), 1);
   QCursor::setPos(QPoint(0, 0));
   RunEvents(150);

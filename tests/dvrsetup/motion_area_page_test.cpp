@@ -2,6 +2,7 @@
 // it offers, the pictures it asks for and blends, marking cells with the
 // mouse, and the section it uploads.
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "color_ref.h"
 #include "qv_messages.h"
 #include "setting_page_fixture.h"
+#include "shots.h"
+#include "wait_for.h"
 #include "wire_bytes.h"
 
 using namespace dvrsetting;
@@ -161,6 +164,53 @@ TEST(MotionAreaPage, LevelsDetectionAndButtonsFollowTheChangeCheck) {
   const std::size_t at = RecordAt(1);
   EXPECT_EQ(f.Sent()[at + 0], 1);
   EXPECT_EQ(f.Sent()[at + 2], 5) << "level 9";
+}
+
+// What the screen shows, not a fresh rendering: every change to the grid
+// must reach it without any other repaint.
+TEST(MotionAreaPage, TheScreenFollowsTheGridAtOnce) {
+  MotionFixture f;
+  f.page.SortData(f.info.get());
+  const auto screen = [&] { return f.page.screen()->grabWindow(f.page.winId()).toImage(); };
+  // White cells stay white under the blend; green and red show at 63/255.
+  const auto cell = [&](const QImage& shot, int row, int col) {
+    const QRgb c = shot.pixel(f.page.CellCentre(row, col));
+    if (c == qRgb(255, 255, 255)) return 'W';
+    if (qGreen(c) == 255 && qRed(c) < 230 && qBlue(c) < 230) return 'G';
+    if (qRed(c) == 255 && qGreen(c) < 230 && qBlue(c) < 230) return 'R';
+    return '?';
+  };
+  // The screen shows these cells as expected, within a generous deadline.
+  const auto shows = [&](std::initializer_list<std::tuple<int, int, char>> expected) {
+    return WaitFor([&] {
+      const QImage shot = screen();
+      for (const auto& [row, col, kind] : expected) {
+        if (cell(shot, row, col) != kind) return false;
+      }
+      return true;
+    });
+  };
+
+  QTest::mouseClick(f.page.ClearAllButton(), Qt::LeftButton);
+  ASSERT_TRUE(shows({{0, 0, 'W'}, {3, 5, 'W'}, {14, 44, 'W'}}));
+
+  // Mid-drag the rectangle between the press and the cursor is red.
+  QTest::mousePress(&f.page, Qt::LeftButton, {}, f.page.CellCentre(2, 3));
+  EXPECT_TRUE(shows({{2, 3, 'R'}, {3, 4, 'W'}})) << "at the press";
+  QTest::mouseMove(&f.page, f.page.CellCentre(5, 8));
+  EXPECT_TRUE(shows({{2, 3, 'R'}, {3, 5, 'R'}, {5, 8, 'R'}, {6, 8, 'W'}, {5, 9, 'W'}, {1, 3, 'W'}}));
+  SaveShot(screen(), "motion_area_mid_drag");
+
+  QTest::mouseRelease(&f.page, Qt::LeftButton, {}, f.page.CellCentre(5, 8));
+  EXPECT_TRUE(shows({{2, 3, 'G'}, {3, 5, 'G'}, {5, 8, 'G'}, {6, 8, 'W'}, {5, 9, 'W'}})) << "after the release";
+
+  QTest::mouseClick(f.page.SelectAllButton(), Qt::LeftButton);
+  EXPECT_TRUE(shows({{0, 0, 'G'}, {6, 8, 'G'}, {14, 44, 'G'}})) << "after Select all";
+  SaveShot(screen(), "motion_area_after_select_all");
+
+  QTest::mouseClick(f.page.ReloadButton(), Qt::LeftButton);
+  QTest::mouseClick(f.page.ClearAllButton(), Qt::LeftButton);
+  EXPECT_TRUE(shows({{0, 0, 'W'}, {14, 44, 'W'}})) << "after Clear all";
 }
 
 TEST(MotionAreaPage, StateNoticesHideAndRefill) {

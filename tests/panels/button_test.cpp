@@ -1,5 +1,6 @@
 // The bitmap button: faces, what a press and a release broadcast by number,
-// the toggle's gate and flag, and the repeat timer.
+// the toggle's gate and flag, the Setting-DVR request and the repeat timer,
+// and a greyed button that takes no input.
 #include <QCursor>
 #include <QPainter>
 #include <QTest>
@@ -173,6 +174,11 @@ TEST_F(ButtonTest, DisabledWhileHeldShowsDisabledFaceAndStillReleases) {
   EXPECT_EQ(b->GetState(), 0);
   EXPECT_EQ(Shown(b), Face(kPlayImage));
   EXPECT_EQ(bus.Count(UM_BUTTON_RELEASED), 1);
+
+  // Still greyed: the next click is not the button's.
+  QTest::mouseClick(b, Qt::LeftButton, {}, kInside);
+  EXPECT_EQ(bus.Count(UM_BUTTON_RELEASED), 1);
+  EXPECT_EQ(bus.Count(UM_BTN_ZOOM_PLUS), 1);
 }
 
 TEST_F(ButtonTest, ToggleActsOnlyWhenItsGateAllows) {
@@ -230,23 +236,75 @@ TEST_F(ButtonTest, OnlyTheVisibleToggleOfANumberFlips) {
   EXPECT_EQ(Shown(visible), Face(kChannelImage)) << "without a flag: the off face";
 }
 
-TEST_F(ButtonTest, SettingDvrButtonRepeatsToItsParentUntilTheCursorLeaves) {
+// One press, one request, sent by the first tick: a click shorter than a tick
+// still sends it; holding the button or resting the cursor on it after the
+// release sends nothing more, and neither does a hover highlight.
+TEST_F(ButtonTest, SettingDvrSendsOneRequestPerPressAndNothingAfterTheRelease) {
   CountingParent parent;
-  parent.setGeometry(100, 100, 200, 100);
+  parent.setGeometry(420, 100, 200, 100);  // clear of the host: the cursor finds it
   parent.show();
   TestButton* b = ImageButton(UM_BTN_SETTING_DVR, &parent);
-  QCursor::setPos(b->mapToGlobal(QPoint(20, 12)));
-  QTest::mousePress(b, Qt::LeftButton, {}, QPoint(20, 12));
-  QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(20, 12));
-  ASSERT_TRUE(WaitFor([&] { return parent.settingDvr >= 3; })) << "repeats after the release too";
-  EXPECT_EQ(bus.heard.size(), 0u) << "neither number is broadcast";
+  const QPoint on(20, 12);
+  QCursor::setPos(b->mapToGlobal(on));
+  const auto nothingMoreAfter = [&](int sent) {
+    RunEvents(5 * QV_cButton::kRepeatMs);
+    EXPECT_EQ(parent.settingDvr, sent);
+  };
 
+  QTest::mousePress(b, Qt::LeftButton, {}, on);
+  QTest::mouseRelease(b, Qt::LeftButton, {}, on);
+  ASSERT_TRUE(WaitFor([&] { return parent.settingDvr == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return !b->TimerRunning(); }));
+  nothingMoreAfter(1);
+
+  QTest::mousePress(b, Qt::LeftButton, {}, on);
+  ASSERT_TRUE(WaitFor([&] { return parent.settingDvr == 2; }));
+  nothingMoreAfter(2);
+  EXPECT_EQ(b->GetState(), 2) << "pressed face while held";
+  QTest::mouseRelease(b, Qt::LeftButton, {}, on);
+  EXPECT_FALSE(b->TimerRunning());
+  EXPECT_EQ(b->GetState(), 1);
+  nothingMoreAfter(2);
+
+  b->SetScroll(1);
+  QTest::mouseMove(b, QPoint(21, 12));
+  EXPECT_EQ(b->GetState(), 2) << "highlighted";
+  nothingMoreAfter(2);
   QCursor::setPos(QPoint(0, 0));
   ASSERT_TRUE(WaitFor([&] { return !b->TimerRunning(); }));
-  const int sent = parent.settingDvr;
-  RunEvents(3 * QV_cButton::kRepeatMs);
-  EXPECT_EQ(parent.settingDvr, sent);
   EXPECT_EQ(b->GetState(), 1);
+  EXPECT_EQ(bus.heard.size(), 0u) << "neither number is broadcast";
+}
+
+// A greyed button hears neither a click nor a double click: no number, no
+// UM_BUTTON_RELEASED (which hides the event manager and stops the camera),
+// no request, no face change.
+TEST_F(ButtonTest, DisabledButtonTakesNoInput) {
+  CountingParent parent;
+  parent.setGeometry(420, 100, 200, 100);  // clear of the host: the cursor finds it
+  parent.show();
+  std::atomic<int> flag{1};
+  for (int number : {0, int(UM_BTN_START), 7960, int(UM_BTN_SETTING_DVR), int(UM_BTN_POPUP), 8102,
+                     int(UM_BTN_CHANNEL_01)}) {
+    SCOPED_TRACE(number);
+    bus.heard.clear();
+    const bool toggle = number == UM_BTN_CHANNEL_01;
+    TestButton* b = toggle ? Toggle(number, &flag, &parent) : ImageButton(number, &parent);
+    b->SetEnable(0, 1, nullptr);
+    const QPoint on(8, 8);
+    QCursor::setPos(b->mapToGlobal(on));
+    QTest::mouseClick(b, Qt::LeftButton, {}, on);
+    QTest::mouseDClick(b, Qt::LeftButton, {}, on);
+    RunEvents(3 * QV_cButton::kRepeatMs);
+    EXPECT_EQ(bus.heard.size(), 0u);
+    EXPECT_EQ(parent.settingDvr, 0);
+    EXPECT_EQ(flag.load(), 1);
+    EXPECT_EQ(b->GetState(), 0);
+    EXPECT_FALSE(b->TimerRunning());
+    b->SetBOOL(nullptr);
+    delete b;
+  }
+  QCursor::setPos(QPoint(0, 0));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "event_log_pruning.h"
 #include "events_fixture.h"
 #include "pump.h"
+#include "shots.h"
 
 namespace {
 
@@ -148,6 +149,70 @@ TEST_F(EventSetupTest, SettingsRoundTripKeepsEveryOtherLine) {
   Tick(QV_cEventSetup::kSensor);
   Click(QV_cEventSetup::kCancel);
   EXPECT_TRUE(Control<QCheckBox>(QV_cEventSetup::kSensor)->isChecked());
+}
+
+// After Apply the boxes, the alarms raised and the file agree, also on a
+// second Apply with nothing changed; Cancel returns to the file.
+TEST_F(EventSetupTest, ApplyKeepsBoxesAlarmsAndFileInStep) {
+  AddGroupRow("North", "g-n");
+  AddSiteRow("North", "Cam1", "k1");
+  QV_cUserDB& db = Open();
+  AlarmBusLog bus;
+  const auto motionAlarms = [&] {
+    // Motion appears on channel 1: an alarm exactly when motion alarms are on.
+    const QV_SDVR_REPORT report = Report(1700000000, 0x1);
+    QV_sReportChange change{&report};
+    QV_cUserDB::QVMessage(UM_REPORT_CHANGED, AsWParam(db.GetInfo(QString("k1"))), AsLParam(&change));
+    const auto n = bus.notices.size();
+    bus.notices.clear();
+    return n;
+  };
+  const auto alarmBeeps = [&] {
+    const int before = beeps_.Count();
+    QV_cUserDB::QVMessage(UM_ALARM_BEEP, 0, 0);
+    return beeps_.Count() - before;
+  };
+  const auto checked = [&](int id) { return Control<QCheckBox>(id)->isChecked(); };
+  const QByteArray allOn = "[Event List]\r\nR001=1\r\nR002=1\r\nR003=1\r\nR004=0\r\nR005=1\r\nR006=0\r\nR007=1\r\n";
+  const QByteArray motionAndSoundOff =
+      "[Event List]\r\nR001=0\r\nR002=1\r\nR003=1\r\nR004=0\r\nR005=0\r\nR006=0\r\nR007=1\r\n";
+  WriteFile(allOn);
+  page_->Init();
+  ASSERT_TRUE(checked(QV_cEventSetup::kMotion));
+  EXPECT_EQ(motionAlarms(), 1u);
+
+  Tick(QV_cEventSetup::kMotion);
+  Tick(QV_cEventSetup::kSoundOn);
+  for (int apply = 1; apply <= 2; ++apply) {  // the second with nothing changed
+    SCOPED_TRACE(apply);
+    Click(QV_cEventSetup::kApply);
+    EXPECT_EQ(ReadFile(), motionAndSoundOff);
+    EXPECT_FALSE(checked(QV_cEventSetup::kMotion));
+    EXPECT_FALSE(checked(QV_cEventSetup::kSoundOn));
+    EXPECT_TRUE(checked(QV_cEventSetup::kVideoLoss));
+    EXPECT_EQ(page_->GetCount(), 7);
+    EXPECT_EQ(motionAlarms(), 0u);
+    EXPECT_EQ(alarmBeeps(), 0);
+  }
+  SaveShot(page_->grab().toImage(), "alarm_settings_after_apply");
+
+  Tick(QV_cEventSetup::kMotion);
+  Tick(QV_cEventSetup::kSoundOn);
+  EXPECT_EQ(motionAlarms(), 1u) << "a ticked box counts at once";
+  Click(QV_cEventSetup::kCancel);
+  EXPECT_FALSE(checked(QV_cEventSetup::kMotion));
+  EXPECT_FALSE(checked(QV_cEventSetup::kSoundOn));
+  EXPECT_EQ(motionAlarms(), 0u);
+  EXPECT_EQ(ReadFile(), motionAndSoundOff);
+
+  // And back on.
+  Tick(QV_cEventSetup::kMotion);
+  Tick(QV_cEventSetup::kSoundOn);
+  Click(QV_cEventSetup::kApply);
+  EXPECT_EQ(ReadFile(), allOn);
+  EXPECT_TRUE(checked(QV_cEventSetup::kMotion));
+  EXPECT_EQ(motionAlarms(), 1u);
+  EXPECT_EQ(alarmBeeps(), 1);
 }
 
 TEST_F(EventSetupTest, TheShippedFileTurnsAlarmsAndSoundOn) {

@@ -147,6 +147,12 @@ TEST_F(LiveViewTest, PadSendsItsLinesAndEveryReleaseStopsTheCamera) {
   // The release of any image button stops the camera, the volume's included.
   Click(kVolumeUp);
   expected.push_back("!preview ptz -o 0\n");
+  // A greyed button takes no click, so its release stops nothing: the next
+  // stop line is the volume's again.
+  ASSERT_FALSE(Enabled(kConnect));
+  Click(kConnect);
+  Click(kVolumeUp);
+  expected.push_back("!preview ptz -o 0\n");
   // The lines of one connection arrive in the order they were sent.
   const auto tail = [&] {
     const auto all = lines();

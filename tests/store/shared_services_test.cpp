@@ -84,6 +84,12 @@ TEST_F(ProgramFolderTest, ConfigLoadsAllOrNothing) {
   EXPECT_EQ(profile::Read(ini, "S", "e"), "7");
   cfg.SetValue("S", "zz", "9", QString::fromStdString(ini.string()));  // absent key: nothing written
   EXPECT_EQ(profile::Read(ini, "S", "zz", "none"), "none");
+
+  // Loading again replaces what the first load held.
+  std::ofstream(ini) << "[S]\na=y\nb=2\nc=3\nd=4\ne=5\n";
+  cfg.Init();
+  EXPECT_EQ(cfg.GetCount(), 5);
+  EXPECT_EQ(cfg.GetValue("a"), "y");
 }
 
 TEST(NetHeader, HeaderOnlyPacketBytes) {
