@@ -59,6 +59,20 @@ class PopupsWithFacadeTest : public PopupTest {
     return panel_->GetConnectView();
   }
   static QPoint RowPoint(int row) { return {60, row * 20 + 10}; }
+  // A simulated DVR that knows Door's stored log-in; Door's entry is pointed
+  // at it (and more columns of the entry set), then the book is loaded again.
+  std::unique_ptr<dvrsim::DvrSimulator> StartDoorDvr(const std::string& moreColumns = {}) {
+    dvrsim::SimConfig config;
+    config.userId = "user";
+    config.password = "pw";
+    auto dvr = std::make_unique<dvrsim::DvrSimulator>(config);
+    dvr->Start();
+    Sql().Exec("UPDATE UserInfo SET nCmdPort = ?" + moreColumns + " WHERE str_nID = 'k-door'",
+               {QString::number(dvr->Port())});
+    Reopen();
+    main_ = std::make_unique<MainWindowStandIn>(manager_.get());
+    return dvr;
+  }
   std::vector<QString> TreeNames(QV_cConnectView* tree) const {
     std::vector<QString> names;
     for (int row = 0, g = 0, n = 0; row < tree->GetRowCount(); ++row) {
@@ -133,15 +147,7 @@ TEST_F(PopupsWithFacadeTest, TopRowConfigurationOpensTheOperatorsOwnPopup) {
 }
 
 TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange) {
-  dvrsim::SimConfig config;
-  config.userId = "user";
-  config.password = "pw";
-  dvrsim::DvrSimulator dvr(config);
-  dvr.Start();
-  Sql().Exec("UPDATE UserInfo SET nCmdPort = ? WHERE str_nID = 'k-door'", {QString::number(dvr.Port())});
-  Reopen();
-  main_ = std::make_unique<MainWindowStandIn>(manager_.get());
-
+  const auto dvr = StartDoorDvr();
   QV_cUserInfo* site = data_->GetInfo(QString("k-door"));
   ASSERT_TRUE(site);
   site->Connect(0);
@@ -153,7 +159,7 @@ TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange)
   Click(pop, 5003);  // confirmed
   EXPECT_EQ(site->GetStatus(), 0);
   EXPECT_EQ(site->m_bLiveClosed, 1);  // the reconnection leaves it alone
-  EXPECT_TRUE(dvr.WaitForLine(dvrsim::ConnectionKind::Report, "report -T\n"));
+  EXPECT_TRUE(dvr->WaitForLine(dvrsim::ConnectionKind::Report, "report -T\n"));
   EXPECT_FALSE(Ctrl(pop, 5023)->isReadOnly());
 
   Type(Ctrl(pop, 5023), "Front door");
@@ -172,15 +178,7 @@ TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange)
 // operator corrects its entry with Modify it is tried at the next pass, not
 // when the failure counts are cleared minutes later.
 TEST_F(PopupsWithFacadeTest, CorrectedEntryIsReconnectedAtTheNextPass) {
-  dvrsim::SimConfig config;
-  config.userId = "user";
-  config.password = "pw";
-  dvrsim::DvrSimulator dvr(config);
-  dvr.Start();
-  Sql().Exec("UPDATE UserInfo SET nCmdPort = ?, strPwd = 'wrong', nDataPort = '1' WHERE str_nID = 'k-door'",
-             {QString::number(dvr.Port())});
-  Reopen();
-  main_ = std::make_unique<MainWindowStandIn>(manager_.get());
+  const auto dvr = StartDoorDvr(", strPwd = 'wrong', nDataPort = '1'");
   QV_cUserInfo* site = data_->GetInfo(QString("k-door"));
   ASSERT_TRUE(site);
   AutoReconnect reconnect(*data_, std::chrono::milliseconds(100));
