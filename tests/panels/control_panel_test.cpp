@@ -5,11 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMainWindow>
-#include <QMenu>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
