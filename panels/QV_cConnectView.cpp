@@ -58,6 +58,7 @@ void QV_cConnectView::OnInitDialog() {
   m_brStrip = QBrush(ToQColor(RGB(170, 182, 170)));
   m_brThumb = QBrush(ToQColor(RGB(60, 70, 60)));
   for (int i = 0; i < kIconCount; ++i) m_pIcon[i] = IconOfRowSize(LoadIconFile(kRowIconFiles[i]));
+  m_groupNames = GroupNames();
   if (QV_cUpdateData* data = Data()) {
     m_pKeepAlive = std::make_unique<KeepAlive>(*data);
     m_pKeepAlive->Start();
@@ -92,6 +93,13 @@ std::vector<int> QV_cConnectView::GroupCounts() const {
 }
 
 int QV_cConnectView::GetRowCount() const { return m_rows.RowCount(GroupCounts()); }
+
+std::vector<QString> QV_cConnectView::GroupNames() const {
+  std::vector<QString> names;
+  QV_cUpdateData* data = Data();
+  for (int g = 0; data && g < data->GetGroupCount(); ++g) names.push_back(data->GetGroupName(g));
+  return names;
+}
 
 bool QV_cConnectView::RowToItem(int row, int* group, int* n) const {
   QV_sTreeItem item;
@@ -193,11 +201,20 @@ int QV_cConnectView::HitRow(int y) const {
 }
 
 void QV_cConnectView::Select(int row) {
-  m_nCurRow = row;
   QV_sTreeItem item;
-  m_rows.RowToItem(GroupCounts(), row, &item);
+  if (m_rows.RowToItem(GroupCounts(), row, &item)) SelectItem(item);
+}
+
+void QV_cConnectView::SelectItem(QV_sTreeItem item) {
+  const std::vector<int> counts = GroupCounts();
+  QV_cUserInfo* site = item.n >= 0 && Data() ? Data()->GetInfo(item.group, item.n) : nullptr;
   m_nSelGroup = item.group;
   m_nSelDvr = item.n;
+  m_strSelKey = site ? site->m_strNID : QString();
+  const int row = m_rows.ItemToRow(counts, item);
+  m_nCurRow = std::max(0, row >= 0 ? row : m_rows.ItemToRow(counts, {item.group, -1}));  // a group that cannot open
+  EnsureRowVisible();
+  update();
   QVMessage(UM_SELECT_DVR, WPARAM(m_nSelGroup), LPARAM(m_nSelDvr));
 }
 
@@ -305,12 +322,8 @@ void QV_cConnectView::OpenObject(int group, int n) {
   const std::vector<int> counts = GroupCounts();
   if (group < 0 || group >= int(counts.size())) return;
   m_rows.SetOpen(group, true);
-  QVMessage(UM_SELECT_DVR, WPARAM(group), LPARAM(n));
-  int row = m_rows.ItemToRow(counts, {group, n});
-  if (row < 0) row = m_rows.ItemToRow(counts, {group, -1});  // a group that cannot open
-  m_nCurRow = row;
-  EnsureRowVisible();
-  update();
+  // A DVR the group no longer holds (a map element that outlived it) selects the group.
+  SelectItem({group, n >= 0 && n < counts[std::size_t(group)] ? n : -1});
 }
 
 void QV_cConnectView::EnsureRowVisible() {
@@ -325,9 +338,23 @@ void QV_cConnectView::EnsureRowVisible() {
 void QV_cConnectView::ToggleMenuGroup() {
   if (m_nMenuGroup <= 0) return;
   m_rows.Toggle(m_nMenuGroup);
-  m_nCurRow = m_rows.ItemToRow(GroupCounts(), {m_nMenuGroup, -1});
-  QVMessage(UM_SELECT_DVR, WPARAM(m_nMenuGroup), LPARAM(-1));
-  update();
+  SelectItem({m_nMenuGroup, -1});
+}
+
+void QV_cConnectView::FollowAddressBook() {
+  QV_cUpdateData* data = Data();
+  const std::vector<QString> groups = GroupNames();
+  QV_sTreeItem item;  // the location row, when the selected item is gone
+  if (m_nSelDvr >= 0) {
+    QV_cUserInfo* site = data && !m_strSelKey.isEmpty() ? data->GetInfo(m_strSelKey) : nullptr;
+    int g = 0, n = -1;
+    if (site && data->FindItem(site, &g, &n)) item = {g, n};
+  } else if (m_nSelGroup < int(m_groupNames.size())) {
+    if (const int g = FindGroup(groups, m_groupNames[std::size_t(m_nSelGroup)]); g >= 0) item = {g, -1};
+  }
+  m_rows.Regroup(m_groupNames, groups);
+  m_groupNames = groups;
+  SelectItem(item);
 }
 
 void QV_cConnectView::SelectSite(const QV_cUserInfo* site) {
@@ -353,22 +380,17 @@ LRESULT QV_cConnectView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         SelectSite(data->GetInfo_s(at));
       }
       break;
-    case UM_SITES_CHANGED:
-      if (data && m_nSelGroup >= data->GetGroupCount()) {
-        m_nSelGroup = 0;
-        m_nSelDvr = -1;
-        m_nCurRow = 0;
-      }
-      update();
-      QVMessage(UM_SELECT_DVR, WPARAM(m_nSelGroup), LPARAM(m_nSelDvr));
-      break;
+    case UM_SITES_CHANGED: FollowAddressBook(); break;
     case UM_MOUSE_WHEEL:
       if (const QPoint* at = FromParam<const QPoint>(lParam); at && rect().contains(mapFromGlobal(*at)))
         ScrollBy(short(wParam) < 0 ? 1 : -1);
       break;
+    case UM_DB_CHANGED:
+      m_groupNames = GroupNames();  // a renamed group keeps its place
+      update();
+      break;
     case UM_DVR_STATUS:
-    case UM_BUSY_END:
-    case UM_DB_CHANGED: update(); break;
+    case UM_BUSY_END: update(); break;
     default: break;
   }
   return 0;

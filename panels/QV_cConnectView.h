@@ -9,7 +9,10 @@
 //
 // The tree holds no site between messages: every paint and click looks the
 // DVRs up again through the data facade. A DVR named by its id or its list
-// position is found by identity, never by reading the number as a row.
+// position is found by identity, never by reading the number as a row. The
+// selection is kept by identity too (a DVR by its key, a group by its name):
+// after the address book changed it is the same item at its new row, or the
+// location row when the item was deleted, and every page is told.
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -70,6 +73,11 @@ class QV_cConnectView : public QWidget, public QV_cRegedit, public QV_cDrawObjec
   // The row under y when it holds an item (rows area only); -1 otherwise.
   int HitRow(int y) const;
   void Select(int row);
+  // Makes item the selection and the cursor row, and tells every page.
+  void SelectItem(QV_sTreeItem item);
+  // UM_SITES_CHANGED: the open flags and the selection follow their groups and DVR.
+  void FollowAddressBook();
+  std::vector<QString> GroupNames() const;
   void SelectSite(const QV_cUserInfo* site);
   void ScrollBy(int rows);
   void GiveMainWindowFocus();
@@ -83,6 +91,8 @@ class QV_cConnectView : public QWidget, public QV_cRegedit, public QV_cDrawObjec
   mutable int m_nMaxTop = 0;
   int m_nMenuGroup = 0, m_nMenuDvr = -1;
   int m_nSelGroup = 0, m_nSelDvr = -1;
+  QString m_strSelKey;  // the selected DVR's key; empty for a group
+  std::vector<QString> m_groupNames;  // the groups as the tree last saw them
   QPoint m_menuItem;  // the pair sent with UM_TREE_MENU
   bool m_bThumbDrag = false;
   int m_nDragStartY = 0;

@@ -310,13 +310,17 @@ void QV_cControlDlg::OnCommand(int id) {
 }
 
 void QV_cControlDlg::OnConfiguration() {
-  if (!m_pConnectView || !m_pSelected || !RequireAdministrator()) return;
+  if (!m_pConnectView || !m_pSelected) return;
   const QV_sTreeItem item = m_pConnectView->GetMenuItem();
   const QV_sTreeItem shown{m_pSelected->GetGroup(), m_pSelected->GetDvr()};
+  // The top row's is the operator's own configuration, which a user may
+  // open too, as the menu offers; every other row's edits the address book.
   if (item.group == 0) {
-    QV_cUserDB::SendToMainWnd(UM_SHOW_POPUP, shown.group != 0 ? kPopupUserOther : kPopupUser, kShowPlacement);
+    if (RequireLogOn())
+      QV_cUserDB::SendToMainWnd(UM_SHOW_POPUP, shown.group != 0 ? kPopupUserOther : kPopupUser, kShowPlacement);
     return;
   }
+  if (!RequireAdministrator()) return;
   if (item.n < 0) {
     if (item == shown) {
       QV_cUserDB::SendToMainWnd(UM_SHOW_POPUP, kPopupGroup, LPARAM(item.group));

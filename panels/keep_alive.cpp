@@ -106,6 +106,6 @@ void KeepAlive::Disconnect(const SitePtr& site) {
   PostToUiThread([this, alive = std::weak_ptr<int>(alive_), weak = std::weak_ptr<QV_cUserInfo>(site)] {
     SitePtr target = weak.lock();
     if (!alive.lock() || !target || !roster_.IsListed(target.get()) || target->GetStatus() == 0) return;
-    target->DisConnect(0);
+    target->DisConnectLost();  // nobody asked: the comment list says it was lost
   });
 }

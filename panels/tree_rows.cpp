@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "site_text.h"
+
 TreeRows::TreeRows() { open_[1] = true; }
 
 bool TreeRows::IsOpen(int group) const { return group > 0 && group < kMaxGroups && open_[std::size_t(group)]; }
@@ -11,6 +13,21 @@ void TreeRows::SetOpen(int group, bool open) {
 }
 
 void TreeRows::Toggle(int group) { SetOpen(group, !IsOpen(group)); }
+
+void TreeRows::Regroup(const std::vector<QString>& before, const std::vector<QString>& after) {
+  const TreeRows old = *this;
+  open_.fill(false);
+  for (int g = 0; g < int(after.size()); ++g) {
+    const int was = FindGroup(before, after[std::size_t(g)]);
+    SetOpen(g, old.IsOpen(was >= 0 ? was : g));
+  }
+}
+
+int FindGroup(const std::vector<QString>& names, const QString& name) {
+  const auto it = std::find_if(names.begin(), names.end(),
+                               [&](const QString& group) { return sitetext::SameGroupName(group, name); });
+  return it != names.end() ? int(it - names.begin()) : -1;
+}
 
 int TreeRows::RowCount(const std::vector<int>& counts) const {
   int rows = 0;

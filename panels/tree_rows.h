@@ -7,6 +7,8 @@
 // The strip (kStripWidth pixels on the right) shows a thumb when not every
 // row fits: with T rows and V = height / kRowHeight whole rows visible, the
 // largest first row is T - V and the thumb spans the visible share.
+#include <QString>
+
 #include <array>
 #include <vector>
 
@@ -28,6 +30,11 @@ class TreeRows {
   bool IsOpen(int group) const;
   void SetOpen(int group, bool open);  // nothing for group 0 or a group without a flag
   void Toggle(int group);
+  // After a change of the address book, given the groups' names before and
+  // after it: a group still there keeps its flag at its new index. Flags
+  // past the last group are cleared, so a group added later starts closed
+  // (but group 1 of a tree that started without it, which starts open).
+  void Regroup(const std::vector<QString>& before, const std::vector<QString>& after);
 
   // counts[g] is the number of DVRs of group g.
   int RowCount(const std::vector<int>& counts) const;
@@ -39,6 +46,10 @@ class TreeRows {
  private:
   std::array<bool, kMaxGroups> open_{};
 };
+
+// The index of the group called name in names (compared as group names
+// are, ignoring case); -1 when none is.
+int FindGroup(const std::vector<QString>& names, const QString& name);
 
 // The scroll thumb for rows rows in a client height pixels high, with
 // topRow as the wanted first row.

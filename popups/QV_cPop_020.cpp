@@ -33,6 +33,7 @@ void QV_cPop_020::SetGroup(int group) {
 void QV_cPop_020::OnPopupInit(LPARAM) {
   if (!Allowed(0)) return;
   m_pFields->ClearTyped();
+  m_pFields->kind->setCurrentIndex(0);  // a new entry never takes the last one's model
   m_pFields->background->setText(QV_cUserDB::kNoMapPath);
   m_pOk->setEnabled(true);
   PlaceCentred();

@@ -248,6 +248,9 @@ void QV_cUserInfo::UpdateDvrInfo(const QString* record) {
   m_strPassword = record[4];
   m_strKind = GetDvrKind(record[5]);
   m_strDataPort = record[6];
+  // Failures of the old entry say nothing about the new one: the automatic
+  // reconnection tries it at its next pass, not minutes later.
+  m_nConnectFail = 0;
 }
 
 void QV_cUserInfo::SetStatus(int delta, int kind) {

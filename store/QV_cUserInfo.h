@@ -127,6 +127,10 @@ class QV_cUserInfo {
   // a site. Not to be called from a handler of a broadcast that one of this
   // site's own workers is waiting for: that worker could not be joined.
   void DisConnect(int conn);
+  // DisConnect(0) for a site that nobody asked to close: its DVR or the
+  // network dropped it. The comment list then says "Connection lost" instead
+  // of the stop and disconnection texts, which would report success.
+  void DisConnectLost();
   void CloseReport();  // the whole site
   void CloseData();    // the live connection
   void CloseSearch();  // the search connection (and a playback on it)
@@ -278,9 +282,13 @@ class QV_cUserInfo {
   // Marks the socket closing, wakes the playback pacer, joins the worker and
   // closes the socket (after the current handler when the worker waits for it).
   void CloseConnection(int kind);
-  // A connection whose DVR ended it still counts in the status: close it the
-  // operator's way first, so a new one does not count twice.
+  // A connection whose DVR ended it still counts in the status: close it
+  // first (told as lost), so a new one does not count twice.
   void RetireDropped(int kind);
+  // The closers, saying what the comment list shows: stopped is the live
+  // connection's text (null: nothing), ended the report connection's.
+  void CloseLive(const char* stopped);
+  void CloseSite(const char* liveStopped, const char* ended);
   void ClearLiveWindows();
   void ClearSearchWindows();
   // Playback reply parts.

@@ -50,15 +50,6 @@ void QV_cUserInfo::CloseConnection(int kind) {
   m_Socket[kind].FinishCloseWhenFree();
 }
 
-void QV_cUserInfo::RetireDropped(int kind) {
-  if (!m_Socket[kind].IsShareCounted() || m_Socket[kind].IsInService()) return;
-  switch (kind) {
-    case 0: CloseReport(); break;
-    case 1: CloseData(); break;
-    default: CloseSearch(); break;
-  }
-}
-
 void QV_cUserInfo::StatusText(int kind, const char* text, bool translate) {
   const QString raw = QString::fromLatin1(text);
   QString shown = translate ? QV_cMultiLanguage::GetTrans(raw) : raw;

@@ -9,12 +9,32 @@
 #include "protocol/dvr_commands.h"
 #include "qv_messages.h"
 
+namespace {
+
+const char* const kStoppedLive = "Successful stop live";
+const char* const kDisconnected = "Successful disconnection";
+const char* const kLost = "Connection lost";
+
+}  // namespace
+
 void QV_cUserInfo::DisConnect(int conn) {
   switch (conn) {
     case 0: CloseReport(); break;
     case 1: CloseData(); break;
     case 2: CloseSearch(); break;
     default: break;
+  }
+}
+
+// One "Connection lost" for the whole site, from its report connection.
+void QV_cUserInfo::DisConnectLost() { CloseSite(nullptr, kLost); }
+
+void QV_cUserInfo::RetireDropped(int kind) {
+  if (!m_Socket[kind].IsShareCounted() || m_Socket[kind].IsInService()) return;
+  switch (kind) {
+    case 0: DisConnectLost(); break;
+    case 1: CloseLive(kLost); break;
+    default: CloseSearch(); break;
   }
 }
 
@@ -28,14 +48,16 @@ void QV_cUserInfo::ClearSearchWindows() {
   for (auto& slot : m_pSearchWnd) slot = nullptr;
 }
 
-void QV_cUserInfo::CloseData() {
+void QV_cUserInfo::CloseData() { CloseLive(kStoppedLive); }
+
+void QV_cUserInfo::CloseLive(const char* stopped) {
   const int status = m_nStatus;
   if (status != 4 && status != 14) return;
   m_Socket[1].SendParting(dvrproto::LiveStopCommand());
   CloseConnection(1);
   ClearLiveWindows();
   SetStatus(-2, 1);
-  StatusText(1, "Successful stop live");
+  if (stopped) StatusText(1, stopped);
 }
 
 void QV_cUserInfo::CloseSearch() {
@@ -56,15 +78,17 @@ void QV_cUserInfo::CloseSearch() {
   m_bPlayData = 0;
 }
 
-void QV_cUserInfo::CloseReport() {
-  CloseData();
+void QV_cUserInfo::CloseReport() { CloseSite(kStoppedLive, kDisconnected); }
+
+void QV_cUserInfo::CloseSite(const char* liveStopped, const char* ended) {
+  CloseLive(liveStopped);
   CloseSearch();
   m_nPending = -1;
   if (m_nStatus == 2) {
     m_Socket[0].SendParting(dvrproto::ReportStopCommand());
     CloseConnection(0);
     SetStatus(-2, 0);
-    StatusText(0, "Successful disconnection");
+    StatusText(0, ended);
   }
   // Whatever is still open or being opened goes as well.
   EndWorkers();

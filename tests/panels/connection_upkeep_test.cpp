@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "QV_cMultiLanguage.h"
 #include "auto_reconnect.h"
 #include "keep_alive.h"
 #include "panel_fixture.h"
@@ -130,6 +131,39 @@ TEST_F(UpkeepTest, DroppedDvrIsTakenDownAndBroughtBackToLive) {
   keepAlive.Stop();
   reconnect.Stop();
   gate->DisConnect(0);
+}
+
+// The comment list tells who ended the connections, in the operator's
+// language: a DVR that went away is lost, not successfully disconnected;
+// the operator's own Disconnect keeps its texts.
+TEST_F(UpkeepTest, ADroppedDvrIsToldAsLostAndAnAskedDisconnectAsDone) {
+  std::filesystem::copy_file(std::filesystem::path(KARV_PROGRAM_DIR) / "db/MultiLanguage.mdb",
+                             Root() / "db/MultiLanguage.mdb");
+  QV_cMultiLanguage language;
+  ASSERT_EQ(QV_cMultiLanguage::SetLanguage(1031), 1);
+  auto dvr = StartDvr();
+  const std::uint16_t port = dvr->Port();
+  QV_cUserInfo* gate = OpenWithDvr(*dvr);
+  BusProbe bus;
+  KeepAlive keepAlive(*data_, kFast);
+  keepAlive.Start();
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked" : "dropped");
+    ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
+    ASSERT_TRUE(ConnectAndWait(gate, 1, 4));
+    bus.Clear();
+    if (asked) {
+      gate->DisConnect(0);
+    } else {
+      dvr->Stop();
+      ASSERT_TRUE(PumpUntil([&] { return gate->GetStatus() == 0; }));
+      dvr->Start(port);
+    }
+    const std::vector<QString> told = asked ? std::vector<QString>{"Live-Bild beendet", "Verbindung getrennt"}
+                                            : std::vector<QString>{"Verbindung verloren"};
+    EXPECT_EQ(bus.texts, told);
+  }
+  keepAlive.Stop();
 }
 
 // Every way a connect attempt can end leaves the DVR free for the next pass:

@@ -5,11 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMainWindow>
-#include <QMenu>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 #include "QV_cTabView.h"
 #include "color_ref.h"
 #include "menu/site_menu.h"
+#include "menu_choice.h"
 #include "panel_fixture.h"
 #include "panel_layout.h"
 #include "pump.h"
@@ -53,29 +52,6 @@ class SilentPort {
  private:
   int fd_;
   int port_ = 0;
-};
-
-// Chooses command in the context menu that comes up next (0: dismisses it);
-// keeps what it offered.
-struct MenuChoice {
-  explicit MenuChoice(int command) {
-    QTimer::singleShot(0, [this, command] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      QAction* pick = nullptr;
-      for (QAction* a : menu->actions()) {
-        offered.push_back(a->isSeparator() ? 0 : a->data().toInt());
-        if (!a->isSeparator() && a->data().toInt() == command) pick = a;
-      }
-      if (pick) {
-        menu->setActiveAction(pick);
-        QTest::keyClick(menu, Qt::Key_Return);
-      } else {
-        menu->close();
-      }
-    });
-  }
-  std::vector<int> offered;
 };
 
 QImage Shot(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -354,6 +330,70 @@ TEST_F(ControlPanelTest, FocusedWindowSelectsItsDvrByIdAfterInsertAndDelete) {
   QV_cUserDB::QVMessage(UM_TREE_COMMAND, 32818, AsLParam(&gate));
   ASSERT_EQ(data_->GetUserCount(), 4);
   focus(pierId, {1, 0}, 2);
+}
+
+// The selection is the DVR or group itself, not its place: deleting items
+// above it, choosing it from the map or a video window, then changing the
+// address book leaves the header, the cursor and the pages on it; once it is
+// deleted nothing is selected anywhere.
+TEST_F(ControlPanelTest, SelectionFollowsItsItemThroughChangesOfTheAddressBook) {
+  AddBook();
+  OpenPanel();
+  BusProbe bus;
+  const QV_cSelected* header = panel_->GetSelectedView();
+  const auto expectSelected = [&](const QV_cUserInfo* site, QPoint item, int row) {
+    EXPECT_EQ(QPoint(header->GetGroup(), header->GetDvr()), item) << "the header";
+    EXPECT_EQ(tree_->GetCurRow(), row);
+    int g = -1, n = -1;
+    tree_->RowToItem(tree_->GetCurRow(), &g, &n);
+    EXPECT_EQ(QPoint(g, n), item) << "the cursor row's item";
+    ASSERT_GE(bus.Count(UM_SELECTION_INFO), 1);
+    EXPECT_EQ(bus.Of(UM_SELECTION_INFO).back().w, AsWParam(site)) << "the map's site";
+    EXPECT_EQ(panel_->GetLiveView()->GetDvr(), site) << "the Live tab's";
+  };
+  const auto fromMenu = [&](int row, int command) {
+    MenuChoice choice(command);
+    QTest::mousePress(tree_, Qt::RightButton, {}, RowPoint(row));
+    ASSERT_NE(std::find(choice.offered.begin(), choice.offered.end(), command), choice.offered.end());
+  };
+  QV_cUserInfo* quay = data_->GetInfo("k-quay");
+  QV_cUserInfo* dock = data_->GetInfo("k-dock");
+
+  QTest::mouseClick(tree_, Qt::LeftButton, {}, RowPoint(4));
+  expectSelected(quay, {1, 2}, 4);
+  fromMenu(3, site_menu::kCmdDeleteDvr);  // Pier, above it
+  ASSERT_EQ(data_->GetUserCount(), 3);
+  expectSelected(quay, {1, 1}, 3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shot(tree_).pixelColor(2, 1 + 3 * kRow + 5), kCursorFrame) << "the cursor frame on Quay's row";
+  SaveShot(Shot(panel_), "tree_after_deletion_above_the_selection");
+
+  // The map opens Dock; then a DVR is added to North, above it.
+  QV_cUserDB::QVMessage(UM_OPEN_OBJECT, 2, 0);
+  expectSelected(dock, {2, 0}, 5);  // Location, North, Gate, Quay, South, Dock
+  const QString create[10] = {"", "North", "Harbour", "127.0.0.1", "1", "admin", "1234", "1", "TR630", "0"};
+  QV_cUserDB::QVMessage(UM_CREATE_DVR, AsWParam(create), 0);
+  ASSERT_EQ(data_->GetUserCount(), 4);
+  expectSelected(dock, {2, 0}, 6);
+
+  // A group selected below a deleted group; South stays open.
+  QTest::mouseClick(tree_, Qt::LeftButton, {}, RowPoint(5));
+  expectSelected(nullptr, {2, -1}, 5);
+  fromMenu(1, site_menu::kCmdDeleteGroup);  // North with its DVRs
+  ASSERT_EQ(data_->GetGroupCount(), 2);
+  expectSelected(nullptr, {1, -1}, 1);
+  EXPECT_EQ(tree_->GetRowCount(), 3);
+
+  // A video window of Dock takes the focus (the Live tab follows the window
+  // itself, which this one stands in for); then Dock is deleted.
+  QPoint window(dock->GetID(), 0);
+  QV_cUserDB::QVMessage(UM_FOCUS_CHANNEL, 0, AsLParam(&window));
+  EXPECT_EQ(QPoint(header->GetGroup(), header->GetDvr()), QPoint(1, 0));
+  EXPECT_EQ(tree_->GetCurRow(), 2);
+  fromMenu(2, site_menu::kCmdDeleteDvr);
+  ASSERT_EQ(data_->GetUserCount(), 0);
+  expectSelected(nullptr, {0, -1}, 0);
+  SaveShot(Shot(panel_), "tree_after_deleting_the_selection");
 }
 
 // Thirty DVRs in 267 pixels: a thumb, scrolled by clicks beside it, by

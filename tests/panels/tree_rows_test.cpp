@@ -51,6 +51,22 @@ TEST(TreeRowsTest, LocationGroupNeverOpensAndFlagsAreBounded) {
   EXPECT_TRUE(rows.IsOpen(TreeRows::kMaxGroups - 1));
 }
 
+// Groups keep their open flags by name when groups come and go around them.
+TEST(TreeRowsTest, OpenFlagsFollowTheirGroupsThroughChanges) {
+  TreeRows rows;  // A open
+  rows.SetOpen(3, true);  // C open, B closed
+  rows.Regroup({"Location", "A", "B", "C"}, {"Location", "B", "c"});  // A deleted; names ignore case
+  EXPECT_FALSE(rows.IsOpen(1)) << "B";
+  EXPECT_TRUE(rows.IsOpen(2)) << "C";
+  EXPECT_FALSE(rows.IsOpen(3)) << "no group there any more";
+  rows.Regroup({"Location", "B", "c"}, {"Location", "B", "c", "D"});
+  EXPECT_FALSE(rows.IsOpen(3)) << "a group made later starts closed";
+
+  TreeRows fresh;
+  fresh.Regroup({"Location"}, {"Location", "First"});
+  EXPECT_TRUE(fresh.IsOpen(1)) << "the first group of a tree that started without one";
+}
+
 TEST(TreeRowsTest, ThumbArithmetic) {
   // 25 rows in 200 pixels: 10 rows fit, the first row goes up to 15, the
   // thumb is 80 pixels long; at the end it starts 120 pixels down.

@@ -118,6 +118,11 @@ TEST_F(DvrPopupTest, CreateHandsTheTenFieldsToTheFacade) {
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0].w, (std::vector<QString>{"Insert New Path", "North", "Gate", "10.0.0.9", "8001", "admin",
                                                 "secret", "1", "TR9716", ""}));
+
+  // The next opening starts afresh, the model with the typed fields.
+  ASSERT_EQ(ShowCreate(), pop);
+  EXPECT_EQ(kind->currentIndex(), 0);
+  for (int id : {5023, 5024, 5025, 5026, 5027, 5028}) EXPECT_EQ(Ctrl(pop, id)->text(), "") << id;
 }
 
 TEST_F(DvrPopupTest, SettingPortFollowsTheTypedPort) {

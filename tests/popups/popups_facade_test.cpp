@@ -5,7 +5,10 @@
 #include "QV_cConnectView.h"
 #include "QV_cControlDlg.h"
 #include "QV_cUpdateData.h"
+#include "auto_reconnect.h"
 #include "dvr_simulator.h"
+#include "menu/site_menu.h"
+#include "menu_choice.h"
 #include "popup_fixture.h"
 #include "wait_for.h"
 
@@ -55,6 +58,21 @@ class PopupsWithFacadeTest : public PopupTest {
     panel_->show();
     return panel_->GetConnectView();
   }
+  static QPoint RowPoint(int row) { return {60, row * 20 + 10}; }
+  // A simulated DVR that knows Door's stored log-in; Door's entry is pointed
+  // at it (and more columns of the entry set), then the book is loaded again.
+  std::unique_ptr<dvrsim::DvrSimulator> StartDoorDvr(const std::string& moreColumns = {}) {
+    dvrsim::SimConfig config;
+    config.userId = "user";
+    config.password = "pw";
+    auto dvr = std::make_unique<dvrsim::DvrSimulator>(config);
+    dvr->Start();
+    Sql().Exec("UPDATE UserInfo SET nCmdPort = ?" + moreColumns + " WHERE str_nID = 'k-door'",
+               {QString::number(dvr->Port())});
+    Reopen();
+    main_ = std::make_unique<MainWindowStandIn>(manager_.get());
+    return dvr;
+  }
   std::vector<QString> TreeNames(QV_cConnectView* tree) const {
     std::vector<QString> names;
     for (int row = 0, g = 0, n = 0; row < tree->GetRowCount(); ++row) {
@@ -102,16 +120,34 @@ TEST_F(PopupsWithFacadeTest, NewDvrFromTheTreeLandsInTheTreeAndTheStore) {
   EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo WHERE str_pID = ?", {key})[0][0], "36");
 }
 
-TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange) {
-  dvrsim::SimConfig config;
-  config.userId = "user";
-  config.password = "pw";
-  dvrsim::DvrSimulator dvr(config);
-  dvr.Start();
-  Sql().Exec("UPDATE UserInfo SET nCmdPort = ? WHERE str_nID = 'k-door'", {QString::number(dvr.Port())});
-  Reopen();
-  main_ = std::make_unique<MainWindowStandIn>(manager_.get());
+// "Configuration..." on the tree's top row opens the operator's own pop-up,
+// for a user as for an administrator; a user's menus of a group or a DVR
+// offer no configuration at all.
+TEST_F(PopupsWithFacadeTest, TopRowConfigurationOpensTheOperatorsOwnPopup) {
+  QV_cConnectView* tree = OpenTree();  // Location, North, Door
+  for (const char* level : {"2", "0"}) {
+    LogOnAs("someone", level);
+    manager_->AllHideWnds();
+    MenuChoice configure(site_menu::kCmdConfigTop);
+    QTest::mousePress(tree, Qt::RightButton, {}, RowPoint(0));
+    EXPECT_EQ(configure.offered.back(), site_menu::kCmdConfigTop) << "level " << level;
+    EXPECT_EQ(manager_->Visible(), std::vector<QWidget*>{manager_->User()}) << "level " << level;
+    EXPECT_TRUE(Notices().empty()) << "level " << level;
+  }
+  LogOnAs("someone", "2");
+  for (int row : {1, 2}) {
+    MenuChoice dismiss(0);
+    QTest::mousePress(tree, Qt::RightButton, {}, RowPoint(row));
+    ASSERT_FALSE(dismiss.offered.empty()) << "row " << row;
+    for (int command : dismiss.offered) {
+      EXPECT_NE(command, site_menu::kCmdConfigGroup) << "row " << row;
+      EXPECT_NE(command, site_menu::kCmdConfigDvr) << "row " << row;
+    }
+  }
+}
 
+TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange) {
+  const auto dvr = StartDoorDvr();
   QV_cUserInfo* site = data_->GetInfo(QString("k-door"));
   ASSERT_TRUE(site);
   site->Connect(0);
@@ -123,7 +159,7 @@ TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange)
   Click(pop, 5003);  // confirmed
   EXPECT_EQ(site->GetStatus(), 0);
   EXPECT_EQ(site->m_bLiveClosed, 1);  // the reconnection leaves it alone
-  EXPECT_TRUE(dvr.WaitForLine(dvrsim::ConnectionKind::Report, "report -T\n"));
+  EXPECT_TRUE(dvr->WaitForLine(dvrsim::ConnectionKind::Report, "report -T\n"));
   EXPECT_FALSE(Ctrl(pop, 5023)->isReadOnly());
 
   Type(Ctrl(pop, 5023), "Front door");
@@ -136,6 +172,31 @@ TEST_F(PopupsWithFacadeTest, ModifyDisconnectsAConnectedDvrAndOkStoresTheChange)
   EXPECT_EQ(site->m_bLiveClosed, 0);
   EXPECT_EQ(Rows("SELECT strName, strPwd FROM UserInfo WHERE str_nID = 'k-door'"), (SqlRows{{"Front door", "pw2"}}));
   EXPECT_EQ(Rows("SELECT strOName FROM MapInfo WHERE str_nID = 'k-door'"), (SqlRows{{"Front door"}}));
+}
+
+// Refused log-ins stop the automatic reconnection of a DVR; once the
+// operator corrects its entry with Modify it is tried at the next pass, not
+// when the failure counts are cleared minutes later.
+TEST_F(PopupsWithFacadeTest, CorrectedEntryIsReconnectedAtTheNextPass) {
+  const auto dvr = StartDoorDvr(", strPwd = 'wrong', nDataPort = '1'");
+  QV_cUserInfo* site = data_->GetInfo(QString("k-door"));
+  ASSERT_TRUE(site);
+  AutoReconnect reconnect(*data_, std::chrono::milliseconds(100));
+  reconnect.Start();
+  ASSERT_TRUE(WaitFor([&] { return site->m_nConnectFail >= 3 && site->m_nPending < 0; }));
+
+  QString key = "k-door";
+  manager_->ShowWindow(3, AsLParam(&key));
+  QV_cPop_003* pop = manager_->Dvr();
+  Click(pop, 5003);  // confirmed
+  Type(Ctrl(pop, 5027), "pw");
+  Type(Ctrl(pop, 5028), "pw");
+  Click(pop, 1);
+  EXPECT_EQ(site->m_strPassword, "pw");
+  // The counts would be cleared 180 s after the third refusal.
+  EXPECT_TRUE(WaitFor([&] { return site->GetStatus() == 4; }, 30000)) << site->GetStatus();
+  reconnect.Stop();
+  site->DisConnect(0);
 }
 
 }  // namespace
