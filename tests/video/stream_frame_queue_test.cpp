@@ -130,11 +130,16 @@ TEST(StreamFrameQueue, HeadIsHeldWhileBufferingUntilMoreFramesArrive) {
 
   PushPattern(queue, "PP");
   std::optional<StreamFrameQueue::Head> held;
+  std::atomic<bool> started{false};
   std::atomic<bool> returned{false};
   std::thread player([&] {
+    started = true;
     held = queue.WaitHead(2);
     returned = true;
   });
+  // On a loaded machine the thread may start late: the third frame must come
+  // after the player is inside its wait, or it never has to wait at all.
+  while (!started) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(returned);  // two queued: still held
   PushPattern(queue, "P");
