@@ -208,7 +208,7 @@ class QV_cUserInfo {
   std::atomic<MessageWindow*> m_pLiveWnd[kMaxChannel];
   std::atomic<MessageWindow*> m_pSearchWnd[kMaxChannel];
   std::atomic<int> m_nDelay{0};
-  std::atomic<int> m_bFirstData{0};
+  std::atomic<int> m_bFirstData{0};  // a playback waits for its channel table, the first data
   std::atomic<int> m_nTestCount[4];
 
   // ---- connection state ------------------------------------------------------

@@ -100,8 +100,11 @@ void QV_cUserInfo::ReceiveSearch() {
     if (!header) break;
     const std::size_t length = header->payloadLength;
     if (length == 0) {
-      // An empty block: that channel has no more data.
-      if (const auto ch = header->BlockChannel()) {
+      // An empty block: that channel of the running playback has no more
+      // data. One that comes before the playback's channel table, or with
+      // none running, answers a request of a playback that has stopped.
+      const bool current = m_bPlayBack && !m_bFirstData;
+      if (const auto ch = header->BlockChannel(); ch && current) {
         const int next = GetNextChID(*ch + 1);
         if (next >= 0) {
           RequestBlock(next);
@@ -117,6 +120,9 @@ void QV_cUserInfo::ReceiveSearch() {
     if (header->IsIgnored()) continue;
     const auto reply = std::span(m_pSearchBuf).first(kHead + length);
     if (m_bPlayBack) {
+      // The DVR answers "pback -S" with the channel table first: what comes
+      // before it answers what was asked before this playback.
+      if (m_bFirstData && !header->IsChannelTable()) continue;
       if (m_bFirstData.exchange(0)) {
         m_bPlayData = 1;
         QV_cUserDB::PostToMainWnd(UM_PLAYBACK_DATA_STARTED, AsWParam(this), 0);
