@@ -80,7 +80,12 @@ class FramePagesTest : public FrameTest {
     QV_cTabView* tabs = panel_->GetTabView();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tabs->TabRights()[std::size_t(tab)] - 6, 10));
   }
-  std::vector<std::string> Lines(ConnectionKind kind) const { return dvr_->ReceivedLines(kind); }
+  // The lines a kind of connection received, keep-alive lines left out.
+  std::vector<std::string> Lines(ConnectionKind kind) const {
+    auto lines = dvr_->ReceivedLines(kind);
+    std::erase(lines, std::string("-------\n"));
+    return lines;
+  }
   // The comment-list rows that start with text.
   int Comments(const QString& text) const {
     int count = 0;
@@ -164,8 +169,10 @@ TEST_F(FramePagesTest, EventLogPlaybackWithTheSearchConnectionOpenShowsTheStored
   local.tm_sec = 0;
   local.tm_isdst = -1;
   const std::string start = "pback -S -m 15 -t " + std::to_string(std::mktime(&local)) + "\n";
-  EXPECT_TRUE(WaitFor([&] { return Lines(ConnectionKind::Search).back() == start; }))
-      << Lines(ConnectionKind::Search).back();
+  EXPECT_TRUE(WaitFor([&] {
+    const auto lines = Lines(ConnectionKind::Search);
+    return std::count(lines.begin(), lines.end(), start) == 1;
+  }));
   gate_->StopPlayBack();
 }
 
@@ -197,8 +204,13 @@ TEST_F(FramePagesTest, LiveRecordingThatCannotStartUnticksSaveSaysWhyOnceAndIsTr
     EXPECT_EQ(gate_->GetLiveSave(), 0);
     RunEvents(300);  // the other three channels' failures have come in
     EXPECT_EQ(Comments(stopped), attempt) << "said once per stop";
+    ASSERT_EQ(int(notices_.size()), attempt);
+    // The whole cause: the DVR, the reason and the folder that could not be made.
+    EXPECT_TRUE(notices_.back().startsWith("Gate: " + stopped + blocker.fileName() + "/Save/Live_"))
+        << notices_.back().toStdString();
   }
   EXPECT_EQ(Comments("Recording"), 2);
+  SaveShot(panel_->grab().toImage(), "live_tab_recording_stopped");
 
   // A usable folder: ticking again records.
   QV_cUserDB::SetSaveFilePath(QString::fromStdString((Root() / "Save").string()) + "/");

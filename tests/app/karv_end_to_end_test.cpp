@@ -304,8 +304,9 @@ class EndToEndTest : public ::testing::Test {
     QTest::mousePress(Tree(), Qt::RightButton, {}, RowPoint(groupRow));
     QV_cPop_020* newDvr = Shown<QV_cPop_020>(&frame);
     ASSERT_TRUE(newDvr) << "New DVR opens its pop-up";
-    const std::pair<int, QString> fields[] = {{5023, "Quay"},  {5024, "127.0.0.1"}, {5025, QString::number(dvr_->Port())},
-                                              {5026, "admin"}, {5027, "1234"},      {5028, "1234"}};
+    const std::pair<int, QString> fields[] = {{5023, "Quay"},  {5024, "127.0.0.1"},
+                                              {5025, QString::number(dvr_->Port())},
+                                              {5026, "admin"}, {5027, "1234"}, {5028, "1234"}};
     for (const auto& [id, text] : fields) Type(Ctrl(newDvr, id), text);
     Shot("04_new_dvr");
     ClickAt(Ctrl<QPushButton>(newDvr, 1), {5, 5});

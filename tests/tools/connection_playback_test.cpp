@@ -109,11 +109,13 @@ TEST(ConnectionPlaybackTest, ALateAnswerOfAStoppedPlaybackIsNotTheNextOnes) {
   };
   StartPendingPlayback(*site);
   const auto afterSecondStart = [&] {
-    const auto lines = dvr.ReceivedLines(ConnectionKind::Search);
-    const auto start = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.starts_with("pback -S"); });
+    auto lines = dvr.ReceivedLines(ConnectionKind::Search);
+    std::erase(lines, std::string("-------\n"));  // keep-alive lines
+    const auto start =
+        std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.starts_with("pback -S"); });
     return std::vector<std::string>(start.base(), lines.end());
   };
-  ASSERT_TRUE(PumpUntil([&] { return done == 2 && afterSecondStart().size() >= 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return done >= 2 && afterSecondStart().size() >= 3; }));
   PumpUntil([&] { return done >= 4; });  // the new playback's channels end in their turn
   const std::vector<std::string> second0 = {"pback -s 0 0 30\n", "pback -s 2 0 30\n", "pback -n\n"};
   const auto lines = afterSecondStart();

@@ -210,8 +210,9 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void SaveData(const QV_SGOP_HEADER& record);
   // Says a recording problem in the status list. A failure that ends a
   // recording the site still wants (wanted) also switches the site's flag
-  // off, so its Save box shows it; the first window to fail says it, the
-  // others of the same stop find the flag off and stay silent.
+  // off, so its Save box shows it, and tells the operator the whole cause;
+  // the first window to fail says it, the others of the same stop find the
+  // flag off and stay silent.
   void ReportRecording(const RecordStatus& status, bool wanted = false);
   // Sound.
   void PassAudio(const std::uint8_t* bytes, int length);

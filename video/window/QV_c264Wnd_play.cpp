@@ -240,6 +240,8 @@ void QV_c264Wnd::ReportRecording(const RecordStatus& status, bool wanted) {
       if (!(live ? site->GetLiveSave() : site->GetSearchSave())) return;
       live ? site->SetLiveSave(0) : site->SetSearchSave(0);
       QV_cUserDB::QVMessage(UM_RECORD_FLAG, AsWParam(site), 0);  // the pages' Save boxes follow
+      // The status list is too narrow for a path and its cause: the whole text in a box.
+      QV_cUserDB::ShowNotice(name + ": " + text);
     }
     QV_cUserDB::QVMessage(UM_STATUS_TEXT, AsWParam(&name), AsLParam(&text));
   });
