@@ -53,6 +53,7 @@ QV_cLiveView::QV_cLiveView(QV_cUpdateData* data, QWidget* parent) : QWidget(pare
   setAttribute(Qt::WA_OpaquePaintEvent);
   OnInitDialog();
   QV_cUserInfo::AddGoneListener(this, [this](QV_cUserInfo* site) {
+    if (site == m_pLoggedOutDvr) m_pLoggedOutDvr = nullptr;
     if (site == m_pDvr) SetDvr(nullptr);
   });
 }
@@ -87,6 +88,19 @@ void QV_cLiveView::SetDvr(QV_cUserInfo* site) {
   Refresh();
 }
 
+void QV_cLiveView::OnLogOnChanged(bool loggedOn) {
+  if (!loggedOn) {
+    m_pLoggedOutDvr = m_pDvr;
+    m_nLoggedOutCamera = m_nPtzCamera;
+    SetDvr(nullptr);
+    return;
+  }
+  QV_cUserInfo* site = m_pUpdateData ? m_pUpdateData->GetInfo(m_selected.x(), m_selected.y()) : nullptr;
+  SetDvr(site);
+  if (site && site == m_pLoggedOutDvr && m_nLoggedOutCamera >= 0) SetPtzTarget(m_nLoggedOutCamera);
+  m_pLoggedOutDvr = nullptr;
+}
+
 bool QV_cLiveView::SiteConnected() const { return m_pDvr && m_pDvr->GetStatus() != 0; }
 
 void QV_cLiveView::Refresh(const QPoint* focus) {
@@ -114,6 +128,7 @@ void QV_cLiveView::Refresh(const QPoint* focus) {
     m_pZoomValue = nullptr;
     m_pFocusValue = nullptr;
     m_nPtz = 0;
+    m_nPtzCamera = -1;
   }
   m_pChannelPanel->SetUserInfo(m_pDvr, 0);
   m_pChannelPanel->update();
@@ -123,6 +138,7 @@ void QV_cLiveView::Refresh(const QPoint* focus) {
 void QV_cLiveView::SetPtzTarget(int camera) {
   if (!m_pDvr) return;
   const int ptz = m_pDvr->GetPtZf(camera);
+  m_nPtzCamera = camera;
   if (camera >= 0) {
     m_pDvr->m_nPtzCh = camera;
     SendToDvr(dvrproto::PtzChannelCommand(camera));
@@ -148,6 +164,7 @@ LRESULT QV_cLiveView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case UM_SELECT_DVR:
+      m_selected = QPoint(int(wParam), int(lParam));
       SetDvr(m_pUpdateData ? m_pUpdateData->GetInfo(int(wParam), int(lParam)) : nullptr);
       break;
     case UM_FOCUS_CHANNEL:
@@ -155,10 +172,11 @@ LRESULT QV_cLiveView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       Refresh(FromParam<const QPoint>(lParam));
       break;
     case UM_DVR_STATUS: Refresh(); break;
-    case UM_PTZ_TARGET: SetPtzTarget(int(wParam)); break;
-    case UM_LOGON_CHANGED:
-      if (wParam == 0) SetDvr(nullptr);
+    case UM_RECORD_FLAG:  // a recording failure switched the site's flag off
+      if (m_pDvr && FromParam<QV_cUserInfo>(wParam) == m_pDvr) m_pCheckSave->setChecked(m_pDvr->GetLiveSave() != 0);
       break;
+    case UM_PTZ_TARGET: SetPtzTarget(int(wParam)); break;
+    case UM_LOGON_CHANGED: OnLogOnChanged(wParam != 0); break;
     case UM_BTN_START:
       if (isVisible()) OnConnect();
       break;

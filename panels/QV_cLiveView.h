@@ -8,7 +8,9 @@
 // Everything arrives over the bus. The Search page carries buttons with the
 // same numbers: connect, disconnect and the audio request act only while
 // this page is visible; the volume buttons act from either page (only here).
-// While nobody is logged on the page holds no site, so it sends nothing.
+// While nobody is logged on the page holds no site, so it sends nothing; at
+// the next log-on it takes the site the panel has selected again, with the
+// camera it steered before the log-out when that is the same site.
 //
 // User-interface thread only. The page never owns its site: a site that the
 // site database frees is dropped first.
@@ -44,6 +46,7 @@ class QV_cLiveView : public QWidget, public QV_cRegedit, public QV_cDrawObject {
   void OnInitDialog();
   // Takes a site (null: none); nobody logged on leaves none.
   void SetDvr(QV_cUserInfo* site);
+  void OnLogOnChanged(bool loggedOn);
   // Enables the controls for the site's state; focus {window id, channel}
   // makes that channel the PTZ target.
   void Refresh(const QPoint* focus = nullptr);
@@ -71,5 +74,11 @@ class QV_cLiveView : public QWidget, public QV_cRegedit, public QV_cDrawObject {
   const int* m_pZoomValue = nullptr;
   const int* m_pFocusValue = nullptr;
   int m_nPtz = 0;
+  int m_nPtzCamera = -1;  // camera of the PTZ target; -1 none
   QV_c16Panel* m_pChannelPanel = nullptr;
+  // The panel's selection as last broadcast, logged on or not: {group, DVR or -1}.
+  QPoint m_selected{0, -1};
+  // What the page showed when the operator logged out.
+  QV_cUserInfo* m_pLoggedOutDvr = nullptr;
+  int m_nLoggedOutCamera = -1;
 };

@@ -92,6 +92,7 @@ void QV_cSearchView::OnInitDialog() {
 void QV_cSearchView::SetDvr(QV_cUserInfo* site) {
   m_pDvr = site;
   Refresh();
+  ShowStoredPlayDate();
 }
 
 bool QV_cSearchView::BarsActive() const { return m_pDvr && m_btnDropDown.isEnabled(); }
@@ -208,13 +209,43 @@ void QV_cSearchView::OnSearchReply(const QV_sSearchReply* reply) {
   update(search_bars::kBothBars);
 }
 
+void QV_cSearchView::AskForMaps(QV_cUserInfo& site, const QDate& date, int hour) {
+  site.m_pHourMap.clear();
+  site.m_pMinuteMap.clear();
+  site.m_nSearchStep = 0;
+  SetQuery(site, search_bars::QueryLine(date, -1));
+  StartDayMask(site, date);
+  m_pRequerySite = &site;
+  m_requeryDate = date;
+  m_nRequeryHour = hour;
+  site.SendData(kSearchConnection);
+}
+
 void QV_cSearchView::RequeryMinutes(QV_cUserInfo& site) {
   m_pRequerySite = nullptr;
+  if (m_nRequeryHour < 0) return;
   site.m_nSearchStep = 1;
-  int hour = 0;
-  const QDate date = LocalDate(site.m_tPlayStart, &hour);
-  SetQuery(site, search_bars::QueryLine(date, hour));
+  SetQuery(site, search_bars::QueryLine(m_requeryDate, m_nRequeryHour));
   site.SendData(kSearchConnection);
+}
+
+void QV_cSearchView::ShowStoredPlayDate() {
+  if (!m_pDvr || !m_pDvr->m_bShowPlayDate) return;
+  QV_cUserInfo& site = *m_pDvr;
+  site.m_bShowPlayDate = 0;
+  QDate date;
+  {
+    std::lock_guard lock(site.m_cs);
+    date = QDate(site.m_stPlayTime.wYear, site.m_stPlayTime.wMonth, site.m_stPlayTime.wDay);
+  }
+  if (!date.isValid()) return;
+  m_pCalendar->SetCurSel(date);  // no pick: the stored hour and minute stay
+  ShowDayMask();
+  update();
+  // A playback under way or waiting asks for the maps when it stops.
+  if (site.GetPlayBack() || site.m_bPendingPlay || site.GetStatus() < kSearchUp) return;
+  QVMessage(UM_BUSY_BEGIN, 0, 0);
+  AskForMaps(site, date, site.m_nStartHour);
 }
 
 // ---- playback -----------------------------------------------------------------------
@@ -240,12 +271,9 @@ void QV_cSearchView::OnStop() {
   site.m_pMinuteMap.clear();
   if (site.GetStatus() < kSearchUp) return;
   // The answers bring back both maps of the hour where the playback started.
-  site.m_nSearchStep = 0;
-  const QDate date = LocalDate(site.m_tPlayStart);
-  SetQuery(site, search_bars::QueryLine(date, -1));
-  StartDayMask(site, date);
-  m_pRequerySite = &site;
-  site.SendData(kSearchConnection);
+  int hour = 0;
+  const QDate date = LocalDate(site.m_tPlayStart, &hour);
+  AskForMaps(site, date, hour);
 }
 
 void QV_cSearchView::OnPlaybackFailed(QV_cUserInfo* site) {
@@ -273,6 +301,15 @@ LRESULT QV_cSearchView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       QVMessage(UM_ALARM_NOTICE, 0, LPARAM(wParam));
       break;
     case UM_ADD_DVR_WINDOWS: Refresh(); break;
+    case UM_RECORD_FLAG:  // a recording failure switched the site's flag off
+      if (m_pDvr && FromParam<QV_cUserInfo>(wParam) == m_pDvr) m_pCheckSave->setChecked(m_pDvr->GetSearchSave() != 0);
+      break;
+    case UM_PLAY_TIME_STORED:
+      if (FromParam<QV_cUserInfo>(wParam) == m_pDvr) {
+        Refresh();  // the channels were stored too
+        ShowStoredPlayDate();
+      }
+      break;
     case UM_SEARCH_REPLY: OnSearchReply(FromParam<const QV_sSearchReply>(lParam)); break;
     case UM_PLAYBACK_FAILED: OnPlaybackFailed(FromParam<QV_cUserInfo>(wParam)); break;
     case UM_BTN_START:

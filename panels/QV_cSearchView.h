@@ -6,7 +6,9 @@
 // for that hour's minute map; a click on the minute bar chooses the start.
 // Play and Stop drive the site's playback; after a stop both maps are asked
 // for again. The maps, the chosen hour and minute and the day mask live in
-// the site, so switching sites and back shows the earlier state.
+// the site, so switching sites and back shows the earlier state. A time
+// that an event's playback stored in a site brings its date into the date
+// field when the page shows that site, and the bars follow that day.
 //
 // A query answer (UM_SEARCH_REPLY) names the site whose search connection
 // received it and is stored only there; only the selected site's answers
@@ -15,6 +17,7 @@
 // visible.
 //
 // User-interface thread only; a site the site database frees is dropped first.
+#include <QDate>
 #include <QLineEdit>
 #include <QPoint>
 #include <QPushButton>
@@ -65,7 +68,12 @@ class QV_cSearchView : public QWidget, public QV_cRegedit, public QV_cDrawObject
   static void StartDayMask(QV_cUserInfo& site, const QDate& date);
   void OnDateChange();
   void OnSearchReply(const QV_sSearchReply* reply);
+  // Asks for the hour map of date; when it arrives, for the minutes of hour
+  // (none when hour < 0). Both maps are cleared meanwhile.
+  void AskForMaps(QV_cUserInfo& site, const QDate& date, int hour);
   void RequeryMinutes(QV_cUserInfo& site);
+  // The date an event's playback stored in the shown site, into the date field.
+  void ShowStoredPlayDate();
   void OnPlay();
   void OnStop();
   void OnPlaybackFailed(QV_cUserInfo* site);
@@ -90,8 +98,11 @@ class QV_cSearchView : public QWidget, public QV_cRegedit, public QV_cDrawObject
   QV_c16Panel* m_pChannelPanel = nullptr;
   QV_cButton* m_pBtnAudio = nullptr;
   QCheckBox* m_pCheckSave = nullptr;
-  // After a stop: the site whose minutes are asked for again when its hour map arrives.
+  // The site whose minutes are asked for again when its hour map arrives
+  // (after a stop, or a stored time), and the date and hour they belong to.
   QV_cUserInfo* m_pRequerySite = nullptr;
+  QDate m_requeryDate;
+  int m_nRequeryHour = -1;
   QV_cCalender* m_pCalendar = nullptr;
   QLineEdit m_editDate;
   QPushButton m_btnDropDown;

@@ -39,6 +39,7 @@ void QV_cUpdateData::StartPlayback(const QString& code, const QString& time, int
   site.m_nStartHour = when->hour;
   site.m_nStartMinute = when->minute;
   site.m_nStartSecond = 0;
+  site.m_bShowPlayDate = 1;
   if (site.GetStatus() < 10) {
     // The search connection starts the playback once it is logged in.
     site.m_bPendingPlay = 1;
@@ -54,6 +55,9 @@ void QV_cUpdateData::StartPlayback(const QString& code, const QString& time, int
     // Only the time and channels were to be stored: nothing is under way.
     QV_cUserDB::QVMessage(UM_BUSY_END, 0, 0);
   }
+  // After the start: the search tab asks for that day's maps only when no
+  // playback is under way or waiting.
+  QV_cUserDB::QVMessage(UM_PLAY_TIME_STORED, AsWParam(&site), 0);
 }
 
 int QV_cUpdateData::GetShowMenu(const QString& code) const {

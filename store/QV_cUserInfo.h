@@ -187,6 +187,9 @@ class QV_cUserInfo {
   std::atomic<int> m_bSearchEcho[kMaxChannel];
   QString m_strCommand;  // prepared command line of the search connection (write under m_cs)
   QV_sPlayTime m_stPlayTime;  // write under m_cs: a pending playback reads it on the search thread
+  // Set when an event's playback stored m_stPlayTime: the search tab has yet
+  // to show its date (user-interface thread).
+  int m_bShowPlayDate = 0;
   std::time_t m_tPlayStart = 0;
   int m_nZoom = 50;
   int m_nFocus = 50;
@@ -209,7 +212,7 @@ class QV_cUserInfo {
   std::atomic<MessageWindow*> m_pLiveWnd[kMaxChannel];
   std::atomic<MessageWindow*> m_pSearchWnd[kMaxChannel];
   std::atomic<int> m_nDelay{0};
-  std::atomic<int> m_bFirstData{0};
+  std::atomic<int> m_bFirstData{0};  // a playback waits for its channel table, the first data
   std::atomic<int> m_nTestCount[4];
 
   // ---- connection state ------------------------------------------------------
@@ -295,6 +298,11 @@ class QV_cUserInfo {
   void OnChannelTable(std::span<const std::uint8_t> payload);
   void OnBlock(int ch, std::span<const std::uint8_t> payload);
   void RequestBlock(int ch);
+  // A channel whose data ended is switched off for the rest of the playback
+  // (nothing while no playback runs); a stop switches it on again, so the
+  // next playback has the channels the operator chose.
+  void EndPlaybackChannel(int ch);
+  void RestoreEndedChannels();
   void WakeSendNext();
   // Ends every connection and joins every worker, without broadcasts (destructor).
   void EndWorkers();
@@ -316,6 +324,7 @@ class QV_cUserInfo {
   // Channel table of the running playback second (search thread only; empty = none).
   std::vector<QV_SCHANNEL_INFO> m_pChannelGop;
   std::vector<std::uint8_t> m_pSearchBuf;  // reply buffer of the search thread, reused
+  std::uint32_t m_nEndedChannels = 0;  // playback channels switched off by their end (under m_cs)
   std::mutex m_csSendNext;
   std::condition_variable m_cvSendNext;
   // [0] report, [1] live, [2] search, each with its worker thread. Declared

@@ -73,6 +73,7 @@ void QV_cUserInfo::CloseSearch() {
     m_bSearchLoggedIn = false;
     SetStatus(-10, 2);
   }
+  RestoreEndedChannels();  // also when the search connection was no longer counted
   m_nStartHour = -1;
   m_nStartMinute = -1;
   m_bPlayData = 0;

@@ -53,6 +53,7 @@ void QV_cUserInfo::StartPlayBack() {
 void QV_cUserInfo::StopPlayBack() {
   m_bPlayData = 0;
   m_bPlayBack = 0;
+  RestoreEndedChannels();
   WakeSendNext();
   // The slots are emptied (a hand-over under way has ended) before the
   // broadcast that removes the windows.
@@ -60,6 +61,22 @@ void QV_cUserInfo::StopPlayBack() {
   Broadcast(2, UM_PLAYBACK_STOPPED, AsWParam(this), 0);
   Broadcast(2, UM_BUSY_END, 0, 0);
   StatusText(2, "Successful stop search");
+}
+
+void QV_cUserInfo::EndPlaybackChannel(int ch) {
+  // Under the lock with the stop's restore: a channel is never left off by
+  // an end that crosses the stop.
+  std::lock_guard lock(m_cs);
+  if (!m_bPlayBack) return;
+  m_nEndedChannels |= std::uint32_t(1) << ch;
+  m_bSearch[ch] = 0;
+}
+
+void QV_cUserInfo::RestoreEndedChannels() {
+  std::lock_guard lock(m_cs);
+  for (int ch = 0; ch < kMaxChannel; ++ch)
+    if (m_nEndedChannels & (std::uint32_t(1) << ch)) m_bSearch[ch] = 1;
+  m_nEndedChannels = 0;
 }
 
 void QV_cUserInfo::WakeSendNext() {
@@ -83,12 +100,15 @@ void QV_cUserInfo::ReceiveSearch() {
     if (!header) break;
     const std::size_t length = header->payloadLength;
     if (length == 0) {
-      // An empty block: that channel has no more data.
-      if (const auto ch = header->BlockChannel()) {
+      // An empty block: that channel of the running playback has no more
+      // data. One that comes before the playback's channel table, or with
+      // none running, answers a request of a playback that has stopped.
+      const bool current = m_bPlayBack && !m_bFirstData;
+      if (const auto ch = header->BlockChannel(); ch && current) {
         const int next = GetNextChID(*ch + 1);
         if (next >= 0) {
           RequestBlock(next);
-          m_bSearch[*ch] = 0;
+          EndPlaybackChannel(*ch);
           Broadcast(2, UM_ADD_DVR_WINDOWS, 0, 0);
           Broadcast(2, UM_PLAYBACK_CHANNEL_DONE, AsWParam(&m_pSearchWnd[*ch]), 0);
         }
@@ -100,6 +120,9 @@ void QV_cUserInfo::ReceiveSearch() {
     if (header->IsIgnored()) continue;
     const auto reply = std::span(m_pSearchBuf).first(kHead + length);
     if (m_bPlayBack) {
+      // The DVR answers "pback -S" with the channel table first: what comes
+      // before it answers what was asked before this playback.
+      if (m_bFirstData && !header->IsChannelTable()) continue;
       if (m_bFirstData.exchange(0)) {
         m_bPlayData = 1;
         QV_cUserDB::PostToMainWnd(UM_PLAYBACK_DATA_STARTED, AsWParam(this), 0);

@@ -295,6 +295,8 @@ enum QV_MESSAGE : UINT {
   UM_PLAYBACK_CHANNEL_DONE = 8133,
   // user logged on or off. wParam: 1 logged on, 0 logged off. lParam: 0. broadcast.
   UM_LOGON_CHANGED = 8134,
+  // an event's playback time (date, hour, minute) and channels were stored in a DVR; the search tab shows that date. wParam: QV_cUserInfo*. lParam: 0. broadcast.
+  UM_PLAY_TIME_STORED = 8135,
   // select a video window. wParam: MessageWindow* video window to select, 0 = clear. lParam: 0. posted.
   UM_VIDEO_SELECT = 8278,
   // Ctrl+click group selection. wParam: MessageWindow* video window (Ctrl+click). lParam: 0. posted.
@@ -315,7 +317,7 @@ enum QV_MESSAGE : UINT {
   UM_CTRL_MENU = 8287,
   // local-file player command. wParam: button id (700, 705, 710, 720, 750, 755). lParam: button state. sent.
   UM_PLAYER_FUNCTION = 8288,
-  // recording switched on or off. wParam: QV_cUserInfo*. lParam: 1 start, 0 stop recording. posted.
+  // recording switched on or off. wParam: QV_cUserInfo*. lParam: 1 start, 0 stop recording. posted to the video windows; broadcast (0) when a recording failure switched the site's flag off, for the pages' Save boxes.
   UM_RECORD_FLAG = 8290,
   // posted to its owner window by the debug-dump class, which the program never creates; nothing handles it. wParam: 0. lParam: 0. posted.
   UM_DUMMY_DELETE = 20001,

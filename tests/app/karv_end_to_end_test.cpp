@@ -7,6 +7,8 @@
 // the alarm strip and the event log; a Record setting goes to the DVR;
 // logging out closes the setting window and leaves the video running; the
 // close joins every thread (ASan and LSan watch the rest).
+// The second tries, each a flow of its own: logging out and back on, then
+// the Live tab's controls; a playback played to its end, then played again.
 //
 // A screenshot of the main window is saved at each step, into KARV_SHOTS_DIR
 // or else the folder karv_end_to_end_shots next to the test program.
@@ -156,6 +158,7 @@ class EndToEndTest : public ::testing::Test {
     config.password = "1234";
     const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
     for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream, .playbackSeconds = 600});
+    config.channel[0].ptz = true;
     config.hourMap.bytes.fill(0xFF);  // recordings every hour of every day, every minute
     config.minuteMap.bytes.fill(0xFF);
     config.dayMask = 0x7FFFFFFF;
@@ -203,7 +206,7 @@ class EndToEndTest : public ::testing::Test {
       painter.drawPixmap(window->geometry().topLeft() - frame->geometry().topLeft(), window->grab());
     }
     painter.end();
-    screen.save(shots_ + "/" + name + ".png");
+    screen.save(shots_ + "/" + shotPrefix_ + name + ".png");
   }
 
   QV_cConnectView* Tree() const { return app_->GetMainWnd()->GetControlDlg()->GetConnectView(); }
@@ -241,10 +244,122 @@ class EndToEndTest : public ::testing::Test {
     return true;
   }
 
+  // ---- steps the flows share ------------------------------------------------------
+
+  // The first log-on, which the program opens by itself, makes the administrator.
+  void MakeFirstAdministrator() {
+    bool first = false;
+    WhenModal([&](QWidget* modal) {
+      auto* box = dynamic_cast<QV_cLogBox*>(modal);
+      ASSERT_TRUE(box);
+      first = box->IsFirstAdministrator();
+      Shot("01_first_log_on");
+      QTest::keyClicks(box->IdEdit(), kAdministrator);
+      QTest::keyClick(box->IdEdit(), Qt::Key_Return);
+      QTest::keyClicks(box->PasswordEdit(), kPassword);
+      QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
+      QTest::keyClicks(box->ConfirmEdit(), kPassword);
+      QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
+    EXPECT_TRUE(first);
+    EXPECT_EQ(QV_cUserDB::GetgUser(), kAdministrator);
+    EXPECT_TRUE(app_->GetMainWnd()->GetMenuView()->Button(QV_cMenuView::kSession)->SecondImage());
+  }
+
+  // The Session button: logs out (the question answered OK), or logs on
+  // again through the log-on dialog.
+  void LogOut() {
+    ClickAt(app_->GetMainWnd()->GetMenuView()->Button(QV_cMenuView::kSession), {20, 20});
+    ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 3; }));
+  }
+  void LogOnAgain() {
+    WhenModal([](QWidget* modal) {
+      auto* box = dynamic_cast<QV_cLogBox*>(modal);
+      ASSERT_TRUE(box);
+      Type(box->IdEdit(), kAdministrator);
+      QTest::keyClick(box->IdEdit(), Qt::Key_Return);
+      Type(box->PasswordEdit(), kPassword);
+      QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
+    });
+    ClickAt(app_->GetMainWnd()->GetMenuView()->Button(QV_cMenuView::kSession), {20, 20});
+    ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
+  }
+
+  // A group "Harbour" and in it the DVR "Quay" on the simulator, from the
+  // tree's menus and pop-ups; the group is opened.
+  void AddQuay() {
+    CMainFrame& frame = *app_->GetMainWnd();
+    ChooseNextMenuCommand(site_menu::kCmdNewGroup);
+    QTest::mousePress(Tree(), Qt::RightButton, {}, RowPoint(0));
+    QV_cPop_010* newGroup = Shown<QV_cPop_010>(&frame);
+    ASSERT_TRUE(newGroup) << "New Group opens its pop-up";
+    Type(Ctrl(newGroup, 5022), "Harbour");
+    Shot("03_new_group");
+    ClickAt(Ctrl<QPushButton>(newGroup, 1), {5, 5});
+    ASSERT_TRUE(WaitFor([&] { return frame.GetUpdateData()->GetGroupCount() == 2; }));
+    const int groupRow = RowOf(1, -1);
+    ASSERT_GE(groupRow, 0);
+    ChooseNextMenuCommand(site_menu::kCmdNewDvr);
+    QTest::mousePress(Tree(), Qt::RightButton, {}, RowPoint(groupRow));
+    QV_cPop_020* newDvr = Shown<QV_cPop_020>(&frame);
+    ASSERT_TRUE(newDvr) << "New DVR opens its pop-up";
+    const std::pair<int, QString> fields[] = {{5023, "Quay"},  {5024, "127.0.0.1"},
+                                              {5025, QString::number(dvr_->Port())},
+                                              {5026, "admin"}, {5027, "1234"}, {5028, "1234"}};
+    for (const auto& [id, text] : fields) Type(Ctrl(newDvr, id), text);
+    Shot("04_new_dvr");
+    ClickAt(Ctrl<QPushButton>(newDvr, 1), {5, 5});
+    ASSERT_TRUE(WaitFor([&] { return frame.GetUpdateData()->GetGroupCount(1) == 1; }));
+    quay_ = frame.GetUpdateData()->GetInfo(1, 0);
+    ASSERT_TRUE(quay_);
+    EXPECT_EQ(quay_->m_strName, "Quay");
+    if (RowOf(1, 0) < 0) QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(groupRow));  // opens the group
+    ASSERT_GE(RowOf(1, 0), 0);
+  }
+
+  // A double click on Quay's row connects it; the next opens live video,
+  // which fills the grid. (The DVR entry asked for an automatic connection:
+  // the reconnection pass may be first; the double clicks then open what is
+  // not up yet.)
+  void Connect() {
+    QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));
+    ASSERT_TRUE(WaitFor([&] { return quay_->GetStatus() >= 2 && quay_->m_nPending < 0; }, 30000));
+  }
+  void ConnectLive() {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    if (quay_->GetStatus() < 4) QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));
+    ASSERT_TRUE(WaitFor([&] { return ShowPictures(quay_->GetID(), 4); }, 60000)) << "live pictures in the grid";
+  }
+
+  // On the Search tab: today in the drop-down calendar, then the hour and the minute.
+  void ChooseStart(int hour, int minute) {
+    QV_cSearchView* search = app_->GetMainWnd()->GetControlDlg()->GetSearchView();
+    ASSERT_TRUE(search->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return quay_->GetStatus() >= 12; }, 30000)) << "the search connection";
+    QPushButton* dropDown = nullptr;
+    for (QPushButton* b : search->findChildren<QPushButton*>())
+      if (b->geometry().topLeft() == QPoint(168, 216)) dropDown = b;
+    ASSERT_TRUE(dropDown);
+    ClickAt(dropDown, {5, 5});
+    auto* days = search->GetCalendar()->Calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+    ASSERT_TRUE(days && days->isVisible());
+    QTest::keyClick(days, Qt::Key_Return);  // today
+    ASSERT_TRUE(WaitFor([&] { return !quay_->m_pHourMap.empty(); }, 20000)) << "the day's hours";
+    Shot("08_search_day");
+    ClickAt(search, search_bars::HourMark(hour).center());
+    ASSERT_TRUE(WaitFor([&] { return !quay_->m_pMinuteMap.empty(); }, 20000)) << "the hour's minutes";
+    ClickAt(search, search_bars::MinuteMark(minute).center());
+    EXPECT_EQ(quay_->m_nStartHour, hour);
+    EXPECT_EQ(quay_->m_nStartMinute, minute);
+  }
+
   QTemporaryDir dir_;
   std::filesystem::path folder_;
   std::unique_ptr<dvrsim::DvrSimulator> dvr_;
   std::unique_ptr<CQV_KARVApp> app_;
+  QV_cUserInfo* quay_ = nullptr;
+  QString shotPrefix_;  // a flow's own shots: names apart from the operator's day
   QString shots_;
   std::vector<QString> notices_;
   std::vector<QString> questions_;
@@ -255,60 +370,16 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   QV_cMenuView* tools = frame.GetMenuView();
 
   // ---- the first log-on makes the administrator ----------------------------------
-  bool first = false;
-  WhenModal([&](QWidget* modal) {
-    auto* box = dynamic_cast<QV_cLogBox*>(modal);
-    ASSERT_TRUE(box);
-    first = box->IsFirstAdministrator();
-    Shot("01_first_log_on");
-    QTest::keyClicks(box->IdEdit(), kAdministrator);
-    QTest::keyClick(box->IdEdit(), Qt::Key_Return);
-    QTest::keyClicks(box->PasswordEdit(), kPassword);
-    QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
-    QTest::keyClicks(box->ConfirmEdit(), kPassword);
-    QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
-  });
-  ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
-  EXPECT_TRUE(first);
-  EXPECT_EQ(QV_cUserDB::GetgUser(), kAdministrator);
-  EXPECT_TRUE(tools->Button(QV_cMenuView::kSession)->SecondImage());
+  ASSERT_NO_FATAL_FAILURE(MakeFirstAdministrator());
   Shot("02_logged_on");
 
   // ---- a group and a DVR, from the tree's menus --------------------------------------
-  ChooseNextMenuCommand(site_menu::kCmdNewGroup);
-  QTest::mousePress(Tree(), Qt::RightButton, {}, RowPoint(0));
-  QV_cPop_010* newGroup = Shown<QV_cPop_010>(&frame);
-  ASSERT_TRUE(newGroup) << "New Group opens its pop-up";
-  Type(Ctrl(newGroup, 5022), "Harbour");
-  Shot("03_new_group");
-  ClickAt(Ctrl<QPushButton>(newGroup, 1), {5, 5});
-  ASSERT_TRUE(WaitFor([&] { return frame.GetUpdateData()->GetGroupCount() == 2; }));
-  const int groupRow = RowOf(1, -1);
-  ASSERT_GE(groupRow, 0);
-  ChooseNextMenuCommand(site_menu::kCmdNewDvr);
-  QTest::mousePress(Tree(), Qt::RightButton, {}, RowPoint(groupRow));
-  QV_cPop_020* newDvr = Shown<QV_cPop_020>(&frame);
-  ASSERT_TRUE(newDvr) << "New DVR opens its pop-up";
-  const std::pair<int, QString> fields[] = {{5023, "Quay"},  {5024, "127.0.0.1"}, {5025, QString::number(dvr_->Port())},
-                                            {5026, "admin"}, {5027, "1234"},      {5028, "1234"}};
-  for (const auto& [id, text] : fields) Type(Ctrl(newDvr, id), text);
-  Shot("04_new_dvr");
-  ClickAt(Ctrl<QPushButton>(newDvr, 1), {5, 5});
-  ASSERT_TRUE(WaitFor([&] { return frame.GetUpdateData()->GetGroupCount(1) == 1; }));
-  QV_cUserInfo* quay = frame.GetUpdateData()->GetInfo(1, 0);
-  ASSERT_TRUE(quay);
-  EXPECT_EQ(quay->m_strName, "Quay");
-  if (RowOf(1, 0) < 0) QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(groupRow));  // opens the group
-  ASSERT_GE(RowOf(1, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(AddQuay());
+  QV_cUserInfo* quay = quay_;
   Shot("05_address_book");
 
   // ---- a double click connects; live video fills the grid -------------------------------
-  // (The DVR entry asked for an automatic connection: the reconnection pass may
-  // be first; the double clicks then open what is not up yet.)
-  QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));
-  ASSERT_TRUE(WaitFor([&] { return quay->GetStatus() >= 2 && quay->m_nPending < 0; }, 30000));
-  if (quay->GetStatus() < 4) QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));
-  ASSERT_TRUE(WaitFor([&] { return ShowPictures(quay->GetID(), 4); }, 60000)) << "live pictures in the grid";
+  ASSERT_NO_FATAL_FAILURE(ConnectLive());
   Shot("06_live");
 
   // ---- live recording writes a .264 file that reads back -----------------------------------
@@ -342,24 +413,7 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   // ---- search the day, an hour and a minute; play back ----------------------------------------
   ClickTab(2);
   QV_cSearchView* search = frame.GetControlDlg()->GetSearchView();
-  ASSERT_TRUE(search->isVisible());
-  ASSERT_TRUE(WaitFor([&] { return quay->GetStatus() >= 12; }, 30000)) << "the search connection";
-  QPushButton* dropDown = nullptr;
-  for (QPushButton* b : search->findChildren<QPushButton*>())
-    if (b->geometry().topLeft() == QPoint(168, 216)) dropDown = b;
-  ASSERT_TRUE(dropDown);
-  ClickAt(dropDown, {5, 5});
-  auto* days = search->GetCalendar()->Calendar()->findChild<QTableView*>("qt_calendar_calendarview");
-  ASSERT_TRUE(days && days->isVisible());
-  QTest::keyClick(days, Qt::Key_Return);  // today
-  ASSERT_TRUE(WaitFor([&] { return !quay->m_pHourMap.empty(); }, 20000)) << "the day's hours";
-  Shot("08_search_day");
-  const int hour = 10, minute = 30;
-  ClickAt(search, search_bars::HourMark(hour).center());
-  ASSERT_TRUE(WaitFor([&] { return !quay->m_pMinuteMap.empty(); }, 20000)) << "the hour's minutes";
-  ClickAt(search, search_bars::MinuteMark(minute).center());
-  EXPECT_EQ(quay->m_nStartHour, hour);
-  EXPECT_EQ(quay->m_nStartMinute, minute);
+  ASSERT_NO_FATAL_FAILURE(ChooseStart(10, 30));
   Shot("09_search_minute");
   QWidget* play = search->childAt(QPoint(37, 42));
   ASSERT_TRUE(play && play->isEnabled()) << "Play";
@@ -443,6 +497,100 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   EXPECT_TRUE(WaitFor([&] { return dvr_->OpenConnections() == 0; }, 20000));
   // What the operator was told on the way: the upload's outcome only.
   EXPECT_EQ(notices_, std::vector<QString>{"Successful update"});
+}
+
+// ---- second tries ----------------------------------------------------------------------
+
+// Logged out and back on with the DVR selected: the Live tab takes it again,
+// with the camera the operator steered, and its controls work.
+TEST_F(EndToEndTest, LogOutAndBackOnThenTheLiveControlsWork) {
+  shotPrefix_ = "second_try_log_on_";
+  CMainFrame& frame = Start();
+  ASSERT_NO_FATAL_FAILURE(MakeFirstAdministrator());
+  ASSERT_NO_FATAL_FAILURE(AddQuay());
+  ASSERT_NO_FATAL_FAILURE(ConnectLive());
+  ClickTab(1);
+  QV_cLiveView* live = frame.GetControlDlg()->GetLiveView();
+  const QPoint kPlay(37, 42), kStop(92, 42), kSaveBox(27, 158), kPadLeft(50, 422), kChannel1(36, 97);
+  const auto enabled = [&](QPoint p) { return live->childAt(p) && live->childAt(p)->isEnabled(); };
+  // A click on channel 1's cell makes its camera the one the pad steers.
+  QV_c264Wnd* cell = nullptr;
+  for (QV_c264Wnd* wnd : Windows(quay_->GetID()))
+    if (wnd->GetSubID() == 0) cell = wnd;
+  ASSERT_TRUE(cell);
+  ClickAt(cell, {20, 20});
+  ASSERT_TRUE(WaitFor([&] { return enabled(kPadLeft); })) << "camera 1 steers";
+
+  ASSERT_NO_FATAL_FAILURE(LogOut());
+  EXPECT_EQ(live->GetDvr(), nullptr);
+  EXPECT_FALSE(enabled(kStop));
+  ASSERT_NO_FATAL_FAILURE(LogOnAgain());
+  EXPECT_EQ(live->GetDvr(), quay_);
+  for (QPoint p : {kStop, kSaveBox, kPadLeft, kChannel1}) EXPECT_TRUE(enabled(p)) << p.x() << "," << p.y();
+  Shot("live_tab");
+
+  // The pad steers the camera; Save records; Stop, then Play brings live video back.
+  const auto reportLines = [&] {
+    const auto lines = dvr_->ReceivedLines(ConnectionKind::Report);
+    return std::count(lines.begin(), lines.end(), std::string("!preview ptz -o 1\n"));
+  };
+  const auto click = [&](QPoint p) { ClickAt(live->childAt(p), {5, 5}); };
+  click(kPadLeft);
+  EXPECT_TRUE(WaitFor([&] { return reportLines() == 1; }));
+  auto* save = live->findChild<QCheckBox*>();
+  ClickAt(save, {7, 7});
+  EXPECT_EQ(quay_->GetLiveSave(), 1);
+  EXPECT_TRUE(WaitFor([&] { return Windows(quay_->GetID())[0]->IsRecording(); }));
+  ClickAt(save, {7, 7});
+  EXPECT_EQ(quay_->GetLiveSave(), 0);
+  click(kStop);
+  ASSERT_TRUE(WaitFor([&] { return Windows(quay_->GetID()).empty() && enabled(kPlay); }));
+  click(kPlay);
+  EXPECT_TRUE(WaitFor([&] { return ShowPictures(quay_->GetID(), 4); })) << "live pictures again";
+  Shot("live_again");
+}
+
+// A playback runs to the end of the recordings; Stop; Play plays again with
+// the same channels.
+TEST_F(EndToEndTest, PlaybackToTheEndThenPlayAgain) {
+  shotPrefix_ = "second_try_playback_";
+  // Recordings of three seconds.
+  dvr_.reset();
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream, .playbackSeconds = 3});
+  config.hourMap.bytes.fill(0xFF);
+  config.minuteMap.bytes.fill(0xFF);
+  dvr_ = std::make_unique<dvrsim::DvrSimulator>(config);
+  dvr_->Start();
+
+  CMainFrame& frame = Start();
+  ASSERT_NO_FATAL_FAILURE(MakeFirstAdministrator());
+  ASSERT_NO_FATAL_FAILURE(AddQuay());
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ClickTab(2);
+  QV_cSearchView* search = frame.GetControlDlg()->GetSearchView();
+  ASSERT_NO_FATAL_FAILURE(ChooseStart(10, 30));
+  const int playbackId = quay_->GetID() + QV_cFormView::kPlaybackId;
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(testing::Message() << "playback " << pass);
+    QWidget* play = search->childAt(QPoint(37, 42));
+    ASSERT_TRUE(play && play->isEnabled()) << "Play";
+    ClickAt(play, {10, 10});
+    ASSERT_TRUE(WaitFor([&] { return ShowPictures(playbackId, 4); }, 60000))
+        << "playback pictures in the grid: " << Describe(playbackId);
+    Shot(QString("playing_%1").arg(pass));
+    // Every channel ends: each is switched off, and Play waits for a Stop.
+    ASSERT_TRUE(WaitFor([&] { return quay_->GetVideoChCount(QV_cUserInfo::kPlaybackSel) == 0; }, 60000));
+    EXPECT_FALSE(play->isEnabled());
+    QWidget* stop = search->childAt(QPoint(92, 42));
+    ASSERT_TRUE(stop && stop->isEnabled()) << "Stop";
+    ClickAt(stop, {10, 10});
+    EXPECT_TRUE(WaitFor([&] { return Windows(playbackId).empty(); }));
+    EXPECT_EQ(quay_->GetVideoChCount(QV_cUserInfo::kPlaybackSel), 4) << "the chosen channels are back";
+  }
 }
 
 }  // namespace

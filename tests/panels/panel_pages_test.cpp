@@ -2,11 +2,14 @@
 // only on the visible page, and a search runs end to end against the DVR
 // simulator: day query, hour click, minute query, minute click, play with
 // pictures in real playback windows, stop, and the maps asked for again.
+// The second tries: the Live page after logging out and on, and a playback
+// that ran to its end played again.
 #include <QCalendarWidget>
 #include <QTableView>
 #include <QTest>
 
 #include "QV_cCalender.h"
+#include "QV_cConnectView.h"
 #include "QV_cControlDlg.h"
 #include "QV_cLiveView.h"
 #include "QV_cSearchView.h"
@@ -14,7 +17,9 @@
 #include "color_ref.h"
 #include "panel_fixture.h"
 #include "pump.h"
+#include "search_bars.h"
 #include "shots.h"
+#include "tree_rows.h"
 #include "ui_thread.h"
 #include "window/QV_c264Wnd.h"
 
@@ -23,7 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 using dvrsim::ConnectionKind;
 
-const QPoint kPlay(37, 42), kStop(92, 42), kVolumeUp(218, 43), kAudio(120, 150);
+const QPoint kPlay(37, 42), kStop(92, 42), kVolumeUp(218, 43), kAudio(120, 150), kSaveBox(27, 158),
+    kPadLeft(50, 422);
+// Centre of channel button i (0-based) of a page's channel panel.
+QPoint ChannelButton(int i) { return {36 + 24 * i, 97}; }
 const QColor kGreen = ToQColor(RGB(0, 160, 0));
 const QColor kGrey = ToQColor(RGB(58, 58, 58));
 const QColor kOrange = ToQColor(RGB(255, 128, 64));
@@ -125,6 +133,17 @@ class PanelPagesTest : public PanelTest {
     QTest::mouseRelease(host_.windowHandle(), Qt::LeftButton, {}, at);
   }
   static QColor At(QWidget* page, QPoint p) { return page->grab().toImage().pixelColor(p); }
+  static bool Enabled(QWidget* page, QPoint p) { return page->childAt(p) && page->childAt(p)->isEnabled(); }
+  // A click on the tree's row of DVR n of group, as the operator selects it.
+  void ClickTreeRow(int group, int n) {
+    QV_cConnectView* tree = panel_->GetConnectView();
+    for (int row = 0; row < tree->GetRowCount(); ++row) {
+      int g = -1, i = -2;
+      tree->RowToItem(row, &g, &i);
+      if (g == group && i == n) return Click(tree, {60, (row - tree->GetTopRow()) * TreeRows::kRowHeight + 10});
+    }
+    ADD_FAILURE() << "no tree row for " << group << "/" << n;
+  }
 
   QWidget host_;
   MainFrame main_;
@@ -262,6 +281,103 @@ TEST_F(PanelPagesTest, SearchAndPlayBackEndToEnd) {
 
   ChooseTab(1);
   SaveShot(host_.grab().toImage(), "control_panel_live");
+}
+
+// Logged out and on again with a DVR selected: the Live page takes that DVR
+// again, with the camera it steered, and every control works.
+TEST_F(PanelPagesTest, LivePageTakesTheSelectedDvrAgainAfterLoggingBackOn) {
+  auto dvr = StartDvr(4, /*live=*/true);
+  dvr->SetPtz(0, true);
+  OpenPanel(dvr->Port());
+  QV_cLiveView* live = panel_->GetLiveView();
+  ClickTreeRow(1, 0);
+  site_->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 2 && site_->m_nPending == -1; }));
+  ChooseTab(1);
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(live, kPlay); }));
+  Click(live, kPlay);
+  ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 4 && Enabled(live, kStop); }));
+  // The operator clicks the cell of channel 1: its camera is steered.
+  BusProbe cell;
+  site_->Set264_Live(&cell, 0);
+  QPoint focus(site_->GetID(), 0);
+  QV_cUserDB::QVMessage(UM_FOCUS_CHANNEL, AsWParam(static_cast<MessageWindow*>(&cell)), AsLParam(&focus));
+  ASSERT_TRUE(Enabled(live, kPadLeft));
+
+  LogOnAs(3);
+  QV_cUserDB::QVMessage(UM_LOGON_CHANGED, 0, 0);
+  EXPECT_EQ(live->GetDvr(), nullptr) << "the page empties while nobody is logged on";
+  for (QPoint p : {kStop, kSaveBox, kPadLeft, ChannelButton(0)}) EXPECT_FALSE(Enabled(live, p));
+
+  LogOnAs(0);
+  QV_cUserDB::QVMessage(UM_LOGON_CHANGED, 1, 0);
+  ASSERT_EQ(live->GetDvr(), site_);
+  for (QPoint p : {kStop, kSaveBox, kPadLeft, ChannelButton(0), ChannelButton(3)}) EXPECT_TRUE(Enabled(live, p));
+  SaveShot(live->grab().toImage(), "live_tab_after_log_on");
+
+  // The controls act: the pad steers; Stop, a channel switched off, Play.
+  Click(live, kPadLeft);
+  EXPECT_TRUE(dvr->WaitForLine(ConnectionKind::Report, "!preview ptz -o 1\n"));
+  Click(live, kStop);
+  ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 2 && Enabled(live, kPlay); }));
+  Click(live, ChannelButton(3));
+  EXPECT_EQ(site_->m_bLive[3], 0);
+  Click(live, kPlay);
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto lines = dvr->ReceivedLines(ConnectionKind::Live);
+    return std::count(lines.begin(), lines.end(), "view -X -S -A -m 7\n") == 1;
+  })) << "live again, channels 1 to 3";
+  site_->Set264_Live(nullptr, 0);
+}
+
+// A playback whose data ends switches each ended channel off for the rest of
+// it; the stop brings back the channels the operator chose, so Play works
+// again with the same channels.
+TEST_F(PanelPagesTest, PlaybackToTheEndThenPlayAgainWithTheSameChannels) {
+  dvrsim::SimConfig config;
+  config.userId = "admin";
+  config.password = "1234";
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream, .rateCode = 1, .playbackSeconds = 2});
+  config.hourMap.bytes.fill(0xFF);
+  config.minuteMap.bytes.fill(0xFF);
+  dvrsim::DvrSimulator dvr(config);
+  dvr.Start();
+  grid_ = std::make_unique<PlaybackGrid>();
+  OpenPanel(dvr.Port());
+  QV_cSearchView* search = panel_->GetSearchView();
+  site_->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site_->GetStatus() == 2 && site_->m_nPending == -1; }));
+  ChooseTab(2);
+  ASSERT_TRUE(PumpUntil([&] { return site_->m_pHourMap.size() == 32 && site_->GetStatus() == 12; }));
+  Click(search, search_bars::HourMark(10).center());
+  ASSERT_TRUE(PumpUntil([&] { return site_->m_pMinuteMap.size() == 32; }));
+  Click(search, search_bars::MinuteMark(30).center());
+  // Channels 1 and 3 of the four.
+  Click(search, ChannelButton(1));
+  Click(search, ChannelButton(3));
+  const std::vector<int> chosen{1, 0, 1, 0};
+  const auto playbackChannels = [&] {
+    std::vector<int> flags;
+    for (int ch = 0; ch < 4; ++ch) flags.push_back(site_->m_bSearch[ch]);
+    return flags;
+  };
+  ASSERT_EQ(playbackChannels(), chosen);
+
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(testing::Message() << "playback " << pass);
+    ASSERT_TRUE(Enabled(search, kPlay));
+    Click(search, kPlay);
+    EXPECT_EQ(grid_->windows.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(search, kStop); })) << "data flows";
+    // Both channels end: each is switched off, and nothing more is asked for.
+    ASSERT_TRUE(PumpUntil([&] { return site_->GetVideoChCount(QV_cUserInfo::kPlaybackSel) == 0; }, 30s));
+    EXPECT_FALSE(Enabled(search, kPlay));
+    Click(search, kStop);
+    EXPECT_EQ(playbackChannels(), chosen) << "the chosen channels are back";
+    EXPECT_TRUE(grid_->windows.empty());
+    EXPECT_TRUE(Enabled(search, kPlay)) << "the same start again";
+  }
 }
 
 }  // namespace

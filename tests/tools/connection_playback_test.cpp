@@ -89,6 +89,41 @@ TEST(ConnectionPlaybackTest, SweepOverChannelsZeroAndTwo) {
   EXPECT_EQ(bus.Count(UM_PLAYBACK_STOPPED), 1);
 }
 
+// Played again at once after a stop: the answer to a request of the playback
+// that stopped, still on its way, neither switches a channel of the new one
+// off nor starts a second sweep; the stop brought back the ended channels.
+TEST(ConnectionPlaybackTest, ALateAnswerOfAStoppedPlaybackIsNotTheNextOnes) {
+  dvrsim::DvrSimulator dvr(Config(1, 1));  // one second of recordings
+  dvr.Start();
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  int done = 0;
+  bus.onMessage = [&](UINT msg, WPARAM, LPARAM) {
+    // Channel 2 has ended once; its block is asked for again (the sweep
+    // wraps round to it) and that answer is on its way.
+    if (msg != UM_PLAYBACK_CHANNEL_DONE || ++done != 2) return;
+    EXPECT_EQ(site->GetVideoChCount(QV_cUserInfo::kPlaybackSel), 0);
+    site->StopPlayBack();
+    EXPECT_EQ(site->GetVideoCh(QV_cUserInfo::kPlaybackSel), 0b0101) << "the chosen channels are back";
+    site->StartPlayBack();
+  };
+  StartPendingPlayback(*site);
+  const auto afterSecondStart = [&] {
+    auto lines = dvr.ReceivedLines(ConnectionKind::Search);
+    std::erase(lines, std::string("-------\n"));  // keep-alive lines
+    const auto start =
+        std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.starts_with("pback -S"); });
+    return std::vector<std::string>(start.base(), lines.end());
+  };
+  ASSERT_TRUE(PumpUntil([&] { return done >= 2 && afterSecondStart().size() >= 3; }));
+  PumpUntil([&] { return done >= 4; });  // the new playback's channels end in their turn
+  const std::vector<std::string> second0 = {"pback -s 0 0 30\n", "pback -s 2 0 30\n", "pback -n\n"};
+  const auto lines = afterSecondStart();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), second0) << "one sweep, both channels";
+  site->DisConnect(0);
+}
+
 TEST(ConnectionPlaybackTest, NextSecondIsAskedForEvenWithoutAWindowToAsk) {
   dvrsim::DvrSimulator dvr(Config(3, 5));
   dvr.Start();

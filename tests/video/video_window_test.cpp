@@ -394,7 +394,9 @@ TEST_F(RecordingStatus, ARecordingThatCannotBeCreatedStopsAndSaysWhy) {
 
   auto live = MakeStreamWindow(owner, true, &site);
   ASSERT_TRUE(WaitFor([&] { return !listener.lines.isEmpty(); }));
-  EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording stopped: cannot create")) << listener.lines[0].toStdString();
+  // The cause comes first: a narrow list cuts the long path, not the cause.
+  EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording stopped: Not a directory (cannot create "))
+      << listener.lines[0].toStdString();
   EXPECT_FALSE(live->IsRecording());
 }
 
@@ -409,7 +411,8 @@ TEST_F(RecordingStatus, AWriteFailureMidRecordingStopsAndSaysWhy) {
       for (auto& gop : MakeGops(Units("cif_ntsc.264"))) live->PushFrame(std::move(gop));
     ASSERT_TRUE(WaitFor([&] { return !listener.lines.isEmpty(); }));
   }
-  EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording stopped: cannot write")) << listener.lines[0].toStdString();
+  EXPECT_TRUE(listener.lines[0].startsWith("Gate/../1 | Recording stopped: File too large (cannot write "))
+      << listener.lines[0].toStdString();
   EXPECT_FALSE(live->IsRecording());
 }
 

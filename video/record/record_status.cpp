@@ -4,7 +4,10 @@
 
 std::string RecordStatus::Text() const {
   const std::string where = path.empty() ? std::string() : " " + path.string();
-  const std::string why = error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+  const auto stopped = [this](const std::string& what) {
+    return error != 0 ? "Recording stopped: " + std::string(std::strerror(error)) + " (" + what + ")"
+                      : "Recording stopped: " + what;
+  };
   switch (code) {
     case Code::kOk:
       return {};
@@ -12,10 +15,9 @@ std::string RecordStatus::Text() const {
       return "Recording is not running";
     case Code::kFrameNotStorable:
       return "Recording skipped a frame it cannot store in" + where;
-    case Code::kCreateFailed:
-      return "Recording stopped: cannot create" + where + why;
-    case Code::kWriteFailed:
-      return "Recording stopped: cannot write" + where + why;
+    // The cause first: a narrow list still shows it when a long path is cut.
+    case Code::kCreateFailed: return stopped("cannot create" + where);
+    case Code::kWriteFailed: return stopped("cannot write" + where);
   }
   return {};
 }

@@ -75,6 +75,7 @@ void QV_c264Wnd::SetWaveWnd(QV_cWaveWnd* wave) {
 void QV_c264Wnd::SetInfo(QV_cUserInfo* site) {
   m_pInfo = site;
   m_strSiteName = site ? site->m_strName : QString();
+  m_strSiteKey = site ? site->m_strNID : QString();
 }
 
 void QV_c264Wnd::SetTitle(const QString& text) {

@@ -208,7 +208,12 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void StartRecording();
   void StopRecording();
   void SaveData(const QV_SGOP_HEADER& record);
-  void ReportRecording(const RecordStatus& status);
+  // Says a recording problem in the status list. A failure that ends a
+  // recording the site still wants (wanted) also switches the site's flag
+  // off, so its Save box shows it, and tells the operator the whole cause;
+  // the first window to fail says it, the others of the same stop find the
+  // flag off and stay silent.
+  void ReportRecording(const RecordStatus& status, bool wanted = false);
   // Sound.
   void PassAudio(const std::uint8_t* bytes, int length);
   void ResetSound();
@@ -227,6 +232,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   std::atomic<int> m_bInGroup{0};
   QV_cUserInfo* m_pInfo = nullptr;
   QString m_strSiteName;
+  QString m_strSiteKey;  // the site's database key: a posted report looks the site up by it
   std::atomic<int> m_nMode{kFileMode};
   std::atomic<int> m_nID{-1};  // read by the threads that hand sound over
   std::atomic<int> m_nSubID{0};

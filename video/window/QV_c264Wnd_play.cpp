@@ -213,7 +213,7 @@ void QV_c264Wnd::StartRecording() {
   if (!m_pRecorder) return;
   const RecordStatus status =
       m_pRecorder->Start(std::filesystem::path(QV_cUserDB::GetSaveFilePath().toStdString()));
-  if (!status.ok()) ReportRecording(status);
+  if (!status.ok()) ReportRecording(status, /*wanted=*/true);
 }
 
 void QV_c264Wnd::SaveData(const QV_SGOP_HEADER& record) {
@@ -227,12 +227,22 @@ void QV_c264Wnd::SaveData(const QV_SGOP_HEADER& record) {
   } else if (!status.StopsRecording()) {
     return;
   }
-  ReportRecording(status);
+  ReportRecording(status, status.StopsRecording());
 }
 
-void QV_c264Wnd::ReportRecording(const RecordStatus& status) {
-  // Posted: the play thread never waits for the user-interface thread.
-  PostToUiThread([name = m_strSiteName, text = QV_cMultiLanguage::GetTrans(QString::fromStdString(status.Text()))]() mutable {
+void QV_c264Wnd::ReportRecording(const RecordStatus& status, bool wanted) {
+  // Posted: the play thread never waits for the user-interface thread. The
+  // site is looked up by its key there: it may be gone by then.
+  const QString key = wanted ? m_strSiteKey : QString();
+  PostToUiThread([key, live = m_bLive != 0, name = m_strSiteName,
+                  text = QV_cMultiLanguage::GetTrans(QString::fromStdString(status.Text()))]() mutable {
+    if (QV_cUserInfo* site = key.isEmpty() ? nullptr : QV_cUserDB::FindSite(key, nullptr, nullptr)) {
+      if (!(live ? site->GetLiveSave() : site->GetSearchSave())) return;
+      live ? site->SetLiveSave(0) : site->SetSearchSave(0);
+      QV_cUserDB::QVMessage(UM_RECORD_FLAG, AsWParam(site), 0);  // the pages' Save boxes follow
+      // The status list is too narrow for a path and its cause: the whole text in a box.
+      QV_cUserDB::ShowNotice(name + ": " + text);
+    }
     QV_cUserDB::QVMessage(UM_STATUS_TEXT, AsWParam(&name), AsLParam(&text));
   });
 }
