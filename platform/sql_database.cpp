@@ -31,13 +31,6 @@ void Bind(SQLite::Statement& st, const std::vector<SqlValue>& params) {
   }
 }
 
-}  // namespace
-
-SqlDatabase::SqlDatabase(std::unique_ptr<SQLite::Database> db) : db_(std::move(db)) {}
-SqlDatabase::~SqlDatabase() = default;
-
-namespace {
-
 // The first of tables that db lacks or cannot read (its root page is read);
 // empty when it holds them all. Throws SQLite::Exception when it cannot read.
 std::string FirstMissingTable(SQLite::Database& db, const std::vector<std::string>& tables) {
@@ -55,6 +48,9 @@ void SetFailure(SqlOpenFailure* failure, SqlOpenFailure::Kind kind, std::string 
 }
 
 }  // namespace
+
+SqlDatabase::SqlDatabase(std::unique_ptr<SQLite::Database> db) : db_(std::move(db)) {}
+SqlDatabase::~SqlDatabase() = default;
 
 std::unique_ptr<SqlDatabase> SqlDatabase::OpenExisting(const std::filesystem::path& file, bool readOnly,
                                                        const std::vector<std::string>& requiredTables,
