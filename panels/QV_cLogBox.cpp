@@ -94,7 +94,14 @@ void QV_cLogBox::ComfirmLog() {
   if (m_bFirstAdministrator) {
     if (password.isEmpty()) return Fail("Password Failed", &m_editPassword);
     if (m_editConfirm.text().trimmed() != password) return Fail("Password Failed", &m_editConfirm);
-    if (QV_cUserDB::CreateFirstAdministrator(id, password)) return LoggedOn();
+    QString whyNotStored;
+    if (QV_cUserDB::CreateFirstAdministrator(id, password, &whyNotStored)) return LoggedOn();
+    if (!whyNotStored.isEmpty()) {
+      // Everything typed stays: Enter in the confirmation tries again.
+      QV_cUserDB::ShowNotice(PanelText("The account could not be stored.") + "\n\n" + whyNotStored);
+      m_editConfirm.setFocus(Qt::OtherFocusReason);
+      return;
+    }
     // Somebody else was first: from now on this is an ordinary log-on.
     m_bFirstAdministrator = false;
     m_editConfirm.hide();

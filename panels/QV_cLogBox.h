@@ -9,7 +9,9 @@
 //
 // While the site database holds no account at all the dialog says so and
 // asks for the password twice: the ID and password typed make the first
-// administrator, who is then logged on.
+// administrator, who is then logged on. When the database will not store
+// the account (read-only, or held by another program for longer than a
+// moment) the operator is told why and everything typed stays for another try.
 //
 // The edits take at most the store's account ID and password lengths and
 // start empty at every showing. User-interface thread only; modal.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "QV_cControlDlg.h"
 #include "QV_cUpdateData.h"
@@ -119,26 +120,32 @@ void QV_cSelected::paintEvent(QPaintEvent*) {
   }
 }
 
-void QV_cSelected::DrawTexts(QPainter& painter) {
+QStringList QV_cSelected::TextLines() const {
   QV_cUpdateData* data = m_pControlDlg ? m_pControlDlg->GetUpdateDataWnd() : nullptr;
-  if (!data) return;
-  painter.setPen(ToQColor(GetTextColor()));
-  const auto lines = [&](const QString& first, const QString& second) {
-    DrawTextAt(painter, 60, 35, first);
-    DrawTextAt(painter, 60, 55, second);
-  };
+  if (!data) return {};
+  if (m_nDvr < 0 && m_nGroup == 0) {
+    // The top group is not counted; without a database there is not even that one.
+    const int groups = std::max(data->GetGroupCount() - 1, 0);
+    return {PanelText("Location"), QString("%1 : %2 %3").arg(PanelText("Groups")).arg(groups).arg(PanelText("EA"))};
+  }
   if (m_nDvr < 0) {
-    if (m_nGroup == 0) {
-      lines(PanelText("Location"), QString("%1 : %2 %3").arg(PanelText("Groups")).arg(data->GetGroupCount() - 1).arg(PanelText("EA")));
-    } else {
-      lines(QString("%1 : %2").arg(PanelText("Name"), data->GetGroupName(m_nGroup)),
-            QString("%1 : %2 %3").arg(PanelText("DVR")).arg(data->GetGroupCount(m_nGroup)).arg(PanelText("EA")));
-    }
-    return;
+    return {QString("%1 : %2").arg(PanelText("Name"), data->GetGroupName(m_nGroup)),
+            QString("%1 : %2 %3").arg(PanelText("DVR")).arg(data->GetGroupCount(m_nGroup)).arg(PanelText("EA"))};
+  }
+  const QV_cUserInfo* site = SelectedSite();
+  if (!site) return {};
+  return {QString("%1 : %2").arg(PanelText("Name"), site->m_strName), QString("URL : %1").arg(site->m_strAddress)};
+}
+
+void QV_cSelected::DrawTexts(QPainter& painter) {
+  painter.setPen(ToQColor(GetTextColor()));
+  const QStringList lines = TextLines();
+  if (lines.size() == 2) {
+    DrawTextAt(painter, 60, 35, lines[0]);
+    DrawTextAt(painter, 60, 55, lines[1]);
   }
   const QV_cUserInfo* site = SelectedSite();
   if (!site) return;
-  lines(QString("%1 : %2").arg(PanelText("Name"), site->m_strName), QString("URL : %1").arg(site->m_strAddress));
   const int status = site->GetStatus();
   if (status == 4 || status == 14) {
     painter.save();

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPen>
 #include <QPoint>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +33,8 @@ class QV_cSelected : public QWidget, public QV_cRegedit, public QV_cDrawObject {
   // Index of the picture shown now: 0/1 closed/open group, 2 not connected,
   // 3 connecting, 4 connected.
   int PictureIndex() const;
+  // The two lines of text shown now; none for a DVR that no longer exists.
+  QStringList TextLines() const;
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -10,6 +10,9 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;  // how long a statement waits for another connection's lock
 
+// SQLite's primary result code of e; 0 for an error SQLite did not report.
+int ResultCode(const SQLite::Exception& e) { return e.getErrorCode() > 0 ? e.getErrorCode() & 0xFF : 0; }
+
 void Bind(SQLite::Statement& st, const std::vector<SqlValue>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int index = int(i) + 1;
@@ -28,23 +31,58 @@ void Bind(SQLite::Statement& st, const std::vector<SqlValue>& params) {
   }
 }
 
+// The first of tables that db lacks or cannot read (its root page is read);
+// empty when it holds them all. Throws SQLite::Exception when it cannot read.
+std::string FirstMissingTable(SQLite::Database& db, const std::vector<std::string>& tables) {
+  for (const std::string& table : tables) {
+    SQLite::Statement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    exists.bind(1, table);
+    if (!exists.executeStep()) return table;
+    db.exec("SELECT * FROM \"" + table + "\" LIMIT 1");
+  }
+  return {};
+}
+
+void SetFailure(SqlOpenFailure* failure, SqlOpenFailure::Kind kind, std::string detail = {}) {
+  if (failure) *failure = {kind, std::move(detail)};
+}
+
 }  // namespace
 
 SqlDatabase::SqlDatabase(std::unique_ptr<SQLite::Database> db) : db_(std::move(db)) {}
 SqlDatabase::~SqlDatabase() = default;
 
-std::unique_ptr<SqlDatabase> SqlDatabase::OpenExisting(const std::filesystem::path& file,
-                                                       bool readOnly) {
+std::unique_ptr<SqlDatabase> SqlDatabase::OpenExisting(const std::filesystem::path& file, bool readOnly,
+                                                       const std::vector<std::string>& requiredTables,
+                                                       SqlOpenFailure* failure) {
+  SetFailure(failure, SqlOpenFailure::Kind::None);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    SetFailure(failure, SqlOpenFailure::Kind::Missing);
+    return nullptr;
+  }
+  // A file of no bytes reads as a new, empty database, which the first write
+  // would fill: it cannot hold the tables asked for.
+  if (!requiredTables.empty() && std::filesystem::file_size(file, ec) == 0 && !ec) {
+    SetFailure(failure, SqlOpenFailure::Kind::Empty);
+    return nullptr;
+  }
   try {
     auto db = std::make_unique<SQLite::Database>(
         file.string(), readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE);
+    // Until the file has passed, closing it must not fold a write-ahead log into it.
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db->setBusyTimeout(kBusyTimeoutMs);
     db->exec("SELECT count(*) FROM sqlite_master");  // fails when it is not a database
+    if (const std::string missing = FirstMissingTable(*db, requiredTables); !missing.empty()) {
+      SetFailure(failure, SqlOpenFailure::Kind::MissingTable, missing);
+      return nullptr;
+    }
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (!readOnly) db->exec("PRAGMA journal_mode=WAL");
     return std::unique_ptr<SqlDatabase>(new SqlDatabase(std::move(db)));
-  } catch (const SQLite::Exception&) {
+  } catch (const SQLite::Exception& e) {
+    SetFailure(failure, SqlOpenFailure::Kind::Unreadable, e.what());
     return nullptr;
   }
 }
@@ -82,7 +120,7 @@ SqlRows SqlDatabase::Query(const std::string& sql, const std::vector<SqlValue>& 
     }
     return rows;
   } catch (const SQLite::Exception& e) {
-    throw SqlError(e.what());
+    throw SqlError(e.what(), ResultCode(e));
   }
 }
 
@@ -94,7 +132,7 @@ void SqlDatabase::QueryEach(const std::string& sql, const std::vector<SqlValue>&
   sqlite3* db = db_->getHandle();
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
-    throw SqlError(sqlite3_errmsg(db));
+    throw SqlError(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xFF);
   }
   const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -112,13 +150,13 @@ void SqlDatabase::QueryEach(const std::string& sql, const std::vector<SqlValue>&
           }
         },
         params[i]);
-    if (bound != SQLITE_OK) throw SqlError(sqlite3_errmsg(db));
+    if (bound != SQLITE_OK) throw SqlError(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xFF);
   }
   const SqlRowView row(raw);
   for (;;) {
     const int step = sqlite3_step(raw);
     if (step == SQLITE_DONE) return;
-    if (step != SQLITE_ROW) throw SqlError(sqlite3_errmsg(db));
+    if (step != SQLITE_ROW) throw SqlError(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xFF);
     if (!onRow(row)) return;
   }
 }
@@ -137,7 +175,7 @@ int SqlDatabase::Exec(const std::string& sql, const std::vector<SqlValue>& param
     Bind(st, params);
     return st.exec();
   } catch (const SQLite::Exception& e) {
-    throw SqlError(e.what());
+    throw SqlError(e.what(), ResultCode(e));
   }
 }
 
@@ -146,15 +184,21 @@ void SqlDatabase::ExecScript(const std::string& sql) {
   try {
     db_->exec(sql);
   } catch (const SQLite::Exception& e) {
-    throw SqlError(e.what());
+    throw SqlError(e.what(), ResultCode(e));
   }
 }
+
+SqlDatabase::BusyWaitLocked::BusyWaitLocked(SqlDatabase& owner, std::chrono::milliseconds wait) : db(owner) {
+  db.db_->setBusyTimeout(int(wait.count()));
+}
+
+SqlDatabase::BusyWaitLocked::~BusyWaitLocked() { db.db_->setBusyTimeout(kBusyTimeoutMs); }
 
 void SqlDatabase::BeginLocked() {
   try {
     db_->exec("BEGIN IMMEDIATE");
   } catch (const SQLite::Exception& e) {
-    throw SqlError(e.what());
+    throw SqlError(e.what(), ResultCode(e));
   }
 }
 
@@ -164,7 +208,7 @@ void SqlDatabase::CommitLocked() {
   } catch (const SQLite::Exception& e) {
     // A failed COMMIT leaves the transaction open; end it so the next one can start.
     RollbackLocked();
-    throw SqlError(e.what());
+    throw SqlError(e.what(), ResultCode(e));
   }
 }
 void SqlDatabase::RollbackLocked() {

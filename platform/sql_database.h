@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <chrono>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -34,14 +37,24 @@ class SqlRowView {
   sqlite3_stmt* st_;
 };
 
+// Why OpenExisting gave no database.
+struct SqlOpenFailure {
+  enum class Kind { None, Missing, Empty, Unreadable, MissingTable };
+  Kind kind = Kind::None;
+  std::string detail;  // SQLite's reason (Unreadable) or the table's name (MissingTable)
+};
+
 class SqlDatabase {
  public:
   ~SqlDatabase();
 
   // Opens an existing file; never creates one. Null when the file is missing
-  // or is not a database.
-  static std::unique_ptr<SqlDatabase> OpenExisting(const std::filesystem::path& file,
-                                                   bool readOnly = false);
+  // or is not a database, or (when requiredTables names any) when it is empty,
+  // lacks one of them or cannot read one; failure, when given, says which.
+  // Nothing is written to a file that failed: it is left as it was found.
+  static std::unique_ptr<SqlDatabase> OpenExisting(const std::filesystem::path& file, bool readOnly = false,
+                                                   const std::vector<std::string>& requiredTables = {},
+                                                   SqlOpenFailure* failure = nullptr);
 
   // Creates a new, empty database file with mode 0600 (fails if it exists).
   static std::unique_ptr<SqlDatabase> CreateNew(const std::filesystem::path& file);
@@ -74,8 +87,25 @@ class SqlDatabase {
     CommitLocked();
   }
 
+  // The same, but waiting at most busyWait (instead of the usual five
+  // seconds) for another connection's lock: for a change an operator waits
+  // for on the user-interface thread. A lock held longer fails the
+  // transaction with SQLITE_BUSY.
+  template <typename Fn>
+  void TransactionWaitingAtMost(std::chrono::milliseconds busyWait, Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    const BusyWaitLocked shortWait(*this, busyWait);
+    Transaction(fn);
+  }
+
  private:
   explicit SqlDatabase(std::unique_ptr<SQLite::Database> db);
+  // Sets the busy timeout while it lives (mutex_ held).
+  struct BusyWaitLocked {
+    BusyWaitLocked(SqlDatabase& db, std::chrono::milliseconds wait);
+    ~BusyWaitLocked();
+    SqlDatabase& db;
+  };
   void BeginLocked();
   void CommitLocked();
   void RollbackLocked();
@@ -85,5 +115,6 @@ class SqlDatabase {
 };
 
 struct SqlError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit SqlError(const std::string& what, int resultCode = 0) : std::runtime_error(what), code(resultCode) {}
+  int code;  // SQLite's primary result code (SQLITE_BUSY, SQLITE_READONLY, ...); 0 when unknown
 };

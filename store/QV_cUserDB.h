@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -122,10 +123,14 @@ class QV_cUserDB {
   // ---- site database ----------------------------------------------------------
 
   // Registers wnd on the bus, opens db/db.mdb of the program folder (never
-  // creating it) and loads the groups and sites. A missing or unreadable
-  // file leaves the object not ready with empty lists.
+  // creating it) and loads the groups and sites. A file that is missing,
+  // empty, damaged or without the site tables leaves the object not ready
+  // with empty lists and no connection, the file untouched, and the operator
+  // told its path and what is wrong with it.
   void InitDB(MessageWindow* wnd);
   bool IsReady() const { return !m_bNotReady; }
+  // Why the last InitDB could not open the database (kind None when it did).
+  const SqlOpenFailure& OpenFailure() const { return m_openFailure; }
   // Ends every site's connections and frees the sites. The object that ran
   // InitDB last owns the process-wide lists: only its Destroy clears the
   // window list and the groups, and only its end closes the shared
@@ -230,12 +235,21 @@ class QV_cUserDB {
   static void GetLogInfo(QString* out);
   // Every account ordered by permission (passwords left empty). False without a database.
   static bool GetAllLogInfo(std::vector<QV_sLogInfo>* rows);
-  // Checks an ID and password (both trimmed) and logs on when they match.
+  // Checks an ID and password (both trimmed) and logs on when they match;
+  // of accounts whose IDs differ only in letter case, the one spelled as
+  // typed counts, else the oldest.
   static QV_eLogOn LogOn(const QString& id, const QString& password);
   static bool HasAccounts();
+  // How long a change the operator waits for on the user-interface thread
+  // waits for another program's lock on the database before it gives up.
+  static constexpr std::chrono::milliseconds kOperatorBusyWait{250};
   // Only while the table is empty: creates the first administrator and logs on.
-  static bool CreateFirstAdministrator(const QString& id, const QString& password);
-  // The logged-on user's own password (empty keeps it) and description;
+  // When the database would not store it (read-only, held by another
+  // program, its own reason), whyNotStored gets the cause for the operator;
+  // it stays empty when another account exists by now.
+  static bool CreateFirstAdministrator(const QString& id, const QString& password, QString* whyNotStored = nullptr);
+  // The logged-on user's own password (empty keeps it) and description, on
+  // that account's row alone (as the account manager's changes, below);
   // false when no row changed.
   static bool UpdateAccount(const QString& password, const QString& description);
   // The account manager (administrator only). An empty password keeps the
@@ -319,6 +333,9 @@ class QV_cUserDB {
   int ConnectDB();
   int GetGroup();
   int GetUser(QV_cUserDB* owner);
+  // Forgets a database whose groups or sites could not be read: no
+  // connection, no groups.
+  void CloseUnloadable();
   int CreateUserID() const;  // lowest id in 0..127 that no site has; -1 when none is free
 
  private:
@@ -347,6 +364,7 @@ class QV_cUserDB {
 
   std::atomic<int> m_bNotReady{1};  // read by the report threads
   std::shared_ptr<SqlDatabase> m_pConnection;
+  SqlOpenFailure m_openFailure;
   std::vector<std::shared_ptr<QV_cUserInfo>> m_arrUser;  // list order; edited on the UI thread
   mutable std::mutex m_csUser;  // guards m_arrUser for readers on other threads
   int m_bDestroyed = 0;

@@ -8,6 +8,7 @@
 
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
+#include "db_failure_text.h"
 #include "db_statement.h"
 #include "site_text.h"
 #include "store_tr.h"
@@ -71,13 +72,20 @@ struct AccountRow {
   QString permission;
 };
 
-// The account of id: its exact spelling first (a table from before IDs were
-// kept unique may hold case variants), then the oldest; none when there is none.
+// The given columns of the one account of id: its exact spelling first (a
+// table from before IDs were kept unique may hold case variants), then the
+// oldest. Every account statement addresses the row this finds, so the row
+// logged on to is the row its owner changes.
+SqlRows AccountOf(SqlDatabase& db, const std::string& columns, const QString& id) {
+  return db.Query("SELECT " + columns +
+                      " FROM Account WHERE strId = ? COLLATE NOCASE "
+                      "ORDER BY (strId = ? COLLATE BINARY) DESC, rowid LIMIT 1",
+                  {id, id});
+}
+
+// The account of id; none when there is none.
 std::optional<AccountRow> FindAccount(SqlDatabase& db, const QString& id) {
-  const SqlRows rows = db.Query(
-      "SELECT rowid, nPermision FROM Account WHERE strId = ? COLLATE NOCASE "
-      "ORDER BY (strId = ? COLLATE BINARY) DESC, rowid LIMIT 1",
-      {id, id});
+  const SqlRows rows = AccountOf(db, "rowid, nPermision", id);
   if (rows.empty()) return std::nullopt;
   return AccountRow{rows[0][0].toLongLong(), rows[0][1]};
 }
@@ -164,9 +172,7 @@ void QV_cUserDB::GetLogInfo(QString* out, const QString& id) {
   if (!db || !out) return;
   SqlRows rows;
   try {
-    rows = db->Query(
-        "SELECT strId, nPermision, strDescription FROM Account WHERE strId = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
-        {id});
+    rows = AccountOf(*db, "strId, nPermision, strDescription", id);
   } catch (const SqlError&) {
     return;
   }
@@ -215,8 +221,7 @@ QV_eLogOn QV_cUserDB::LogOn(const QString& typedId, const QString& typedPassword
   if (id.isEmpty()) return QV_eLogOn::UnknownId;
   SqlRows rows;
   try {
-    rows = db->Query(
-        "SELECT strId, strPwd, nPermision FROM Account WHERE strId = ? COLLATE NOCASE ORDER BY rowid LIMIT 1", {id});
+    rows = AccountOf(*db, "strId, strPwd, nPermision", id);
   } catch (const SqlError&) {
     return QV_eLogOn::NoDatabase;
   }
@@ -228,16 +233,23 @@ QV_eLogOn QV_cUserDB::LogOn(const QString& typedId, const QString& typedPassword
   return QV_eLogOn::Ok;
 }
 
-bool QV_cUserDB::CreateFirstAdministrator(const QString& typedId, const QString& typedPassword) {
+bool QV_cUserDB::CreateFirstAdministrator(const QString& typedId, const QString& typedPassword,
+                                          QString* whyNotStored) {
+  if (whyNotStored) whyNotStored->clear();
   auto db = GetConnection();
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
   if (!db || id.isEmpty() || password.isEmpty() || !FitsLogOn(id, password)) return false;
   const QString hash = HashPassword(password);
-  if (hash.isEmpty()) return false;
+  if (hash.isEmpty()) {
+    if (whyNotStored) *whyNotStored = Tr("The password could not be hashed for storing.");
+    return false;
+  }
   bool created = false;
-  const bool ran = RunStatement([&] {
-    db->Transaction([&] {
+  try {
+    // The operator waits at the log-on dialog: a lock another program holds
+    // is reported at once, not waited out.
+    db->TransactionWaitingAtMost(kOperatorBusyWait, [&] {
       if (!db->Query("SELECT 1 FROM Account LIMIT 1").empty()) return;  // someone was first
       db->Exec(
           "INSERT INTO Account (nPermision, strName, strId, strPwd, strTel, strDescription) "
@@ -245,8 +257,12 @@ bool QV_cUserDB::CreateFirstAdministrator(const QString& typedId, const QString&
           {id, hash});
       created = true;
     });
-  });
-  if (!ran || !created) return false;
+  } catch (const SqlError& e) {
+    qWarning("site database: accounts: change refused: %s", e.what());
+    if (whyNotStored) *whyNotStored = dbfailure::WriteText(e);
+    return false;
+  }
+  if (!created) return false;
   const QString row[3] = {id, QString(), "1"};
   SetLogOn(row);
   return true;
@@ -258,18 +274,19 @@ bool QV_cUserDB::UpdateAccount(const QString& typedPassword, const QString& desc
   const QString id = GetgUser();
   const QString password = typedPassword.trimmed();
   if (!FitsLogOn(QString(), password)) return false;
+  const QString hash = password.isEmpty() ? QString() : HashPassword(password);
+  if (!password.isEmpty() && hash.isEmpty()) return false;
   int changed = 0;
-  if (password.isEmpty()) {
-    const bool ran = RunStatement([&] {
-      changed = db->Exec("UPDATE Account SET strDescription = ? WHERE strId = ? COLLATE NOCASE", {description, id});
-    });
-    return ran && changed > 0;
-  }
-  const QString hash = HashPassword(password);
-  if (hash.isEmpty()) return false;
   const bool ran = RunStatement([&] {
-    changed = db->Exec("UPDATE Account SET strPwd = ?, strDescription = ? WHERE strId = ? COLLATE NOCASE",
-                       {hash, description, id});
+    db->Transaction([&] {
+      // Exactly the logged-on account's row, never its case variants.
+      const std::optional<AccountRow> row = FindAccount(*db, id);
+      if (!row) return;
+      changed = hash.isEmpty()
+                    ? db->Exec("UPDATE Account SET strDescription = ? WHERE rowid = ?", {description, row->rowid})
+                    : db->Exec("UPDATE Account SET strPwd = ?, strDescription = ? WHERE rowid = ?",
+                               {hash, description, row->rowid});
+    });
   });
   return ran && changed > 0;
 }

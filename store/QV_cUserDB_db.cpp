@@ -6,6 +6,7 @@
 #include "QV_cRegedit.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "db_failure_text.h"
 #include "db_statement.h"
 #include "program_folder.h"
 #include "site_record.h"
@@ -19,6 +20,8 @@ std::vector<QString> QV_cUserDB::m_arrGroup;
 namespace {
 
 const char* const kDatabaseFile = "db/db.mdb";
+// The tables the program reads; a file without one of them is not a site database.
+const std::vector<std::string> kSiteTables = {"Group", "UserInfo", "Account", "Eventlog", "MapInfo"};
 
 // The file holds the DVRs' log-in passwords as typed: only its owner may read it.
 void RestrictToOwner(const std::filesystem::path& file) {
@@ -50,14 +53,21 @@ void QV_cUserDB::InitDB(MessageWindow* wnd) {
     std::lock_guard lock(s_csGroup);
     m_arrGroup.clear();  // one database object per run: its groups start afresh
   }
-  if (ConnectDB() != 0) return;
-  m_bNotReady = 0;
-  {
-    std::lock_guard lock(s_csCon);
-    pCon = m_pConnection;
+  if (ConnectDB() == 0) {
+    m_bNotReady = 0;
+    {
+      std::lock_guard lock(s_csCon);
+      pCon = m_pConnection;
+    }
+    if (GetGroup() != 0) m_bNotReady = 1;
+    if (GetUser(this) != 0) m_bNotReady = 1;
+    // Damaged past its first pages: show nothing of it and write nothing to it.
+    if (m_bNotReady) CloseUnloadable();
   }
-  if (GetGroup() != 0) m_bNotReady = 1;
-  if (GetUser(this) != 0) m_bNotReady = 1;
+  if (m_bNotReady) {
+    const auto file = program_folder::File(kDatabaseFile);
+    ShowNotice(dbfailure::OpenText(QString::fromStdString(file.string()), m_openFailure));
+  }
 }
 
 int QV_cUserDB::ConnectDB() {
@@ -65,11 +75,21 @@ int QV_cUserDB::ConnectDB() {
   // SQLite gives a new -wal and -shm the mode of the file: restrict it first,
   // then whatever the opening found or made.
   RestrictWithLog(file);
-  auto db = SqlDatabase::OpenExisting(file);
+  auto db = SqlDatabase::OpenExisting(file, false, kSiteTables, &m_openFailure);
   if (!db) return 1;
   RestrictWithLog(file);
   m_pConnection = std::move(db);
   return 0;
+}
+
+void QV_cUserDB::CloseUnloadable() {
+  {
+    std::lock_guard lock(s_csCon);
+    pCon.reset();
+  }
+  m_pConnection.reset();
+  std::lock_guard lock(s_csGroup);
+  m_arrGroup.clear();  // the sites were not loaded: their query failed or never ran
 }
 
 int QV_cUserDB::GetGroup() {
@@ -79,7 +99,8 @@ int QV_cUserDB::GetGroup() {
     std::lock_guard lock(s_csGroup);
     for (const SqlRow& row : rows) m_arrGroup.push_back(row[0]);
     return 0;
-  } catch (const SqlError&) {
+  } catch (const SqlError& e) {
+    m_openFailure = {SqlOpenFailure::Kind::Unreadable, e.what()};
     return 1;
   }
 }
@@ -93,7 +114,8 @@ int QV_cUserDB::GetUser(QV_cUserDB* owner) {
         "FROM UserInfo ORDER BY strGroupName COLLATE NOCASE, strGroupName, strName COLLATE NOCASE, strName "
         "LIMIT ?",
         {std::int64_t(kMaxSites)});
-  } catch (const SqlError&) {
+  } catch (const SqlError& e) {
+    m_openFailure = {SqlOpenFailure::Kind::Unreadable, e.what()};
     return 1;
   }
   std::lock_guard lock(m_csUser);

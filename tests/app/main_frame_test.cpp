@@ -6,6 +6,10 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <fstream>
+#include <iterator>
+#include <random>
+
 #include "CQV_KARVApp.h"
 #include "QV_cAddSlider.h"
 #include "QV_cAlarmView.h"
@@ -14,6 +18,7 @@
 #include "QV_cEventManager.h"
 #include "QV_cFormView.h"
 #include "QV_cMenuView.h"
+#include "QV_cSelected.h"
 #include "QV_cSplitt.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
@@ -33,6 +38,11 @@ std::unique_ptr<dvrsim::DvrSimulator> StartLiveDvr(int channels) {
   auto dvr = std::make_unique<dvrsim::DvrSimulator>(config);
   dvr->Start();
   return dvr;
+}
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST_F(MainFrameTest, OpensMaximisedWithFixedRowsTheRightDockAndItsMenu) {
@@ -174,6 +184,44 @@ TEST_F(MainFrameTest, ClosingWithNobodyLoggedOnAsksNothing) {
   EXPECT_TRUE(questions_.empty());
   EXPECT_FALSE(frame.isVisible());
   EXPECT_EQ(frame.GetUpdateData(), nullptr);
+}
+
+// A site database that cannot be opened is reported at start with its path
+// and cause; the address book is empty, never counted as -1 groups, and the
+// file stays byte for byte as it was: it may still be recoverable.
+TEST_F(MainFrameTest, ADamagedSiteDatabaseIsReportedAtStartAndLeftAsItWas) {
+  const std::filesystem::path file = Root() / "db/db.mdb";
+  const std::string whole = FileBytes(file);
+  std::string noise(8192, '\0');
+  std::mt19937 random(3);
+  for (char& c : noise) c = char(random());
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* cause;
+  } damages[] = {
+      {"empty", "", "The file is empty."},
+      {"truncated", whole.substr(0, whole.size() / 2), "The file is damaged or is not a database."},
+      {"random", noise, "The file is damaged or is not a database."},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damage.bytes;
+    notices_.clear();
+    OpenFrame();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notices_.size(), 1u);
+    const QString& notice = notices_[0];
+    EXPECT_TRUE(notice.startsWith("The site database cannot be opened.")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromStdString(file.string()))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(damage.cause)) << notice.toStdString();
+    const QV_cSelected* header = frame_->GetControlDlg()->GetSelectedView();
+    EXPECT_EQ(header->TextLines(), (QStringList{"Location", "Groups : 0 EA"}));
+    SaveShot(frame_->grab().toImage(), QString("main_window_damaged_database_") + damage.name);
+    frame_.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FileBytes(file), damage.bytes);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The log-on dialog driven through its edits and keys: every way a log-on
 // can fail or succeed, the first administrator of an empty account table,
 // and Enter and Escape.
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include "QV_cLogBox.h"
 #include "panel_fixture.h"
@@ -194,6 +197,70 @@ TEST_F(LogBoxTest, AnEmptyTableMakesTheFirstAdministrator) {
   EXPECT_EQ(shown.size(), picture.size());
   SaveShot(shown, "log_on");
   EXPECT_EQ(Attempt("chief", kPassword).result, QDialog::Accepted);
+}
+
+// The database will not take the first administrator: another program holds
+// a write transaction, or it is read-only (SQLite's own switch on the
+// program's connection, which stops root as a write-protected file stops
+// anyone else). The operator is told why at once, keeps what was typed, and
+// the next Enter after the cause went away makes the account.
+TEST_F(LogBoxTest, AFirstAdministratorTheDatabaseWillNotStoreIsToldAndKeptForAnotherTry) {
+  const std::shared_ptr<SqlDatabase> program = QV_cUserDB::GetConnection();
+  ASSERT_TRUE(program);
+  const struct {
+    const char* name;
+    std::function<void()> hold, release;
+    const char* cause;
+  } blocks[] = {
+      {"in_use", [&] { Sql().ExecScript("BEGIN IMMEDIATE"); }, [&] { Sql().ExecScript("ROLLBACK"); },
+       "The site database is in use by another program. Try again in a moment."},
+      {"read-only", [&] { program->ExecScript("PRAGMA query_only = ON"); },
+       [&] { program->ExecScript("PRAGMA query_only = OFF"); }, "The site database is read-only."},
+  };
+  for (const auto& block : blocks) {
+    SCOPED_TRACE(block.name);
+    QV_cUserDB::SetLogOff();
+    Sql().Exec("DELETE FROM Account");
+    block.hold();
+    std::vector<QString> told;
+    qint64 handlingMs = -1;
+    bool stayed = false, stillFirst = false;
+    QString idKept;
+    QWidget* focus = nullptr;
+    QTimer::singleShot(0, [&] {
+      QTest::keyClicks(box_.IdEdit(), "Chief");
+      QTest::keyClick(box_.IdEdit(), Qt::Key_Return);
+      QTest::keyClicks(box_.PasswordEdit(), kPassword);
+      QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+      QTest::keyClicks(box_.ConfirmEdit(), kPassword);
+      QElapsedTimer clock;
+      clock.start();
+      QTest::keyClick(box_.ConfirmEdit(), Qt::Key_Return);
+      handlingMs = clock.elapsed();
+      told = Notices();
+      stayed = box_.isVisible();
+      stillFirst = box_.IsFirstAdministrator();
+      idKept = box_.IdEdit()->text();
+      focus = box_.focusWidget();
+      SaveShot(box_.grab().toImage(), QString("log_on_first_administrator_not_stored_") + block.name);
+      block.release();
+      QTest::keyClick(box_.ConfirmEdit(), Qt::Key_Return);  // the second try
+      if (box_.isVisible()) QTest::keyClick(box_.focusWidget(), Qt::Key_Escape);
+    });
+    notices_.clear();
+    const int result = box_.DoModal();
+    EXPECT_EQ(told, std::vector<QString>{QString("The account could not be stored.\n\n") + block.cause});
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(stillFirst);
+    EXPECT_EQ(idKept, "Chief");
+    EXPECT_EQ(focus, box_.ConfirmEdit());
+    // An ordinary statement waits five seconds for a lock; the operator's
+    // attempt gives up after a moment (hashing the password included).
+    EXPECT_LT(handlingMs, 4500);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(QV_cUserDB::GetgUser(), "Chief");
+    EXPECT_EQ(Sql().Query("SELECT count(*) FROM Account"), (SqlRows{{"1"}}));
+  }
 }
 
 }  // namespace

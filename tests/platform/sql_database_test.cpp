@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -13,11 +16,100 @@ class SqlDatabaseTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
+std::string Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 TEST_F(SqlDatabaseTest, OpensOnlyExistingDatabases) {
   EXPECT_EQ(SqlDatabase::OpenExisting(File("missing.db")), nullptr);
   EXPECT_FALSE(std::filesystem::exists(File("missing.db")));  // never created by opening
   std::ofstream(File("junk.db")) << "this is not a database, just some text of some length";
   EXPECT_EQ(SqlDatabase::OpenExisting(File("junk.db")), nullptr);
+}
+
+TEST_F(SqlDatabaseTest, AFileWithoutTheTablesAskedForIsRefusedWithItsReasonAndLeftAsItWas) {
+  const std::vector<std::string> tables = {"a", "b"};
+  {
+    auto whole = SqlDatabase::CreateNew(File("whole.db"));
+    whole->ExecScript("CREATE TABLE a(x TEXT); CREATE TABLE b(y TEXT); INSERT INTO a VALUES('some text')");
+    auto partial = SqlDatabase::CreateNew(File("partial.db"));
+    partial->ExecScript("CREATE TABLE a(x TEXT)");
+  }
+  const std::string whole = Bytes(File("whole.db"));
+  std::string noise(8192, '\0');
+  std::mt19937 random(7);
+  for (char& c : noise) c = char(random());
+  Write(File("empty.db"), "");
+  Write(File("noise.db"), noise);
+  Write(File("truncated.db"), whole.substr(0, whole.size() / 2));
+
+  using Kind = SqlOpenFailure::Kind;
+  const struct {
+    const char* file;
+    Kind kind;
+    const char* detail;  // a part of it
+  } cases[] = {
+      {"missing.db", Kind::Missing, ""},
+      {"empty.db", Kind::Empty, ""},
+      {"noise.db", Kind::Unreadable, "not a database"},
+      {"truncated.db", Kind::Unreadable, "malformed"},
+      {"partial.db", Kind::MissingTable, "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string before = Bytes(File(c.file));
+    SqlOpenFailure failure;
+    EXPECT_EQ(SqlDatabase::OpenExisting(File(c.file), false, tables, &failure), nullptr);
+    EXPECT_EQ(failure.kind, c.kind);
+    EXPECT_NE(failure.detail.find(c.detail), std::string::npos) << failure.detail;
+    EXPECT_EQ(Bytes(File(c.file)), before);
+    EXPECT_FALSE(std::filesystem::exists(File(c.file).string() + "-wal"));
+  }
+  SqlOpenFailure failure;
+  auto db = SqlDatabase::OpenExisting(File("whole.db"), false, {"A", "b"}, &failure);  // names ignore case
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(failure.kind, Kind::None);
+  EXPECT_EQ(db->Query("PRAGMA journal_mode"), (SqlRows{{"wal"}}));
+}
+
+TEST_F(SqlDatabaseTest, RefusedChangesCarrySQLitesCodeAndTheOperatorsWaitIsShort) {
+  auto db = SqlDatabase::CreateNew(File("w.db"));
+  db->ExecScript("CREATE TABLE t(a TEXT)");
+  db.reset();
+  auto program = SqlDatabase::OpenExisting(File("w.db"));
+  auto other = SqlDatabase::OpenExisting(File("w.db"));
+  const auto insert = [&] { program->Exec("INSERT INTO t VALUES('x')"); };
+
+  other->ExecScript("BEGIN IMMEDIATE");  // another program is writing
+  try {
+    program->TransactionWaitingAtMost(std::chrono::milliseconds(50), insert);
+    ADD_FAILURE() << "stored through another writer's lock";
+  } catch (const SqlError& e) {
+    EXPECT_EQ(e.code, SQLITE_BUSY);
+  }
+  other->ExecScript("ROLLBACK");
+
+  std::string waitInside;
+  program->TransactionWaitingAtMost(std::chrono::milliseconds(50), [&] {
+    waitInside = program->Query("PRAGMA busy_timeout")[0][0].toStdString();
+    insert();
+  });
+  EXPECT_EQ(waitInside, "50");
+  EXPECT_EQ(program->Query("PRAGMA busy_timeout"), (SqlRows{{"5000"}}));  // the usual wait again
+
+  program->ExecScript("PRAGMA query_only = ON");  // read-only, as a write-protected file
+  try {
+    program->Transaction(insert);
+    ADD_FAILURE() << "stored into a read-only database";
+  } catch (const SqlError& e) {
+    EXPECT_EQ(e.code, SQLITE_READONLY);
+  }
+  EXPECT_EQ(program->Query("SELECT count(*) FROM t"), (SqlRows{{"1"}}));
 }
 
 TEST_F(SqlDatabaseTest, CreateNewIsOwnerOnlyAndRefusesAnExistingFile) {

@@ -103,6 +103,40 @@ TEST_F(UserPopupTest, AdministratorStoresTheTopMapBackground) {
   ASSERT_EQ(bus_.Of(UM_BG_IMAGE_CHANGED).size(), 1u);
 }
 
+// A table from before IDs were kept unique may hold "Admin" and "admin". OK
+// in one's own pop-up changes the account logged on to and no other.
+TEST_F(UserPopupTest, OkChangesOnlyTheLoggedOnOneOfCaseVariantAccounts) {
+  for (const char* id : {"admin", "Admin"}) {  // both with boss's password "old"
+    Sql().Exec(
+        "INSERT INTO Account (nPermision, strName, strId, strPwd, strTel, strDescription) "
+        "SELECT '2', '', ?, strPwd, '', ? FROM Account WHERE strId = 'boss'",
+        {QString(id), QString("desk of ") + id});
+  }
+  const auto variants = [&] { return Rows("SELECT strId, strPwd, strDescription FROM Account WHERE strId = 'admin' ORDER BY rowid"); };
+  for (const QString id : {"Admin", "admin"}) {
+    SCOPED_TRACE(id.toStdString());
+    LogOn(id.toLatin1().constData(), "old");
+    EXPECT_EQ(QV_cUserDB::GetgUser(), id);  // the spelling typed, though the other is older
+    const SqlRows before = variants();
+    QV_cPop_001* pop = ShowUser();
+    EXPECT_EQ(Ctrl(pop, 5029)->text(), "desk of " + id);
+    Type(Ctrl(pop, 5027), "new-" + id);
+    Type(Ctrl(pop, 5028), "new-" + id);
+    Type(Ctrl(pop, 5029), "moved " + id);
+    Click(pop, 1);
+    const SqlRows after = variants();
+    ASSERT_EQ(after.size(), 2u);
+    for (std::size_t row = 0; row < 2; ++row) {
+      if (after[row][0] != id) {
+        EXPECT_EQ(after[row], before[row]) << "the other spelling is untouched";
+      } else {
+        EXPECT_EQ(after[row][2], "moved " + id);
+      }
+    }
+    EXPECT_EQ(QV_cUserDB::LogOn(id, "new-" + id), QV_eLogOn::Ok);
+  }
+}
+
 // boss is listed first, chief is logged on, clerk is another account.
 class AccountManagerTest : public UserPopupTest {
  protected:

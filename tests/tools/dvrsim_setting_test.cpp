@@ -177,6 +177,30 @@ TEST(DvrsimSetting, UploadsAreAppliedOnlyWithResultZeroAndAtTheirSectionsSize) {
   EXPECT_EQ(packets[4].payload, Bytes(104, fill));
 }
 
+// Section 108 is empty in the 4-channel layout: its exact size is zero bytes.
+TEST(DvrsimSetting, AnEmptySectionAcceptsAnUploadOfExactlyItsSize) {
+  struct Case {
+    int channels;
+    std::size_t size;
+    std::uint8_t ack;
+  };
+  const Case cases[] = {{4, 0, 0}, {4, 1, 1}, {16, 32, 0}, {16, 0, 1}};
+  for (const Case& c : cases) {
+    DvrSimulator dvr(Config(c.channels));
+    dvr.Start();
+    SettingPeer peer(dvr.SettingPort());
+    ASSERT_TRUE(peer.LogIn("admin s3cret"));
+    const Bytes original = dvr.SettingBlock();
+    peer.Send(108, Bytes(c.size, 0x5A));
+    const auto ack = peer.ReadReply();
+    EXPECT_EQ(ack.header.opcode, 108);
+    EXPECT_EQ(ack.header.ResultCode(), c.ack) << c.channels << "/" << c.size;
+    if (c.size == 0 || c.ack != 0) {
+      EXPECT_EQ(dvr.SettingBlock(), original) << "nothing of the block moves";
+    }
+  }
+}
+
 TEST(DvrsimSetting, FaultsBendTheRepliesTheyHit) {
   const Bytes block = DvrSimulator(Config()).SettingBlock();
   struct Case {

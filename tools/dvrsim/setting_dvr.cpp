@@ -18,9 +18,11 @@ std::vector<std::uint8_t> SettingDvr::Block() const {
 bool SettingDvr::ApplyUpload(int opcode, std::span<const std::uint8_t> section) {
   std::lock_guard lock(mutex_);
   const dvrsetting::Layout* layout = dvrsetting::LayoutOfBlock(block_);
-  const auto target = layout ? dvrsetting::SectionBytes(*layout, std::span(block_), opcode) : std::span<std::uint8_t>();
-  if (target.empty() || target.size() != section.size()) return false;
-  std::copy(section.begin(), section.end(), target.begin());
+  const auto place = layout ? dvrsetting::PlaceOf(*layout, opcode) : std::nullopt;
+  // An empty section (108 in the 4-channel layout) is still a section: an
+  // upload of its exact size, zero bytes, is accepted.
+  if (!place || place->size != section.size()) return false;
+  std::copy(section.begin(), section.end(), block_.begin() + std::ptrdiff_t(place->offset));
   return true;
 }
 
