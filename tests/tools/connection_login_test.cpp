@@ -95,7 +95,8 @@ TEST(ConnectionLoginTest, ADvrSilentDuringTheLogInFailsTheAttemptAtTheDeadline) 
     const int upBefore = c.kind == 0 ? 0 : 2;
     if (c.kind == 2) {
       site->Connect(0);
-      ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));
+      // Its broadcasts handled: the camera information comes after the status.
+      ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && bus.Count(UM_PTZ_TARGET) == 1; }));
       // A playback waits for the search connection.
       site->m_nStartHour = 10;
       site->m_nStartMinute = 0;
