@@ -64,7 +64,6 @@ LRESULT QV_cFormView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam == 2 || lParam == 12) RemoveWindows(int(wParam), nullptr, false);
       return 0;
     case UM_PLAYBACK_STOPPED:
-    case UM_PLAYBACK_FAILED:
       if (auto* site = FromParam<QV_cUserInfo>(wParam)) RemoveWindows(site->GetID() + kPlaybackId, site, true);
       return 0;
     case UM_SET_LAYOUT: OnSetLayout(FromParam<QPoint>(lParam)); return 0;

@@ -131,5 +131,5 @@ std::vector<std::shared_ptr<QV_cUserInfo>> QV_cUpdateData::SitesInTreeOrder() co
 }
 
 bool QV_cUpdateData::IsListed(const QV_cUserInfo* site) const {
-  return site && m_pUserDB && m_pUserDB->GetInfo(site->GetID()) == site;
+  return m_pUserDB && m_pUserDB->IsListed(site);
 }

@@ -18,6 +18,6 @@ class SiteRoster {
   // them (user-interface thread: it reads the sites' group names).
   virtual std::vector<std::shared_ptr<QV_cUserInfo>> SitesInTreeOrder() const = 0;
   // Whether site is still in the address book (user-interface thread, where
-  // sites are deleted).
+  // sites are deleted). Never reads through site: it may have been freed.
   virtual bool IsListed(const QV_cUserInfo* site) const = 0;
 };

@@ -152,6 +152,10 @@ class QV_cUserDB {
   QV_cUserInfo* GetInfo(int g, int n) const;        // n-th site of group g
   QV_cUserInfo* GetInfo(int id) const;              // by site id
   QV_cUserInfo* GetInfo_s(int i) const;             // by list position
+  // Whether site is one of the address book's sites. Compares addresses
+  // only, so a pointer to a site deleted since may be asked about (a posted
+  // message carries one): it is never read.
+  bool IsListed(const QV_cUserInfo* site) const;
   // Every site in list order, shared: what a worker walks, so a site deleted
   // meanwhile stays valid until the worker lets it go (any thread). The
   // plain pointers of the lookups above are for the user-interface thread,

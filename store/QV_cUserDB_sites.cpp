@@ -4,6 +4,8 @@
 #include <QThread>
 #include <time.h>
 
+#include <algorithm>
+
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "site_text.h"
@@ -64,6 +66,12 @@ QV_cUserInfo* QV_cUserDB::GetInfo_s(int i) const {
   std::lock_guard lock(m_csUser);
   if (i < 0 || i >= int(m_arrUser.size())) return nullptr;
   return m_arrUser[std::size_t(i)].get();
+}
+
+bool QV_cUserDB::IsListed(const QV_cUserInfo* site) const {
+  if (!site) return false;
+  std::lock_guard lock(m_csUser);
+  return std::any_of(m_arrUser.begin(), m_arrUser.end(), [site](const auto& listed) { return listed.get() == site; });
 }
 
 std::vector<std::shared_ptr<QV_cUserInfo>> QV_cUserDB::GetSites() const {

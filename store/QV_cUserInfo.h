@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -145,6 +146,10 @@ class QV_cUserInfo {
   // DVR then rightly sends nothing). A DVR whose program hangs while its TCP
   // stack still answers is seen only this way.
   std::int64_t GetLiveIdleMillis() const;
+  // How long each log-in step and each awaited reply of the log-in may take
+  // (sitesocket::kReplyTimeout); its end fails the attempt like a failed
+  // connect. For connections asked for from now on; tests shorten it.
+  void SetReplyTimeout(std::chrono::milliseconds timeout) { m_ReplyTimeout = timeout; }
 
   // ---- playback (user-interface thread) -------------------------------------
   // Starts a playback of the enabled playback channels at the chosen time;
@@ -240,6 +245,7 @@ class QV_cUserInfo {
     std::string host;
     std::string userId;
     std::string password;
+    std::chrono::milliseconds replyTimeout{sitesocket::kReplyTimeout};
   };
   // Thread bodies: lookup, then connect, then the connection's receive steps.
   static void proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request);
@@ -249,7 +255,8 @@ class QV_cUserInfo {
   static void proc_SendNext(QV_cUserInfo* site);
   // Log-in: 1 accepted, 0 refused (or the search connection is busy).
   int Certify(const ConnectRequest& request);
-  bool ReceiveCameraInfo();
+  // The camera information asked for at the log-in, by deadline.
+  bool ReceiveCameraInfo(sitesocket::Deadline deadline);
   void ReceiveReport();
   // Live receive loop; the frame under assembly.
   int ReceiveData();
@@ -315,6 +322,7 @@ class QV_cUserInfo {
   std::atomic<bool> m_bSearchLoggedIn{false};
   std::atomic<int> m_nLiveViewMask{0};  // channels the live connection asked for at its log-in
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
+  std::chrono::milliseconds m_ReplyTimeout{sitesocket::kReplyTimeout};  // user-interface thread
   // Live frame under assembly and the live socket's reader (live thread only).
   GopPtr m_pLiveGop;
   sitesocket::BufferedReader m_LiveReader;

@@ -65,6 +65,7 @@ QV_cUserInfo::ConnectRequest QV_cUserInfo::MakeRequest(int kind) const {
   request.addr.sin_addr.s_addr = sitesocket::DottedAddress(request.host).value_or(INADDR_NONE);
   request.userId = m_strUserID.toStdString();
   request.password = m_strPassword.toStdString();
+  request.replyTimeout = m_ReplyTimeout;
   return request;
 }
 
@@ -202,7 +203,7 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
       site->m_nPending = -1;  // the next connection may be asked for
       site->EndBusy(kind);
       site->SetStatus(+1, kind);
-      if (site->ReceiveCameraInfo()) site->ReceiveReport();
+      if (site->ReceiveCameraInfo(sitesocket::Clock::now() + request.replyTimeout)) site->ReceiveReport();
       break;
     case 1:
       site->EndBusy(kind);
@@ -228,8 +229,11 @@ int QV_cUserInfo::Certify(const ConnectRequest& request) {
   SiteConnection& conn = m_Socket[request.kind];
   const auto loginLine = dvrproto::LoginCommand(request.userId, request.password);
   for (int round = 0; round < kLoginRounds; ++round) {
+    // A DVR that stops talking (or a service that is no DVR) ends the log-in
+    // as refused, so the attempt fails and the reconnection goes on.
+    const sitesocket::Deadline deadline = sitesocket::Clock::now() + request.replyTimeout;
     std::array<std::uint8_t, dvrproto::kReplyHeaderSize> bytes;
-    if (!sitesocket::RecvExact(conn.Fd(), bytes.data(), bytes.size())) return 0;
+    if (!sitesocket::RecvExact(conn.Fd(), bytes.data(), bytes.size(), deadline)) return 0;
     const auto header = dvrproto::ParseReplyHeader(bytes);
     if (!header) return 0;
     if (header->IsLoginAccepted()) {

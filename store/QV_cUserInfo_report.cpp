@@ -9,10 +9,10 @@
 #include "qv_messages.h"
 #include "site_socket.h"
 
-bool QV_cUserInfo::ReceiveCameraInfo() {
+bool QV_cUserInfo::ReceiveCameraInfo(sitesocket::Deadline deadline) {
   const int fd = m_Socket[0].Fd();
   std::array<std::uint8_t, dvrproto::kReplyHeaderSize> head;
-  if (!sitesocket::RecvExact(fd, head.data(), head.size())) return false;
+  if (!sitesocket::RecvExact(fd, head.data(), head.size(), deadline)) return false;
   // A length over the reply cap means the stream cannot be trusted: the
   // connection ends.
   const auto header = dvrproto::ParseReplyHeader(head);
@@ -24,7 +24,8 @@ bool QV_cUserInfo::ReceiveCameraInfo() {
   // The cameras are the payload's first bytes; the rest is read and dropped.
   std::array<std::uint8_t, dvrproto::kCameraInfoSize> payload{};
   const std::size_t kept = std::min<std::size_t>(length, payload.size());
-  if (!sitesocket::RecvExact(fd, payload.data(), kept) || !sitesocket::Discard(fd, length - kept)) return false;
+  if (!sitesocket::RecvExact(fd, payload.data(), kept, deadline) || !sitesocket::Discard(fd, length - kept, deadline))
+    return false;
   const dvrproto::CameraInfoTable cameras = dvrproto::ParseCameraInfo(std::span(payload).first(kept));
   QV_cUserDB::cs_EnterCamera();
   m_CameraInfo = cameras;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace sitesocket {
@@ -38,6 +39,20 @@ bool WaitConnected(int fd, const std::function<bool()>& cancelled) {
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
   }
   return false;
+}
+
+// Waits until fd has bytes to read (or its connection ended, which the
+// read then reports); false once deadline has passed.
+bool WaitReadable(int fd, Deadline deadline) {
+  if (fd < 0) return true;  // poll would skip it; the read reports it
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watch{fd, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, int(std::min<std::int64_t>(left.count(), INT_MAX)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the read reports what is wrong
+  }
 }
 
 }  // namespace
@@ -82,11 +97,13 @@ int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& can
   return -1;
 }
 
-bool RecvExact(int fd, void* dst, std::size_t n) {
+bool RecvExact(int fd, void* dst, std::size_t n, Deadline deadline) {
   auto* at = static_cast<std::uint8_t*>(dst);
+  const bool timed = deadline != kNoDeadline;
   while (n > 0) {
-    const ssize_t got = ::recv(fd, at, n, MSG_WAITALL);
-    if (got < 0 && errno == EINTR) continue;
+    if (timed && !WaitReadable(fd, deadline)) return false;
+    const ssize_t got = ::recv(fd, at, n, timed ? MSG_DONTWAIT : MSG_WAITALL);
+    if (got < 0 && (errno == EINTR || (timed && (errno == EAGAIN || errno == EWOULDBLOCK)))) continue;
     if (got <= 0) return false;
     at += got;
     n -= std::size_t(got);
@@ -94,11 +111,11 @@ bool RecvExact(int fd, void* dst, std::size_t n) {
   return true;
 }
 
-bool Discard(int fd, std::size_t n) {
+bool Discard(int fd, std::size_t n, Deadline deadline) {
   std::uint8_t scratch[4096];
   while (n > 0) {
     const std::size_t part = n < sizeof scratch ? n : sizeof scratch;
-    if (!RecvExact(fd, scratch, part)) return false;
+    if (!RecvExact(fd, scratch, part, deadline)) return false;
     n -= part;
   }
   return true;

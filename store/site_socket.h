@@ -1,7 +1,7 @@
 #pragma once
 // The blocking POSIX socket steps of a DVR connection: name lookup, a connect
-// that gives up after a time-out or when the connection is being closed, and
-// exact reads and whole sends.
+// that gives up after a time-out or when the connection is being closed,
+// exact reads (with a deadline where a reply is awaited) and whole sends.
 #include <netinet/in.h>
 
 #include <chrono>
@@ -22,6 +22,14 @@ inline constexpr std::chrono::seconds kSendTimeout{5};
 // Sent bytes the peer has not acknowledged for this long end the connection:
 // a dead DVR is then noticed by the next keep-alive (they go every 3.5 s).
 inline constexpr std::chrono::seconds kUnackedTimeout{5};
+// A log-in step, or a reply the connection waits for, that has not arrived
+// after this long has failed: a DVR that hangs, or another service on its
+// port, never holds a connection attempt up.
+inline constexpr std::chrono::seconds kReplyTimeout{10};
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
 
 // The IPv4 address of a dotted-quad text, in network order; nullopt for
 // anything else (a host name).
@@ -35,11 +43,12 @@ std::optional<in_addr_t> ResolveIPv4(const std::string& host);
 // the send and unacknowledged-data time-outs) or -1.
 int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled);
 
-// Reads exactly n bytes; false when the connection fails or ends first.
-bool RecvExact(int fd, void* dst, std::size_t n);
+// Reads exactly n bytes; false when the connection fails or ends first, or
+// when deadline passes first.
+bool RecvExact(int fd, void* dst, std::size_t n, Deadline deadline = kNoDeadline);
 
-// Reads and drops n bytes; false when the connection fails or ends first.
-bool Discard(int fd, std::size_t n);
+// Reads and drops n bytes; false as for RecvExact.
+bool Discard(int fd, std::size_t n, Deadline deadline = kNoDeadline);
 
 // Sends every byte (MSG_NOSIGNAL, plus extraFlags); returns the number of
 // bytes sent, fewer than bytes.size() when a send failed.

@@ -15,10 +15,12 @@
 #include "QV_cPop_010.h"
 #include "QV_cPop_030.h"
 #include "QV_cPop_SettingDvr.h"
+#include "QV_cSearchView.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "frame_test_support.h"
 #include "map/QV_cMapViewer.h"
+#include "ui_thread.h"
 
 namespace {
 
@@ -99,6 +101,36 @@ TEST_F(FrameMessagesTest, AnswersFromTheFacadeAndTheWindowsState) {
     EXPECT_EQ(Send(UM_QUERY_SOUND_STATE), expected);
     EXPECT_EQ(mute->SecondImage(), expected == 1);
   }
+}
+
+// A DVR's workers post their playback notices; the operator may delete the
+// DVR before they are handled, and the site is freed at once. Handled late,
+// they reach nobody and never read the freed site (ASan watches); the same
+// for a Setting-DVR request the tool bar posted. A listed DVR's notice still
+// gets through.
+TEST_F(FrameMessagesTest, NoticesPostedForADeletedDvrReachNobody) {
+  CMainFrame& frame = OpenBook();
+  HeardWindow heard;
+  QV_cUserInfo* gone = pier_;
+  QV_cUserDB::PostToMainWnd(UM_PLAYBACK_FAILED, AsWParam(gone), 0);
+  QV_cUserDB::PostToMainWnd(UM_PLAYBACK_DATA_STARTED, AsWParam(gone), 0);
+  QV_cUserDB::PostToMainWnd(UM_OPEN_DVR_SETTING, AsWParam(gone), 0);
+  confirm_ = true;
+  QPoint pier(1, 1);
+  QV_cUserDB::QVMessage(UM_TREE_COMMAND, 32818, AsLParam(&pier));  // Delete DVR
+  ASSERT_EQ(frame.GetUpdateData()->GetInfo("k-pier"), nullptr);
+  heard.heard.clear();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heard.Count(UM_ALARM_NOTICE), 0);
+  EXPECT_EQ(heard.Count(UM_STATUS_TEXT), 0);
+  EXPECT_EQ(frame.GetSettingDvr(), nullptr);
+  // The search page checks for itself, too.
+  SendTo(frame.GetControlDlg()->GetSearchView(), UM_PLAYBACK_FAILED, AsWParam(gone), 0);
+  EXPECT_EQ(heard.Count(UM_STATUS_TEXT), 0);
+
+  QV_cUserDB::PostToMainWnd(UM_PLAYBACK_FAILED, AsWParam(gate_), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heard.Count(UM_STATUS_TEXT), 1) << "\"Fail to Connection [pb]\" for a listed DVR";
 }
 
 // The account manager opens for an administrator only; the pop-ups hide on a

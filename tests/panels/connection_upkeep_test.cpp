@@ -3,6 +3,7 @@
 // dropped or frozen DVR taken down and brought back, a stalled DVR that
 // never piles up work, DVRs deleted while a pass or a send holds them, and
 // stopping while a pass waits for the user-interface thread.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -188,6 +189,34 @@ TEST_F(UpkeepTest, AFailedAttemptLeavesNothingMarkedAsRunning) {
     EXPECT_EQ(gate->m_bConnecting, 0);
     EXPECT_EQ(gate->m_nPending, -1);
     EXPECT_EQ(gate->GetStatus(), 0);
+  }
+}
+
+// A DVR that accepts and then says nothing, or stops halfway through its
+// greeting: the log-in fails at its deadline as a failed connect, the next
+// pass tries again, and once the DVR answers the passes bring it to live.
+TEST_F(UpkeepTest, SilentLogInFailsAndTheNextPassTriesAgain) {
+  for (const auto fault : {dvrsim::FaultMode::SilentGreeting, dvrsim::FaultMode::HalfGreeting}) {
+    SCOPED_TRACE(int(fault));
+    TearDown();
+    SetUp();
+    auto dvr = StartDvr();
+    dvr->SetFault({.mode = fault});
+    QV_cUserInfo* gate = OpenWithDvr(*dvr, "1");
+    gate->SetReplyTimeout(300ms);
+    BusProbe bus;
+    AutoReconnect reconnect(*data_, 100ms);
+    reconnect.Start();
+    ASSERT_TRUE(PumpUntil([&] { return gate->m_nConnectFail >= 1 && dvr->AcceptedConnections() >= 2; }, 20s))
+        << "failed, then tried again";
+    ASSERT_GE(bus.statuses.size(), 2u);
+    EXPECT_EQ(std::vector<int>(bus.statuses.begin(), bus.statuses.begin() + 2), (std::vector<int>{1, 0}));
+    EXPECT_NE(std::find(bus.texts.begin(), bus.texts.end(), "Connection Error"), bus.texts.end());
+
+    dvr->SetFault({});
+    EXPECT_TRUE(PumpUntil([&] { return gate->GetStatus() == 4; }, 20s));
+    reconnect.Stop();
+    gate->DisConnect(0);
   }
 }
 

@@ -70,6 +70,85 @@ TEST(ConnectionLoginTest, FiveRefusalsCloseTheSocketUndoTheStatusAndCountTheFail
   site->DisConnect(0);
 }
 
+// A DVR that accepts and then says nothing, or stops halfway through its
+// greeting (a hung DVR, another service on the port), fails the log-in of a
+// report or search connection once its step deadline passes: a failed
+// connect like any other, and the next request is taken. The deadline is
+// shortened here; well before the ten seconds of the program shows it holds.
+TEST(ConnectionLoginTest, ADvrSilentDuringTheLogInFailsTheAttemptAtTheDeadline) {
+  struct Case {
+    dvrsim::FaultMode fault;
+    int kind;
+  };
+  const Case cases[] = {{dvrsim::FaultMode::SilentGreeting, 0},
+                        {dvrsim::FaultMode::HalfGreeting, 0},
+                        {dvrsim::FaultMode::SilentGreeting, 2},
+                        {dvrsim::FaultMode::HalfGreeting, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fault " << int(c.fault) << ", connection " << c.kind);
+    dvrsim::DvrSimulator dvr(LoginConfig());
+    dvr.Start();
+    BusRecorder bus;
+    MainWindowProbe mainWnd;
+    auto site = MakeSite(dvr.Port());
+    site->SetReplyTimeout(300ms);
+    const int upBefore = c.kind == 0 ? 0 : 2;
+    if (c.kind == 2) {
+      site->Connect(0);
+      // Its broadcasts handled: the camera information comes after the status.
+      ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && bus.Count(UM_PTZ_TARGET) == 1; }));
+      // A playback waits for the search connection.
+      site->m_nStartHour = 10;
+      site->m_nStartMinute = 0;
+      site->m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
+      site->StartPlayBack();
+    }
+    dvr.SetFault({.mode = c.fault});
+    bus.statuses.clear();
+    bus.texts.clear();
+
+    site->Connect(c.kind);
+    ASSERT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 1; }, 8s));
+    PumpUntil([&] { return !bus.texts.empty() && bus.texts.back() == "Connection Error"; });
+    EXPECT_EQ(bus.texts.back(), "Connection Error");
+    const std::vector<int> statuses = c.kind == 0 ? std::vector<int>{1, 0} : std::vector<int>{};
+    EXPECT_EQ(bus.statuses, statuses);
+    EXPECT_EQ(site->GetStatus(), upBefore);
+    EXPECT_EQ(site->m_nPending, -1);
+    EXPECT_EQ(site->m_bConnecting, 0);
+    EXPECT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == (c.kind == 0 ? 0 : 1); })) << "the socket is closed";
+    if (c.kind == 2) {
+      EXPECT_TRUE(PumpUntil([&] { return !mainWnd.messages.empty(); }));
+      EXPECT_EQ(mainWnd.messages, (std::vector<UINT>{UM_PLAYBACK_FAILED}));
+      EXPECT_EQ(site->m_bPendingPlay, 0);
+    }
+
+    // The DVR answers again: the next request connects.
+    dvr.SetFault({});
+    site->Connect(c.kind);
+    EXPECT_TRUE(PumpUntil([&] { return site->GetStatus() == (c.kind == 0 ? 2 : 12); }));
+    site->DisConnect(0);
+  }
+}
+
+// The camera information asked for at the log-in never comes: the report
+// connection ends at the deadline, like one the DVR ended (the keep-alive
+// then takes the site down and the reconnection goes on).
+TEST(ConnectionLoginTest, CameraInformationThatNeverComesEndsTheReportConnection) {
+  dvrsim::DvrSimulator dvr(LoginConfig());
+  dvr.Start();
+  dvr.SetFault({.mode = dvrsim::FaultMode::Stall, .target = ConnectionKind::Report});
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  site->SetReplyTimeout(300ms);
+  site->Connect(0);
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == 0; }, 8s));
+  EXPECT_EQ(bus.Count(UM_PTZ_TARGET), 0);
+  EXPECT_EQ(site->SendData(0, "-------\n"), 0) << "the keep-alive's next line fails";
+  site->DisConnect(0);
+}
+
 TEST(ConnectionLoginTest, ConnectFailuresAreCountedAndReported) {
   struct Case {
     const char* name;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
@@ -311,6 +312,29 @@ TEST(HourlyRecorder, RestartInTheSameMinuteAddsASuffix) {
     ASSERT_EQ(reader->GetElements(), 1);
     EXPECT_EQ(reader->GetPtr(0)->data[0], i + 1);
   }
+}
+
+// Footage is the owner's alone, even under a umask that would let every
+// local user read and write it: the file 0600, every folder made for it 0700.
+TEST(HourlyRecorder, RecordingsAndTheirFoldersAreTheOwnersAloneUnderAnyUmask) {
+  TempDir dir;
+  TestClock clock;
+  HourlyRecorder rec("cam", RecordingKind::kLive, clock.Source());
+  const fs::path root = dir.path() / "Save";  // the recording root is made, too
+  const mode_t umaskBefore = ::umask(0);
+  const RecordStatus started = rec.Start(root);
+  ::umask(umaskBefore);
+  ASSERT_TRUE(started.ok());
+  const auto mode = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  const fs::path file = rec.CurrentFile();
+  EXPECT_EQ(mode(root), 0700u);
+  EXPECT_EQ(mode(file.parent_path()), 0700u);
+  EXPECT_EQ(mode(file), 0600u);
+  EXPECT_TRUE(rec.Stop().ok());
 }
 
 TEST(HourlyRecorder, FolderThatCannotBeCreatedStopsRecording) {

@@ -148,10 +148,11 @@ void DvrSimulator::Accept(int listener, bool setting) {
     settingSessions_.push_back(std::move(session));
     return;
   }
-  auto session = std::make_unique<Session>(std::move(client), *state_);
-  session->Start();
+  // Listed before it starts: a report sent once its connection has asked for
+  // records must reach it, however late this thread is scheduled.
   std::lock_guard lock(sessionsMutex_);
-  sessions_.push_back(std::move(session));
+  sessions_.push_back(std::make_unique<Session>(std::move(client), *state_));
+  sessions_.back()->Start();
 }
 
 void DvrSimulator::ReapFinished() {

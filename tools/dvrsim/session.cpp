@@ -20,6 +20,11 @@ constexpr std::size_t kMaxLine = 4096;
 constexpr std::size_t kMaxQueuedReports = 256;
 constexpr std::size_t kGarbageBytes = 512;
 
+// Faults that hit a connection as it is accepted, not one of its items.
+bool HitsNewConnections(FaultMode mode) {
+  return mode == FaultMode::ResetConnections || mode == FaultMode::SilentGreeting || mode == FaultMode::HalfGreeting;
+}
+
 }  // namespace
 
 Session::Session(UniqueFd socket, SimulatorState& state)
@@ -56,8 +61,7 @@ void Session::Log(const std::string& text) const {
 
 void Session::Run() {
   Log("connected from " + PeerName(socket_.Get()));
-  SendRaw(login_.Greeting());
-  Log(login_.Accepted() ? "accepted without log-in" : "asked for the log-in");
+  Greet();
   while (open_) {
     pollfd watch{socket_.Get(), POLLIN, 0};
     const int ready = ::poll(&watch, 1, MillisUntilWork(Clock::now()));
@@ -68,6 +72,20 @@ void Session::Run() {
   RecordLeftLines();
   Log("closed");
   finished_ = true;
+}
+
+void Session::Greet() {
+  const FaultMode fault = state_.Fault().plan.mode;
+  const Bytes greeting = login_.Greeting();
+  if (fault != FaultMode::SilentGreeting && fault != FaultMode::HalfGreeting) {
+    SendRaw(greeting);
+    Log(login_.Accepted() ? "accepted without log-in" : "asked for the log-in");
+    return;
+  }
+  const std::size_t sent = fault == FaultMode::HalfGreeting ? greeting.size() / 2 : 0;
+  SendRaw(std::span(greeting).first(sent));
+  Log("fault: greeting cut after " + std::to_string(sent) + " bytes; mute from now on");
+  mute_ = true;
 }
 
 void Session::RecordLeftLines() {
@@ -108,6 +126,10 @@ void Session::HandleLine(const std::string& line) {
   const ReceivedCommand command = ParseCommand(line);
   if (command.type == CommandType::KeepAlive) {
     Log(line);
+    return;
+  }
+  if (mute_) {
+    Log("mute, not answered: " + PrintableLine(line));
     return;
   }
   if (!login_.Accepted()) {
@@ -190,7 +212,7 @@ void Session::SendItem(std::span<const std::uint8_t> item, ItemShape shape) {
   if (!open_ || stalled_) return;
   const ArmedFault fault = state_.Fault();
   const FaultPlan& plan = fault.plan;
-  const bool hits = plan.mode != FaultMode::None && plan.mode != FaultMode::ResetConnections &&
+  const bool hits = plan.mode != FaultMode::None && !HitsNewConnections(plan.mode) &&
                     fault.serial != faultServed_ && (plan.target == ConnectionKind::Any || plan.target == kind_) &&
                     itemsSent_ >= plan.afterItems;
   ++itemsSent_;
@@ -250,6 +272,8 @@ void Session::ApplyFault(FaultMode mode, std::span<const std::uint8_t> item, Ite
     }
     case FaultMode::None:
     case FaultMode::ResetConnections:
+    case FaultMode::SilentGreeting:
+    case FaultMode::HalfGreeting:
       SendRaw(item);
       break;
   }

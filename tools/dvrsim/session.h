@@ -42,6 +42,8 @@ class Session {
   enum class ItemShape { Reply, ReportRecord, LiveFrame };
 
   void Run();
+  // The greeting, unless a fault cuts it short and leaves the connection mute.
+  void Greet();
   bool ReadLines();
   // After the loop: lines the peer sent before it went, still unread.
   void RecordLeftLines();
@@ -69,6 +71,7 @@ class Session {
   std::string partialLine_;
   bool open_ = true;
   bool stalled_ = false;
+  bool mute_ = false;  // lines are recorded and never answered
   int itemsSent_ = 0;
   int faultServed_ = 0;  // serial of the last fault plan this connection showed
   bool reporting_ = false;

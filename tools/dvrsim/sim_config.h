@@ -79,6 +79,8 @@ enum class FaultMode {
   OversizeLength,    // once: a length beyond what the item may announce
   Garbage,           // once: noise bytes in place of the next item
   ResetConnections,  // new connections are reset right after accept
+  SilentGreeting,    // new connections are accepted and then hear nothing, ever (a hung DVR)
+  HalfGreeting,      // new connections hear half of the greeting, then nothing, ever
 };
 
 // Faults of the setting port. Each hits every reply whose opcode matches the

@@ -98,9 +98,8 @@ RecordStatus HourlyRecorder::OpenFileLocked(const LocalTime& now) {
   hourStart_ = hour.WallSeconds();
 
   const std::filesystem::path folder = saveFolder_ / FolderName(kind_, now);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return FailLocked({RecordStatus::Code::kCreateFailed, ec.value(), folder});
+  if (const std::error_code ec = CreateRecordingFolders(folder))
+    return FailLocked({RecordStatus::Code::kCreateFailed, ec.value(), folder});
 
   CreatedFile created = CreateExclusiveFile(folder, title_, kExtension);
   if (!created.file)

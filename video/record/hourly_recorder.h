@@ -6,7 +6,8 @@
 // the first key frame once the top of the next hour has passed, so every
 // file starts with a key frame and no group of frames is split between two
 // files. Files are created exclusively: a restart within the same minute
-// gets "<title>-1.264" and never overwrites the file just recorded.
+// gets "<title>-1.264" and never overwrites the file just recorded. Files
+// are the owner's alone (0600), as are the folders made for them (0700).
 //
 // Start and Stop come from the user-interface thread, SaveData from the
 // play thread; one lock serialises them. IsRecording takes no lock: the

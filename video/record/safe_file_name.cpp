@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,13 +43,26 @@ std::string SafeFileName(std::string_view stem, std::string_view suffix, std::st
   return SafeFileNameComponent(stem, room) + std::string(suffix) + std::string(extension);
 }
 
+std::error_code CreateRecordingFolders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (const std::error_code failed = CreateRecordingFolders(parent)) return failed;
+  }
+  // Another window recording in the same minute may have made it meanwhile.
+  if (::mkdir(folder.c_str(), kRecordingFolderMode) != 0 && errno != EEXIST) return {errno, std::generic_category()};
+  if (!std::filesystem::is_directory(folder, ec)) return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  return {};
+}
+
 CreatedFile CreateExclusiveFile(const std::filesystem::path& folder, std::string_view stem,
                                 std::string_view extension) {
   CreatedFile result;
   for (int n = 0; n <= kMaxCollisionSuffix; ++n) {
     const std::string suffix = n == 0 ? std::string() : "-" + std::to_string(n);
     const auto path = folder / SafeFileName(stem, suffix, extension);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kRecordingFileMode);
     if (fd >= 0) {
       result.file = UniqueFd(fd);
       result.path = path;
