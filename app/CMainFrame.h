@@ -124,7 +124,9 @@ class CMainFrame : public QMainWindow, public QV_cRegedit {
   void OnLogonChanged(int on);
 
   // ---- the DVR-setting window ----
-  void OnOpenDvrSetting(QV_cUserInfo* site);
+  // press: the tool bar's number of the button press that asks (0 from
+  // elsewhere).
+  void OnOpenDvrSetting(QV_cUserInfo* site, int press);
   void CloseSettingDvr();
   void OnSettingDvrStatus(int id, int status);
   LRESULT OnSendDvrSection(WPARAM buffer, LPARAM desc);
@@ -148,6 +150,7 @@ class CMainFrame : public QMainWindow, public QV_cRegedit {
   QV_cPop_SettingDvr* m_pSettingDvr = nullptr;
   int m_nSettingSerial = 0;  // counts the setting windows made
   int m_nSettingFresh = 0;   // the window made last, until the requests queued before it are through
+  int m_nSettingPress = 0;   // the tool-bar press that made the window last
   QString m_strEventCode;
   QString m_strEventTime;
   EventCursor m_EventCursor;  // where the last page went

@@ -69,7 +69,7 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_EVENT_LOG_MENU: OnEventLogMenu(FromParam<const QString>(wParam), FromParam<const QString>(lParam)); return 0;
     case UM_EVENT_PLAYBACK: OnEventPlayback(FromParam<const QV_sEventPlayback>(wParam)); return 0;
 
-    case UM_OPEN_DVR_SETTING: OnOpenDvrSetting(FromParam<QV_cUserInfo>(wParam)); return 0;
+    case UM_OPEN_DVR_SETTING: OnOpenDvrSetting(FromParam<QV_cUserInfo>(wParam), int(lParam)); return 0;
     case UM_SEND_DVR_SECTION: return OnSendDvrSection(wParam, lParam);
     case UM_CLOSE_DVR_SETTING:
       if (m_nSettingFresh == 0) CloseSettingDvr();

@@ -1,7 +1,13 @@
 // The one DVR-setting window: opened for an administrator and a DVR whose
 // report connection is logged in, closed when it asks, when its DVR
 // disconnects, when the operator logs out and at shut-down.
+//
+// Closing happens in message handlers, and a handler may run under a nested
+// event loop (a question box, a menu) that the window is part of: a closed
+// window is retired at once (no session, hidden, off the bus) and freed
+// once control is back in the loop that closed it.
 #include <QMenuBar>
+#include <utility>
 
 #include "CMainFrame.h"
 #include "QV_cPop_SettingDvr.h"
@@ -10,15 +16,19 @@
 #include "qv_messages.h"
 #include "ui_thread.h"
 
-void CMainFrame::OnOpenDvrSetting(QV_cUserInfo* site) {
+void CMainFrame::OnOpenDvrSetting(QV_cUserInfo* site, int press) {
   // The request may have been posted before the site was deleted; the
   // operator and the status are checked here, whoever offered the command.
   if (!site || !m_pUpdateData->IsListed(site)) return;
   if (QV_cUserDB::GetPermision() != 0 || site->GetStatus() < 2) return;
+  // The tool bar repeats its request while its button is held: one press
+  // makes one window, which may have failed, been hidden or closed since.
+  if (press != 0 && press == m_nSettingPress) return;
   if (m_pSettingDvr) {
     if (m_pSettingDvr->isVisible()) return;  // one window; repeated requests change nothing
     CloseSettingDvr();
   }
+  m_nSettingPress = press;
   m_pSettingInfo = site;
   const QString environment[4] = {site->m_strUserID, site->m_strPassword, site->m_strAddress,
                                   QString::number(site->m_nCmdPort + 1)};
@@ -42,18 +52,21 @@ void CMainFrame::OnOpenDvrSetting(QV_cUserInfo* site) {
 }
 
 void CMainFrame::CloseSettingDvr() {
-  // Its destruction ends the setting connection.
-  delete m_pSettingDvr;
-  m_pSettingDvr = nullptr;
+  QV_cPop_SettingDvr* window = std::exchange(m_pSettingDvr, nullptr);
   m_pSettingInfo = nullptr;
+  if (!window) return;
+  window->Retire();  // ends the setting connection
+  window->deleteLater();
 }
 
 void CMainFrame::OnSettingDvrStatus(int id, int status) {
   if (!m_pSettingDvr || !m_pSettingInfo || id != m_pSettingInfo->GetID()) return;
-  if (status == 0)
-    CloseSettingDvr();
-  else
+  if (status != 0) {
     PostTo(m_pSettingDvr->GetEventWnd(), UM_DVR_STATE_NOTICE, 0, 0);
+    return;
+  }
+  m_pSettingDvr->OnDvrDisconnected();
+  CloseSettingDvr();
 }
 
 LRESULT CMainFrame::OnSendDvrSection(WPARAM buffer, LPARAM desc) {

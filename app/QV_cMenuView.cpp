@@ -1,6 +1,7 @@
 #include "QV_cMenuView.h"
 
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "QV_cLattice.h"
@@ -61,6 +62,7 @@ void QV_cMenuView::OnInitialUpdate() {
     m_pButton[std::size_t(i)] = button;
   }
   for (int i : {kSettingDvr, kMic, kUserAccount}) Button(i)->Enable(false);
+  Button(kSettingDvr)->installEventFilter(this);
   Button(kPopup)->Enable(true);
   m_Timer.start();
 }
@@ -129,10 +131,18 @@ void QV_cMenuView::OnSession() {
   QVMessage(UM_LOGON_CHANGED, 0, 0);
 }
 
+bool QV_cMenuView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Button(kSettingDvr) &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    ++m_nSettingPress;
+  return QWidget::eventFilter(watched, event);
+}
+
 void QV_cMenuView::OnSettingDvr() {
   // The main window checks the site, the operator and the status again, and
-  // opens one window however often this repeats.
-  QV_cUserDB::PostToMainWnd(UM_OPEN_DVR_SETTING, AsWParam(m_pSelInfo), 0);
+  // opens one window per press however often this repeats.
+  QV_cUserDB::PostToMainWnd(UM_OPEN_DVR_SETTING, AsWParam(m_pSelInfo), LPARAM(m_nSettingPress));
 }
 
 void QV_cMenuView::OnWindowCell() {

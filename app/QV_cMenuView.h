@@ -8,7 +8,9 @@
 // account always, Setting-DVR for a selected DVR that is logged in. The view
 // handles Session (log on, or log out after asking), Setting-DVR (asks the
 // main window to open the DVR-setting window, again every 100 ms while the
-// button is held) and Window cell (the screen-division picker); the main
+// button is held; each request carries the number of its press, so the main
+// window makes one window per press) and Window cell (the screen-division
+// picker); the main
 // window handles Pop-up, Mute and User account. Mic is never enabled.
 //
 // Logging out changes nothing but the operator: connections and video keep
@@ -54,6 +56,8 @@ class QV_cMenuView : public QWidget, public QV_cRegedit {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Counts the presses of Setting-DVR.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnSession();
@@ -68,6 +72,7 @@ class QV_cMenuView : public QWidget, public QV_cRegedit {
   QV_cLogBox* m_pLogBox = nullptr;              // a child; made by the first tick
   QV_cLattice* m_pLattice = nullptr;            // a child; made at the first Window cell press
   QV_cUserInfo* m_pSelInfo = nullptr;           // the DVR selected in the tree; dropped when it is freed
+  int m_nSettingPress = 0;                      // presses of Setting-DVR so far
   QV_cUpdateData* m_pUpdateData = nullptr;
   QTimer m_Timer;
 };
