@@ -10,8 +10,8 @@
 // main window to open the DVR-setting window, again every 100 ms while the
 // button is held; each request carries the number of its press, so the main
 // window makes one window per press) and Window cell (the screen-division
-// picker); the main
-// window handles Pop-up, Mute and User account. Mic is never enabled.
+// picker); the main window handles Pop-up, Mute and User account. Mic is
+// never enabled.
 //
 // Logging out changes nothing but the operator: connections and video keep
 // running. User-interface thread only.

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
+
 #include "QV_cDvrInfo.h"
 #include "QV_cSett_Event_88.h"
 #include "QV_cSett_Network.h"

@@ -21,10 +21,9 @@
 #include "qv_types.h"
 #include "sql_database.h"
 
-class QWidget;
-
 class QComboBox;
 class QLineEdit;
+class QWidget;
 class QV_cUserInfo;
 struct QV_SDVR_REPORT;
 

@@ -136,6 +136,16 @@ W* Shown(const QWidget* owner) {
   return nullptr;
 }
 
+// The first log-on: the administrator's ID, the password and its confirmation.
+void TypeFirstAdministrator(QV_cLogBox* box) {
+  QTest::keyClicks(box->IdEdit(), kAdministrator);
+  QTest::keyClick(box->IdEdit(), Qt::Key_Return);
+  QTest::keyClicks(box->PasswordEdit(), kPassword);
+  QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
+  QTest::keyClicks(box->ConfirmEdit(), kPassword);
+  QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
+}
+
 // Clicks a widget at p as the operator does: press and release through the window.
 void ClickAt(QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }
 
@@ -264,12 +274,7 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
     ASSERT_TRUE(box);
     first = box->IsFirstAdministrator();
     Shot("01_first_log_on");
-    QTest::keyClicks(box->IdEdit(), kAdministrator);
-    QTest::keyClick(box->IdEdit(), Qt::Key_Return);
-    QTest::keyClicks(box->PasswordEdit(), kPassword);
-    QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
-    QTest::keyClicks(box->ConfirmEdit(), kPassword);
-    QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
+    TypeFirstAdministrator(box);
   });
   ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
   EXPECT_TRUE(first);
@@ -473,12 +478,7 @@ TEST_F(EndToEndTest, DvrDropsUnderANoticeBox) {
   WhenModal([&](QWidget* modal) {
     auto* box = dynamic_cast<QV_cLogBox*>(modal);
     ASSERT_TRUE(box);
-    QTest::keyClicks(box->IdEdit(), kAdministrator);
-    QTest::keyClick(box->IdEdit(), Qt::Key_Return);
-    QTest::keyClicks(box->PasswordEdit(), kPassword);
-    QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
-    QTest::keyClicks(box->ConfirmEdit(), kPassword);
-    QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
+    TypeFirstAdministrator(box);
   });
   ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
   QV_cUserInfo* quay = frame.GetUpdateData()->GetInfo("k-quay");
