@@ -1,7 +1,13 @@
 // The one DVR-setting window: opened for an administrator and a DVR whose
 // report connection is logged in, closed when it asks, when its DVR
 // disconnects, when the operator logs out and at shut-down.
+//
+// Closing happens in message handlers, and a handler may run under a nested
+// event loop (a question box, a menu) that the window is part of: a closed
+// window is retired at once (no session, hidden, off the bus) and freed
+// once control is back in the loop that closed it.
 #include <QMenuBar>
+#include <utility>
 
 #include "CMainFrame.h"
 #include "QV_cPop_SettingDvr.h"
@@ -42,18 +48,21 @@ void CMainFrame::OnOpenDvrSetting(QV_cUserInfo* site) {
 }
 
 void CMainFrame::CloseSettingDvr() {
-  // Its destruction ends the setting connection.
-  delete m_pSettingDvr;
-  m_pSettingDvr = nullptr;
+  QV_cPop_SettingDvr* window = std::exchange(m_pSettingDvr, nullptr);
   m_pSettingInfo = nullptr;
+  if (!window) return;
+  window->Retire();  // ends the setting connection
+  window->deleteLater();
 }
 
 void CMainFrame::OnSettingDvrStatus(int id, int status) {
   if (!m_pSettingDvr || !m_pSettingInfo || id != m_pSettingInfo->GetID()) return;
-  if (status == 0)
-    CloseSettingDvr();
-  else
+  if (status != 0) {
     PostTo(m_pSettingDvr->GetEventWnd(), UM_DVR_STATE_NOTICE, 0, 0);
+    return;
+  }
+  m_pSettingDvr->OnDvrDisconnected();
+  CloseSettingDvr();
 }
 
 LRESULT CMainFrame::OnSendDvrSection(WPARAM buffer, LPARAM desc) {

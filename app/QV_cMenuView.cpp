@@ -131,7 +131,7 @@ void QV_cMenuView::OnSession() {
 
 void QV_cMenuView::OnSettingDvr() {
   // The main window checks the site, the operator and the status again, and
-  // opens one window however often this repeats.
+  // keeps the one window it has while that is open.
   QV_cUserDB::PostToMainWnd(UM_OPEN_DVR_SETTING, AsWParam(m_pSelInfo), 0);
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <span>
 #include <variant>
 
@@ -94,12 +95,23 @@ void QV_cSocket::OnSocketError() {
 }
 
 void QV_cSocket::OnTimeout() {
-  if (m_State == State::Connecting || m_State == State::LoggingIn) Fail(Failure::TimedOut);
+  if (m_State == State::Connecting || m_State == State::LoggingIn) {
+    Fail(Failure::TimedOut);
+    return;
+  }
+  if (m_State != State::LoggedIn) return;
+  if (m_bDelivering) {  // the window is still busy with the last reply
+    m_Timer.start(m_nReplyTimeoutMs);
+    return;
+  }
+  SendPacket(dvrsetting::kOpDisconnect, nullptr, 0);
+  EndSession(Ending::NoReply, 0);
 }
 
 void QV_cSocket::ProcessIncoming() {
   if (m_bDelivering) return;  // the delivering loop below reads on when the window returns
   QPointer<QV_cSocket> alive(this);
+  bool progress = false;
   while (m_pSocket && (m_State == State::LoggingIn || m_State == State::LoggedIn)) {
     if (auto packet = m_Reader.Take()) {
       HandlePacket(std::move(*packet));
@@ -112,9 +124,14 @@ void QV_cSocket::ProcessIncoming() {
     }
     const QByteArray chunk = m_pSocket->read(qint64(m_Reader.Wanted()));
     if (chunk.isEmpty()) break;
+    progress = true;
     m_Reader.Feed(AsBytes(chunk));
   }
-  if (m_bPeerGone) HandlePeerGone();
+  if (m_bPeerGone) {
+    HandlePeerGone();
+    return;
+  }
+  WatchReplies(progress);
 }
 
 void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
@@ -137,6 +154,8 @@ void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
     EndSession(Ending::ByDvr, header.ResultCode());
     return;
   }
+  if (const auto owed = std::find(m_Awaited.begin(), m_Awaited.end(), int(header.opcode)); owed != m_Awaited.end())
+    m_Awaited.erase(owed);
   if (!packet.payload.empty()) {
     QByteArray payload(reinterpret_cast<const char*>(packet.payload.data()), qsizetype(packet.payload.size()));
     Deliver(UM_DVR_DATA, AsWParam(&payload), AsLParam(&header));
@@ -200,6 +219,7 @@ void QV_cSocket::EndSession(Ending ending, std::uint8_t result) {
 
 void QV_cSocket::CloseSocket() {
   m_Timer.stop();
+  m_Awaited.clear();
   if (!m_pSocket) return;
   m_pSocket->disconnect(this);
   m_pSocket->abort();
@@ -229,21 +249,29 @@ bool QV_cSocket::SendPacket(int opcode, const char* payload, int size) {
   return whole;
 }
 
+void QV_cSocket::Request(int opcode) {
+  if (m_State != State::LoggedIn || !SendPacket(opcode, nullptr, 0)) return;
+  m_Awaited.push_back(opcode);
+  WatchReplies(false);
+}
+
+void QV_cSocket::WatchReplies(bool progress) {
+  if (m_State != State::LoggedIn) return;
+  if (m_Awaited.empty() && !m_Reader.InPacket())
+    m_Timer.stop();
+  else if (progress || !m_Timer.isActive())
+    m_Timer.start(m_nReplyTimeoutMs);
+}
+
 void QV_cSocket::Send_Ping() {
   if (m_State == State::LoggedIn) SendPacket(dvrsetting::kOpPing, nullptr, 0);
 }
 
-void QV_cSocket::RequestConfig() {
-  if (m_State == State::LoggedIn) SendPacket(dvrsetting::kOpConfig, nullptr, 0);
-}
+void QV_cSocket::RequestConfig() { Request(dvrsetting::kOpConfig); }
 
-void QV_cSocket::RequestDvrVersion() {
-  if (m_State == State::LoggedIn) SendPacket(dvrsetting::kOpVersion, nullptr, 0);
-}
+void QV_cSocket::RequestDvrVersion() { Request(dvrsetting::kOpVersion); }
 
-void QV_cSocket::RequestHddInfo() {
-  if (m_State == State::LoggedIn) SendPacket(dvrsetting::kOpDiskInfo, nullptr, 0);
-}
+void QV_cSocket::RequestHddInfo() { Request(dvrsetting::kOpDiskInfo); }
 
 int QV_cSocket::Send_DvrInfo(const char* buffer, const QV_sDvrSection* desc) {
   if (m_State != State::LoggedIn || !buffer || !desc) return 0;

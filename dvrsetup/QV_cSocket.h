@@ -24,9 +24,12 @@
 //   UM_DVR_ACK   wParam the opcode, lParam the result byte, for a packet
 //                without payload.
 // The session ends, reported once as UM_DVR_ACK with wParam 33, when the DVR
-// sends opcode 33, sends a header out of bounds (GetEnding() WrongData), or
-// the connection ends or breaks, a packet cut short included (ConnectionLost;
-// a cut packet is never delivered). The socket is closed by then.
+// sends opcode 33, sends a header out of bounds (GetEnding() WrongData), the
+// connection ends or breaks, a packet cut short included (ConnectionLost; a
+// cut packet is never delivered), or the DVR falls silent for 10 s while it
+// owes a reply: a configuration, version or disk record asked for, or the
+// rest of a packet it has begun (NoReply). The socket is closed by then.
+// Upload acknowledgements are the window's to wait for.
 //
 // DisConnect ends the session at any stage (also while connecting) and
 // nothing is reported after it. A message handler may call DisConnect, but
@@ -37,6 +40,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <vector>
 
 #include "message_window.h"
 #include "qv_messages.h"
@@ -62,16 +66,20 @@ class QV_cSocket : public QObject {
     BadReply,     // a bad first header, or the connection ended before the reply
   };
   // Why a logged-in session ended.
-  enum class Ending { None, ByDvr, WrongData, ConnectionLost };
+  enum class Ending { None, ByDvr, WrongData, ConnectionLost, NoReply };
 
   static constexpr int kConnectTimeoutMs = 10000;
   static constexpr int kLoginTimeoutMs = 10000;
+  // The longest silence while the DVR owes a reply.
+  static constexpr int kReplyTimeoutMs = 10000;
 
   explicit QV_cSocket(QObject* parent = nullptr);
   ~QV_cSocket() override;  // DisConnect
 
   void SetEnvironment(const QString& address, const QString& port, const QString& userId, const QString& password);
   void SetReciveWnd(MessageWindow* wnd);
+  // Another reply deadline than kReplyTimeoutMs (tests).
+  void SetReplyTimeout(int ms) { m_nReplyTimeoutMs = ms; }
   // Starts an attempt; ignored while one runs or the session is up.
   void Connect();
 
@@ -110,6 +118,11 @@ class QV_cSocket : public QObject {
   void EndSession(Ending ending, std::uint8_t result);
   void CloseSocket();
   bool SendPacket(int opcode, const char* payload, int size);
+  // Sends a header-only request whose reply carries the same opcode.
+  void Request(int opcode);
+  // Runs the reply deadline while a reply is owed; progress (bytes came in)
+  // starts it afresh.
+  void WatchReplies(bool progress);
   void Deliver(UINT msg, WPARAM wParam, LPARAM lParam);
 
   QString m_strAddress;
@@ -120,7 +133,9 @@ class QV_cSocket : public QObject {
 
   State m_State = State::Idle;
   QTcpSocket* m_pSocket = nullptr;  // child; one per attempt
-  QTimer m_Timer;                   // connect, then log-in reply deadline
+  QTimer m_Timer;                   // connect, log-in reply, then reply deadline
+  int m_nReplyTimeoutMs = kReplyTimeoutMs;
+  std::vector<int> m_Awaited;       // opcodes of the requests not answered yet
   dvrsetting::SettingReplyReader m_Reader;
   bool m_bDelivering = false;  // inside a message to the window
   bool m_bPeerGone = false;    // the connection ended while delivering

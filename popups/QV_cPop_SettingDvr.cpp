@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
+
 #include "QV_cDvrInfo.h"
 #include "QV_cSett_Event_88.h"
 #include "QV_cSett_Network.h"
@@ -20,6 +22,8 @@ constexpr int kWidth = 650;
 constexpr int kHeight = 550;
 constexpr int kAdministrator = 0;
 
+constexpr char kUnconfirmedLost[] = "The DVR disconnected; changes not confirmed by the DVR may not have been applied.";
+
 // The operator must hold all rights for what the window does; told when not.
 bool IsAdministrator() {
   if (QV_cUserDB::GetPermision() == kAdministrator) return true;
@@ -35,7 +39,8 @@ QV_cPop_SettingDvr::QV_cPop_SettingDvr(QWidget* parent)
       m_pSystem(new QV_cSett_System),
       m_pEvent(new QV_cSett_Event_88),
       m_pRecord(new QV_cSett_Record),
-      m_pNetwork(new QV_cSett_Network) {
+      m_pNetwork(new QV_cSett_Network),
+      m_nReplyTimeoutMs(QV_cSocket::kReplyTimeoutMs) {
   setWindowTitle(QStringLiteral("Dialog"));
   page_style::Prepare(this);
   resize(kWidth, kHeight);
@@ -48,6 +53,8 @@ QV_cPop_SettingDvr::QV_cPop_SettingDvr(QWidget* parent)
   m_pSystem->hide();
   SetPagesUploadable(false);
   connect(m_pTab, &QTabWidget::currentChanged, this, [this] { OnTcnSelchangeMainTab(); });
+  m_AckTimer.setSingleShot(true);
+  connect(&m_AckTimer, &QTimer::timeout, this, [this] { OnAckTimeout(); });
   OnInitDialog();  // joins the bus: the window hears the operator log out
 }
 
@@ -65,6 +72,11 @@ MessageWindow* QV_cPop_SettingDvr::GetEventWnd() const { return m_pEvent; }
 
 bool QV_cPop_SettingDvr::IsConnected() const { return m_pSocket && m_pSocket->IsLogIn(); }
 
+void QV_cPop_SettingDvr::SetDeadlines(int uploadAckMs, int replyMs) {
+  m_nUploadAckTimeoutMs = uploadAckMs;
+  m_nReplyTimeoutMs = replyMs;
+}
+
 void QV_cPop_SettingDvr::resizeEvent(QResizeEvent* event) {
   m_pTab->setGeometry(10, 10, width() - 20, height() - 20);
   QDialog::resizeEvent(event);
@@ -80,12 +92,14 @@ void QV_cPop_SettingDvr::showEvent(QShowEvent* event) {
 // ---- the session --------------------------------------------------------------------
 
 void QV_cPop_SettingDvr::Connect() {
+  if (m_bRetired) return;
   if (!IsAdministrator()) {
     AskToClose();
     return;
   }
   m_pSocket = new QV_cSocket(this);
   m_pSocket->SetReciveWnd(this);
+  m_pSocket->SetReplyTimeout(m_nReplyTimeoutMs);
   m_pSocket->SetEnvironment(m_strEnv[2], m_strEnv[3], m_strEnv[0], m_strEnv[1]);
   connect(m_pSocket, &QV_cSocket::connectFinished, this, [this](bool loggedIn) { OnConnectFinished(loggedIn); });
   m_pSocket->Connect();
@@ -110,6 +124,7 @@ void QV_cPop_SettingDvr::OnConnectFinished(bool loggedIn) {
 
 void QV_cPop_SettingDvr::EndSession() {
   m_Staged.clear();
+  m_AckTimer.stop();
   if (!m_pSocket) return;
   QV_cSocket* socket = m_pSocket;
   m_pSocket = nullptr;
@@ -123,13 +138,33 @@ void QV_cPop_SettingDvr::OnSessionEnded() {
   EndSession();
   SetPagesUploadable(false);
   CheckPages();
-  if (ending == QV_cSocket::Ending::ConnectionLost) {
-    // The window stays to be read; what was not acknowledged did not reach the DVR.
-    QV_cUserDB::ShowNotice(Tr("Connection Error"));
+  // The DVR may or may not have applied what it never acknowledged.
+  const QString lost = uploadsLost ? Tr(kUnconfirmedLost) : Tr("Connection Error");
+  if (ending == QV_cSocket::Ending::ConnectionLost || ending == QV_cSocket::Ending::NoReply) {
+    // The window stays to be read.
+    QV_cUserDB::ShowNotice(lost);
+    m_bLossTold = true;
     return;
   }
-  if (uploadsLost) QV_cUserDB::ShowNotice(Tr("Connection Error"));
+  if (uploadsLost) QV_cUserDB::ShowNotice(lost);
   AskToClose();
+}
+
+void QV_cPop_SettingDvr::OnDvrDisconnected() {
+  if (m_bRetired) return;
+  if (!m_Staged.empty())
+    QV_cUserDB::ShowNotice(Tr(kUnconfirmedLost));
+  else if (isVisible() && !m_bLossTold)
+    QV_cUserDB::ShowNotice(Tr("The DVR disconnected."));
+  m_bLossTold = true;
+}
+
+void QV_cPop_SettingDvr::Retire() {
+  if (m_bRetired) return;
+  m_bRetired = true;
+  DeleteWnd();  // off the bus
+  EndSession();
+  hide();
 }
 
 void QV_cPop_SettingDvr::ReFuseConnect() {
@@ -140,6 +175,7 @@ void QV_cPop_SettingDvr::ReFuseConnect() {
 }
 
 void QV_cPop_SettingDvr::AskToClose() {
+  if (m_bRetired) return;
   hide();
   QV_cUserDB::PostToMainWnd(UM_CLOSE_DVR_SETTING, 0, 0);
 }
@@ -147,6 +183,7 @@ void QV_cPop_SettingDvr::AskToClose() {
 // ---- replies ------------------------------------------------------------------------
 
 LRESULT QV_cPop_SettingDvr::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (m_bRetired) return 0;
   switch (msg) {
     case UM_DVR_DATA:
       if (auto* payload = FromParam<QByteArray>(wParam); payload && lParam) {
@@ -208,6 +245,7 @@ void QV_cPop_SettingDvr::OnReceiveAck(int opcode, int result) {
   if (staged != m_Staged.end()) {
     if (result == 0 && m_pDvrInfo) m_pDvrInfo->SetBuff(opcode, staged->bytes.constData(), int(staged->bytes.size()));
     m_Staged.erase(staged);
+    WatchAcknowledgements();
   }
   // Once nothing is on its way, "Apply" shows what did not reach the DVR.
   if (m_Staged.empty()) CheckPages();
@@ -221,18 +259,46 @@ void QV_cPop_SettingDvr::OnReceiveAck(int opcode, int result) {
 // ---- uploads ------------------------------------------------------------------------
 
 int QV_cPop_SettingDvr::Send_DvrInfo(const char* buffer, const QV_sDvrSection* desc) {
-  if (!buffer || !desc || !m_pDvrInfo || !dvrsetting::IsUploadOpcode(desc->opcode)) return 0;
+  if (m_bRetired || !buffer || !desc || !m_pDvrInfo || !dvrsetting::IsUploadOpcode(desc->opcode)) return 0;
   if (desc->size != m_pDvrInfo->GetBuffSize(desc->opcode) || !IsAdministrator()) return 0;
   if (!IsConnected()) {
     QV_cUserDB::ShowNotice(Tr("Connection Error"));
     return 0;
   }
-  m_Staged.push_back({desc->opcode, QByteArray(buffer, desc->size)});
-  if (m_pSocket->Send_DvrInfo(buffer, desc) != 0) return 1;
+  m_Staged.push_back({desc->opcode, QByteArray(buffer, desc->size),
+                      Clock::now() + std::chrono::milliseconds(m_nUploadAckTimeoutMs)});
+  if (m_pSocket->Send_DvrInfo(buffer, desc) != 0) {
+    WatchAcknowledgements();
+    return 1;
+  }
   m_Staged.pop_back();
   QV_cUserDB::ShowNotice(Tr("Connection Error"));
   if (m_Staged.empty()) CheckPages();
   return 0;
+}
+
+// The oldest staged upload is the first due: the timer runs for it.
+void QV_cPop_SettingDvr::WatchAcknowledgements() {
+  if (m_Staged.empty()) {
+    m_AckTimer.stop();
+    return;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_Staged.front().deadline - Clock::now());
+  m_AckTimer.start(int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+}
+
+void QV_cPop_SettingDvr::OnAckTimeout() {
+  const Clock::time_point now = Clock::now();
+  bool overdue = false;
+  while (!m_Staged.empty() && m_Staged.front().deadline <= now) {
+    m_Staged.pop_front();
+    overdue = true;
+  }
+  WatchAcknowledgements();
+  if (!overdue) return;
+  // The block keeps what the DVR has confirmed; "Apply" can send it again.
+  if (m_Staged.empty()) CheckPages();
+  QV_cUserDB::ShowNotice(Tr("The DVR did not confirm the change."));
 }
 
 // ---- pages and tabs -----------------------------------------------------------------

@@ -11,14 +11,20 @@
 // DVR. The window asks the main window to close it (UM_CLOSE_DVR_SETTING) on
 // Cancel (also while connecting), when the DVR ends the session or sends
 // what cannot be read, and when the operator logs out. A connection that
-// drops is reported and leaves the window open to read, with "Apply" off.
+// drops, or a DVR that falls silent while it owes a reply, is reported and
+// leaves the window open to read, with "Apply" off. The main window closes
+// it when its DVR disconnects (OnDvrDisconnected first tells the operator,
+// once, and whether changes went unconfirmed), then Retire()s it and frees
+// it with deleteLater: a handler that closes it may run under a nested
+// event loop that this window is part of.
 //
 // Uploads: a page's section reaches Send_DvrInfo (UM_SEND_DVR_SECTION,
 // relayed by the main window or sent here directly). It is staged and sent;
 // the held block takes it only when the DVR acknowledges it with result 0.
-// A failed send, a non-zero result or a dropped connection leaves the block
-// as it was, and the operator is told; the pages then check again, so
-// "Apply" stays enabled for what did not reach the DVR.
+// A failed send, a non-zero result, a dropped connection or no
+// acknowledgement within kUploadAckTimeoutMs leaves the block as it was, and
+// the operator is told; the pages then check again, so "Apply" stays
+// enabled for what did not reach the DVR.
 //
 // Ownership: the pages are handed the new block, or nothing, before the old
 // block is freed; the session is closed before the window goes.
@@ -27,6 +33,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTabWidget>
+#include <QTimer>
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -44,6 +52,8 @@ struct QV_sDvrSection;
 class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
  public:
   enum Tab { kSystemTab, kEventTab, kRecordTab, kNetworkTab };
+  // How long the DVR has to acknowledge an upload.
+  static constexpr int kUploadAckTimeoutMs = 30000;
 
   explicit QV_cPop_SettingDvr(QWidget* parent = nullptr);
   ~QV_cPop_SettingDvr() override;
@@ -68,6 +78,16 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   const QV_cDvrInfo* DvrInfo() const { return m_pDvrInfo.get(); }
   // Logged in to the DVR.
   bool IsConnected() const;
+  // Other deadlines than kUploadAckTimeoutMs and the socket's reply time-out
+  // (tests); for connections made from now on.
+  void SetDeadlines(int uploadAckMs, int replyMs);
+
+  // Its DVR disconnected: tells the operator, unless he has been told of
+  // this lost session already, and says so when an upload is unconfirmed.
+  void OnDvrDisconnected();
+  // Ends the session and hides the window for good; from then on it sends,
+  // reports and asks nothing, until the main window frees it.
+  void Retire();
   // Cancel (Escape, the close box): works at any time, also while connecting.
   void reject() override;
 
@@ -81,9 +101,11 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void OnReceiveAck(int opcode, int result);
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct StagedUpload {
     int opcode;
     QByteArray bytes;
+    Clock::time_point deadline;  // for the DVR's acknowledgement
   };
 
   void Connect();
@@ -99,6 +121,9 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void CheckPages();
   void SetPagesUploadable(bool on);
   void AskToClose();
+  // Drops the uploads whose acknowledgement is overdue and tells the operator.
+  void OnAckTimeout();
+  void WatchAcknowledgements();
 
   QString m_strEnv[4];
   QPointer<QV_cSocket> m_pSocket;  // a child; null while there is no session
@@ -109,5 +134,10 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   QV_cSett_Record* m_pRecord;
   QV_cSett_Network* m_pNetwork;
   bool m_bStarted = false;
+  bool m_bRetired = false;
+  bool m_bLossTold = false;  // the operator knows the session was lost
   std::deque<StagedUpload> m_Staged;
+  QTimer m_AckTimer;
+  int m_nUploadAckTimeoutMs = kUploadAckTimeoutMs;
+  int m_nReplyTimeoutMs;
 };

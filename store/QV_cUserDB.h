@@ -24,6 +24,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QWidget;
 class QV_cUserInfo;
 struct QV_SDVR_REPORT;
 
@@ -119,6 +120,10 @@ class QV_cUserDB {
   static LRESULT SendToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam, const CancelToken* token = nullptr);
   // Queues msg for the main frame (dropped when it is gone by then).
   static void PostToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The main frame as a widget (null while none is set, or when it is not a
+  // widget): the parent of the operator's message boxes, since it outlives
+  // every window a message may close. User-interface thread only.
+  static QWidget* GetMainWidget();
 
   // ---- site database ----------------------------------------------------------
 

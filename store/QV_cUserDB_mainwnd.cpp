@@ -1,5 +1,7 @@
 // The main window as the store reaches it: requests and notices that belong
 // to the main frame rather than to every window on the bus.
+#include <QWidget>
+
 #include "QV_cUserDB.h"
 #include "ui_thread.h"
 
@@ -25,3 +27,8 @@ LRESULT QV_cUserDB::SendToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam, const 
 }
 
 void QV_cUserDB::PostToMainWnd(UINT msg, WPARAM wParam, LPARAM lParam) { PostTo(MainWnd(), msg, wParam, lParam); }
+
+QWidget* QV_cUserDB::GetMainWidget() {
+  const auto wnd = MainWnd().lock();
+  return wnd ? dynamic_cast<QWidget*>(*wnd) : nullptr;
+}

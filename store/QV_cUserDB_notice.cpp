@@ -15,9 +15,11 @@ QV_cUserDB::ConfirmHook g_confirm;
 
 bool AskWithMessageBox(const QString& title, const QString& text) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-  // Questions carry names from the database: never read as markup.
+  // Questions carry names from the database: never read as markup. The box
+  // runs a nested event loop, in which any handler may close the window the
+  // operator was using: it belongs to the main window, which stays.
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                  QApplication::activeWindow());
+                  QV_cUserDB::GetMainWidget());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Ok;

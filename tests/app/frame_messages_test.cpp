@@ -263,6 +263,11 @@ TEST_F(FrameMessagesTest, EventPagingMovesTheAlarmStripsEvent) {
 // it goes when its DVR disconnects, when asked, and at a log-out.
 TEST_F(FrameMessagesTest, SettingWindowLifecycle) {
   CMainFrame& frame = OpenBook();
+  // The tool bar's first tick, while somebody is logged on: its session
+  // handling asks "Log out?" (declined), and never shows the log-on dialog
+  // after the log-off below.
+  frame.GetMenuView()->OnTimer();
+  RunEvents(50);
   const auto open = [&](QV_cUserInfo* site) { Send(UM_OPEN_DVR_SETTING, AsWParam(site)); };
   struct Case {
     int level, status;
@@ -294,17 +299,20 @@ TEST_F(FrameMessagesTest, SettingWindowLifecycle) {
   }
   EXPECT_TRUE(WaitFor([&] { return dvr_->SettingConnections() >= 4; })) << "each window connects to port + 1";
 
-  // Gate's status is made up: the keep-alive, finding no connection behind
-  // it, may have disconnected Gate meanwhile (a slow machine); it is made up
-  // again before each request.
-  gate_->m_nStatus = 14;
+  // From here Gate is logged in for real: the keep-alive takes down a made-up
+  // status with no connection behind it (on a slow machine, at any moment),
+  // but keeps a real one. What it posted for the made-up one is let through
+  // first.
+  gate_->m_nStatus = 0;
+  RunEvents(200);
+  gate_->Connect(0);
+  ASSERT_TRUE(WaitFor([&] { return gate_->GetStatus() == 2 && gate_->m_nPending < 0; }, 30000));
   open(gate_);
   ASSERT_TRUE(frame.GetSettingDvr());
   QTest::keyClick(frame.GetSettingDvr(), Qt::Key_Escape);  // Cancel asks the main window to close it
   EXPECT_TRUE(WaitFor([&] { return frame.GetSettingDvr() == nullptr; }));
 
   // A close request left over from a window that went is not for the next one.
-  gate_->m_nStatus = 14;
   open(gate_);
   ASSERT_TRUE(frame.GetSettingDvr());
   frame.GetSettingDvr()->hide();
@@ -319,7 +327,6 @@ TEST_F(FrameMessagesTest, SettingWindowLifecycle) {
   QV_cUserDB::QVMessage(UM_LOGON_CHANGED, 0, 0);
   EXPECT_EQ(frame.GetSettingDvr(), nullptr) << "logging out closes it";
   EXPECT_EQ(Send(UM_GET_SETTING_DVR), 0);
-  gate_->m_nStatus = 0;
 }
 
 }  // namespace

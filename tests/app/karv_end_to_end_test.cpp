@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -57,6 +59,7 @@
 #include "QV_cUserInfo.h"
 #include "dvr_simulator.h"
 #include "frame_test_support.h"
+#include "operator_notices.h"
 #include "menu/site_menu.h"
 #include "protocol/config_layout.h"
 #include "record/QV_c02_IndexInfo.h"
@@ -133,6 +136,16 @@ W* Shown(const QWidget* owner) {
   for (W* w : owner->findChildren<W*>())
     if (w->isVisible()) return w;
   return nullptr;
+}
+
+// The first log-on: the administrator's ID, the password and its confirmation.
+void TypeFirstAdministrator(QV_cLogBox* box) {
+  QTest::keyClicks(box->IdEdit(), kAdministrator);
+  QTest::keyClick(box->IdEdit(), Qt::Key_Return);
+  QTest::keyClicks(box->PasswordEdit(), kPassword);
+  QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
+  QTest::keyClicks(box->ConfirmEdit(), kPassword);
+  QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
 }
 
 // Clicks a widget at p as the operator does: press and release through the window.
@@ -254,12 +267,7 @@ class EndToEndTest : public ::testing::Test {
       ASSERT_TRUE(box);
       first = box->IsFirstAdministrator();
       Shot("01_first_log_on");
-      QTest::keyClicks(box->IdEdit(), kAdministrator);
-      QTest::keyClick(box->IdEdit(), Qt::Key_Return);
-      QTest::keyClicks(box->PasswordEdit(), kPassword);
-      QTest::keyClick(box->PasswordEdit(), Qt::Key_Return);
-      QTest::keyClicks(box->ConfirmEdit(), kPassword);
-      QTest::keyClick(box->ConfirmEdit(), Qt::Key_Return);
+      TypeFirstAdministrator(box);
     });
     ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
     EXPECT_TRUE(first);
@@ -591,6 +599,105 @@ TEST_F(EndToEndTest, PlaybackToTheEndThenPlayAgain) {
     EXPECT_TRUE(WaitFor([&] { return Windows(playbackId).empty(); }));
     EXPECT_EQ(quay_->GetVideoChCount(QV_cUserInfo::kPlaybackSel), 4) << "the chosen channels are back";
   }
+}
+
+// ---- a DVR that drops under an open notice box ------------------------------------------
+// The program's own notice boxes: the setting window is active when its DVR
+// is killed; the "Connection Error" box opens over it, the keep-alive then
+// takes the DVR down and the window goes while the box is still open. The
+// box stays until the operator closes it, nothing is freed twice (ASan), and
+// the program goes on: the DVR comes back, its setting window opens again,
+// and the program closes cleanly.
+TEST_F(EndToEndTest, DvrDropsUnderANoticeBox) {
+  {
+    // The address book: one DVR, connected by hand.
+    auto db = SqlDatabase::OpenExisting(folder_ / "db/db.mdb");
+    db->Exec("INSERT INTO [Group] (strName, strMap) VALUES ('Harbour', '')");
+    db->Exec(
+        "INSERT INTO MapInfo (str_nID, strGName, strOName, str_pID, strX, strY, strAngle, strImgPath) "
+        "VALUES ('g-harbour', 'Harbour', 'Harbour', '-1', '0.1', '0.2', '0.', '')");
+    db->Exec(
+        "INSERT INTO UserInfo (nDvrKind, strGroupName, strName, strAdress, str_nID, strId, strPwd, nCmdPort, nDataPort) "
+        "VALUES ('2', 'Harbour', 'Quay', '127.0.0.1', 'k-quay', 'admin', '1234', ?, '0')",
+        {QString::number(dvr_->Port())});
+  }
+  CMainFrame& frame = Start();
+  operator_notices::Install();  // real message boxes from here on
+  WhenModal([&](QWidget* modal) {
+    auto* box = dynamic_cast<QV_cLogBox*>(modal);
+    ASSERT_TRUE(box);
+    TypeFirstAdministrator(box);
+  });
+  ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 0; }, 30000));
+  QV_cUserInfo* quay = frame.GetUpdateData()->GetInfo("k-quay");
+  ASSERT_TRUE(quay);
+  if (RowOf(1, 0) < 0) QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, -1)));  // opens the group
+  ASSERT_GE(RowOf(1, 0), 0);
+  QV_cMenuView* tools = frame.GetMenuView();
+  QV_cMenuButton* settingButton = tools->Button(QV_cMenuView::kSettingDvr);
+  const auto openSetting = [&]() -> QV_cPop_SettingDvr* {
+    QTest::mouseDClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));  // connects
+    if (!WaitFor([&] { return quay->GetStatus() >= 2 && quay->m_nPending < 0; }, 30000)) return nullptr;
+    QTest::mouseClick(Tree(), Qt::LeftButton, {}, RowPoint(RowOf(1, 0)));  // selects
+    tools->OnTimer();
+    if (!WaitFor([&] { return settingButton->isEnabled(); }, 5000)) return nullptr;
+    QCursor::setPos(settingButton->mapToGlobal(QPoint(20, 20)));
+    QTest::mouseClick(settingButton, Qt::LeftButton, {}, QPoint(20, 20));
+    QCursor::setPos(QPoint(0, 0));
+    if (!WaitFor([&] { return frame.GetSettingDvr() && frame.GetSettingDvr()->DvrInfo(); }, 20000)) return nullptr;
+    return frame.GetSettingDvr();
+  };
+
+  QPointer<QV_cPop_SettingDvr> setting = openSetting();
+  ASSERT_TRUE(setting);
+  setting->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == setting; }, 10000));
+  // Boxes are closed from a timer, once the window is gone and pictured.
+  std::vector<std::pair<QString, QObject*>> boxes;  // text, parent
+  bool pictured = false;
+  QTimer operatorHand;
+  operatorHand.setInterval(20);
+  QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      if (box->property("seen").isNull()) {
+        box->setProperty("seen", true);
+        boxes.emplace_back(box->text(), box->parent());
+      }
+      if (!setting && pictured) box->button(QMessageBox::Ok)->click();
+    }
+  });
+  operatorHand.start();
+  const std::uint16_t port = dvr_->Port();
+  dvr_->Stop();
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); }, 20000)) << "the operator is told";
+  ASSERT_TRUE(WaitFor([&] { return !setting; }, 30000)) << "the keep-alive took the DVR down and the window went";
+  EXPECT_EQ(quay->GetStatus(), 0);
+  EXPECT_EQ(frame.GetSettingDvr(), nullptr);
+  Shot("15_dvr_dropped_under_a_notice");
+  pictured = true;
+  EXPECT_TRUE(WaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(w) && w->isVisible()) return false;
+    return true;
+  }));
+  operatorHand.stop();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].first == "Connection Error" || boxes[0].first == "The DVR disconnected.")
+      << boxes[0].first.toStdString();
+  EXPECT_EQ(boxes[0].second, &frame) << "the box belongs to the main window";
+
+  // The program goes on: the DVR is back and its setting window opens again.
+  dvr_->Start(port);
+  QPointer<QV_cPop_SettingDvr> again = openSetting();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->IsConnected());
+  QTest::keyClick(again, Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !again; }));
+  frame.close();  // "Log out?" is answered with OK
+  EXPECT_EQ(frame.GetUpdateData(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return dvr_->OpenConnections() == 0; }, 20000));
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <utility>
 
 #include "setting_packet.h"
 #include "wait_for.h"
+
+namespace {
+constexpr qsizetype kLogInPacketSize = dvrsetting::kHeaderSize + dvrsetting::kLoginPayloadSize;
+}  // namespace
 
 LRESULT ReplyWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == UM_DVR_DATA) {
@@ -72,7 +77,7 @@ int SettingClient::Upload(int opcode, const QByteArray& section) {
   return socket.Send_DvrInfo(section.constData(), &desc);
 }
 
-SilentDvr::SilentDvr() : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+SilentDvr::SilentDvr(bool acceptLogIn) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -81,7 +86,7 @@ SilentDvr::SilentDvr() : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
   socklen_t length = sizeof addr;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
   port_ = ntohs(addr.sin_port);
-  thread_ = std::thread([this] {
+  thread_ = std::thread([this, acceptLogIn] {
     int client = -1;
     char buffer[256];
     while (!stop_) {
@@ -97,7 +102,12 @@ SilentDvr::SilentDvr() : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
         break;
       }
       std::lock_guard lock(mutex_);
+      const bool logInWhole = received_.size() < kLogInPacketSize && received_.size() + got >= kLogInPacketSize;
       received_.append(buffer, got);
+      if (acceptLogIn && logInWhole) {
+        const std::array<char, dvrsetting::kHeaderSize> accepted{};  // opcode 0, no payload
+        ::send(client, accepted.data(), accepted.size(), MSG_NOSIGNAL);
+      }
     }
     if (client >= 0) ::close(client);
   });

@@ -57,10 +57,11 @@ class SettingClient {
   int finishedSignals = 0;
 };
 
-// A DVR that accepts one connection and never says a word.
+// A DVR that accepts one connection and never says a word, or, with
+// acceptLogIn, answers the log-in packet and then never says a word.
 class SilentDvr {
  public:
-  SilentDvr();
+  explicit SilentDvr(bool acceptLogIn = false);
   ~SilentDvr();
   std::uint16_t Port() const { return port_; }
   // Bytes received so far, and whether the client has closed.

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -303,6 +304,65 @@ TEST(SettingSocket, RepliesThatCannotBeUsedEndTheSessionOrAreRefused) {
     client.socket.Send_Ping();
     EXPECT_EQ(client.Upload(104, QByteArray(896, '\0')), 0);
   }
+}
+
+// A DVR that falls silent while it owes something (a record asked for, the
+// rest of a packet it began) ends the session within the reply deadline,
+// reported once; the DVR is told goodbye.
+TEST(SettingSocket, ADvrSilentWhileItOwesAReplyEndsTheSession) {
+  constexpr int kDeadlineMs = 300;
+  const struct {
+    const char* what;
+    int stalled;  // the reply the simulator cuts in half and falls silent after; -1: none at all
+  } cases[] = {
+      {"configuration cut mid-payload", dvrsetting::kOpConfig},
+      {"acknowledgement cut mid-header", 104},
+      {"nothing after the log-in answer", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Dvr> dvr;
+    std::optional<SilentDvr> mute;
+    if (c.stalled >= 0) {
+      dvr.emplace(Config());
+      dvr->sim.SetSettingFault({SettingFault::StallMidPayload, c.stalled});
+    } else {
+      mute.emplace(true);
+    }
+    SettingClient client(dvr ? dvr->Port() : mute->Port(), "admin", "1234");
+    client.socket.SetReplyTimeout(kDeadlineMs);
+    ASSERT_TRUE(client.Connect());
+    if (c.stalled == 104) {
+      ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig), nullptr);
+      ASSERT_EQ(client.Upload(104, QByteArray(896, '\0')), 1);
+    }
+    ASSERT_NE(client.WaitFor(UM_DVR_ACK, dvrsetting::kOpDisconnect), nullptr);
+    EXPECT_EQ(client.socket.GetEnding(), QV_cSocket::Ending::NoReply);
+    EXPECT_FALSE(client.socket.IsLogIn());
+    RunEvents(2 * kDeadlineMs);
+    EXPECT_EQ(client.window.Count(UM_DVR_ACK, dvrsetting::kOpDisconnect), 1);
+    EXPECT_EQ(client.window.Find(UM_DVR_DATA, dvrsetting::kOpConfig) != nullptr, c.stalled == 104);
+    if (dvr) EXPECT_TRUE(dvr->sim.WaitForPacket(dvrsetting::kOpDisconnect));
+    if (mute) EXPECT_TRUE(WaitFor([&] { return mute->ClientClosed(); }));
+  }
+}
+
+// The deadline runs only while a reply is owed: an idle session lives on.
+TEST(SettingSocket, ASessionThatOwesNothingOutlivesTheReplyDeadline) {
+  constexpr int kDeadlineMs = 3000;
+  Dvr dvr(Config());
+  SettingClient client(dvr.Port(), "admin", "1234");
+  client.socket.SetReplyTimeout(kDeadlineMs);
+  ASSERT_TRUE(client.Connect());
+  client.socket.RequestHddInfo();
+  client.socket.RequestDvrVersion();
+  ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpVersion), nullptr);
+  ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig), nullptr);
+  ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpDiskInfo), nullptr);
+  client.socket.Send_Ping();  // answered by nothing, and owed nothing
+  RunEvents(kDeadlineMs + 1000);
+  EXPECT_TRUE(client.socket.IsLogIn());
+  EXPECT_EQ(client.window.Count(UM_DVR_ACK, dvrsetting::kOpDisconnect), 0);
 }
 
 TEST(SettingSocket, RepliesInOneByteWritesParseTheSame) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QV_cPop_SettingDvr.h"
+#include "QV_cSocket.h"
 #include "QV_cUserInfo.h"
 #include "dvr_simulator.h"
 #include "fake_main_window.h"
@@ -41,6 +42,9 @@ class SettingWindowFixture {
   FakeMainWindow main;
   std::unique_ptr<QV_cPop_SettingDvr> window;
   int closeRequests = 0;
+  // The window's deadlines, given to it by Open.
+  int uploadAckMs = QV_cPop_SettingDvr::kUploadAckTimeoutMs;
+  int replyMs = QV_cSocket::kReplyTimeoutMs;
 
  private:
   std::vector<QString> m_notices;

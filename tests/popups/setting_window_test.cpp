@@ -203,11 +203,60 @@ TEST(SettingWindow, DroppedConnectionKeepsTheBlockAndTurnsApplyOff) {
   ASSERT_TRUE(f.WaitForPacket(kNetworkSection));
   f.sim.Stop();
   ASSERT_TRUE(f.WaitUntil([&] { return !f.Notices().empty(); }));
-  EXPECT_EQ(f.Notices().back(), "Connection Error");
+  EXPECT_EQ(f.Notices().back(), "The DVR disconnected; changes not confirmed by the DVR may not have been applied.");
   EXPECT_EQ(HeldSection(*f.window, kNetworkSection), before);
   EXPECT_FALSE(page->ApplyButton()->isEnabled());
   EXPECT_FALSE(f.window->IsConnected());
   EXPECT_EQ(f.closeRequests, 0) << "the window stays to be read";
+}
+
+// An upload the DVR never acknowledges: after the deadline the operator is
+// told, the block stays as the DVR confirmed it and "Apply" can send again;
+// the second try, acknowledged, goes through.
+TEST(SettingWindow, UnacknowledgedUploadTimesOutAndApplyComesBack) {
+  SettingWindowFixture f;
+  f.uploadAckMs = 300;
+  ASSERT_TRUE(f.OpenAndLoad());
+  SettingWindowFixture::ClickTab(f.window->Tabs()->tabBar(), QV_cPop_SettingDvr::kRecordTab);
+  QV_cSett_Record* page = f.window->RecordPage();
+  const auto before = HeldSection(*f.window, kRecordSection);
+
+  f.sim.SetSettingFault({SettingFault::NeverAcknowledge, -1});
+  PickEntry(page->ResolutionList(), page->ResolutionList()->currentIndex() == 0 ? 1 : 0);
+  Click(page->ApplyButton());
+  ASSERT_TRUE(f.WaitForPacket(kRecordSection));
+  EXPECT_FALSE(page->ApplyButton()->isEnabled()) << "on its way";
+  ASSERT_TRUE(f.WaitUntil([&] { return !f.Notices().empty(); }));
+  EXPECT_EQ(f.Notices(), std::vector<QString>{"The DVR did not confirm the change."});
+  EXPECT_TRUE(page->ApplyButton()->isEnabled());
+  EXPECT_EQ(HeldSection(*f.window, kRecordSection), before);
+  EXPECT_TRUE(f.window->IsConnected());
+
+  f.sim.SetSettingFault({});
+  f.window->SetDeadlines(QV_cPop_SettingDvr::kUploadAckTimeoutMs, QV_cSocket::kReplyTimeoutMs);
+  Click(page->ApplyButton());
+  ASSERT_TRUE(f.WaitUntil([&] { return f.Notices().size() == 2; }));
+  EXPECT_EQ(f.Notices().back(), "Successful update");
+  EXPECT_EQ(HeldSection(*f.window, kRecordSection), f.DvrSection(kRecordSection));
+  EXPECT_FALSE(page->ApplyButton()->isEnabled());
+}
+
+// A configuration block cut short, then silence: within the reply deadline
+// the session ends as a lost one, told once; the window stays to be read.
+TEST(SettingWindow, BlockCutShortThenSilenceEndsTheSession) {
+  SettingWindowFixture f;
+  f.replyMs = 300;
+  f.sim.SetSettingFault({SettingFault::StallMidPayload, kOpConfig});
+  f.Open();
+  ASSERT_TRUE(f.WaitUntil([&] { return !f.Notices().empty(); }));
+  RunEvents(300);
+  EXPECT_EQ(f.Notices(), std::vector<QString>{"Connection Error"});
+  EXPECT_FALSE(f.window->IsConnected());
+  EXPECT_EQ(f.window->DvrInfo(), nullptr);
+  EXPECT_FALSE(f.window->RecordPage()->ApplyButton()->isEnabled());
+  EXPECT_TRUE(f.window->isVisible());
+  EXPECT_EQ(f.closeRequests, 0);
+  EXPECT_TRUE(f.WaitForPacket(kOpDisconnect));
 }
 
 // Each page's upload as the DVR received it: the section as the DVR sent it,

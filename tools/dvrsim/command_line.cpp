@@ -28,7 +28,7 @@ std::optional<SettingFaultPlan> SettingFaultOf(const std::string& text) {
       {"one-byte", SettingFault::OneByteWrites},     {"oversize", SettingFault::OversizeHeader},
       {"bad-opcode", SettingFault::BadOpcode},       {"bad-subcode", SettingFault::BadSubCode},
       {"short-block", SettingFault::ShortBlock},     {"close-mid-payload", SettingFault::CloseMidPayload},
-      {"never-ack", SettingFault::NeverAcknowledge},
+      {"stall-mid-payload", SettingFault::StallMidPayload}, {"never-ack", SettingFault::NeverAcknowledge},
   };
   const std::size_t colon = text.find(':');
   const std::string mode = text.substr(0, colon);
@@ -93,7 +93,8 @@ std::string ProgramUsage() {
          "                        write), oversize (a header announcing 12749 bytes),\n"
          "                        bad-opcode (opcode 176), bad-subcode (second code 11),\n"
          "                        short-block (configuration 100 bytes short),\n"
-         "                        close-mid-payload (half the reply, then close), never-ack\n"
+         "                        close-mid-payload (half the reply, then close),\n"
+         "                        stall-mid-payload (half the reply, then silence), never-ack\n"
          "                        (uploads recorded, never applied or acknowledged)\n";
 }
 
@@ -183,7 +184,7 @@ std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<
       const auto text = value();
       const auto plan = text ? SettingFaultOf(*text) : std::nullopt;
       if (!plan) return "--setting-fault needs a mode (one-byte, oversize, bad-opcode, bad-subcode, short-block, "
-                        "close-mid-payload, never-ack), optionally :OPCODE";
+                        "close-mid-payload, stall-mid-payload, never-ack), optionally :OPCODE";
       options.settingFault = *plan;
     } else if (name == "--playback-seconds") {
       if (!(n = number(0, 86400))) return "--playback-seconds needs 0-86400";

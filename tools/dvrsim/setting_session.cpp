@@ -134,6 +134,10 @@ bool SettingSession::HandleUpload(std::uint16_t opcode, std::span<const std::uin
 }
 
 bool SettingSession::Reply(std::uint16_t opcode, std::uint8_t result, std::span<const std::uint8_t> payload) {
+  if (stalled_) {
+    Log("stalled: no reply to " + OpcodeText(opcode));
+    return true;
+  }
   const QV_SPACKET_HEADER header{std::uint32_t(payload.size()), opcode, 0, result};
   const SettingFaultPlan fault = dvr_.Fault();
   if (Hits(fault, opcode) && fault.mode != SettingFault::NeverAcknowledge)
@@ -184,6 +188,17 @@ bool SettingSession::SendFaulty(SettingFault fault, QV_SPACKET_HEADER header, st
         if (SendRaw(head)) SendRaw(payload.first(payload.size() / 2));
       }
       return false;
+    }
+    case SettingFault::StallMidPayload: {
+      stalled_ = true;
+      const auto head = dvrsetting::EncodeHeader(header);
+      if (payload.empty()) {
+        Log("fault: half a header, then silence");
+        return SendRaw(std::span(head).first(dvrsetting::kHeaderSize / 2));
+      }
+      Log("fault: " + std::to_string(payload.size() / 2) + " of " + std::to_string(payload.size()) +
+          " payload bytes, then silence");
+      return SendRaw(head) && SendRaw(payload.first(payload.size() / 2));
     }
     case SettingFault::None:
     case SettingFault::NeverAcknowledge:

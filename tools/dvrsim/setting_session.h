@@ -48,6 +48,7 @@ class SettingSession {
   std::thread thread_;
   std::atomic<bool> finished_{false};
   bool loggedIn_ = false;  // used by the connection's thread only
+  bool stalled_ = false;   // a reply was cut short: nothing more is sent (the thread's only)
 };
 
 }  // namespace dvrsim

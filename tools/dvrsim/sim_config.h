@@ -93,6 +93,7 @@ enum class SettingFault {
   BadSubCode,        // the reply's header with second code 11
   ShortBlock,        // a configuration reply 100 bytes short of its layout (its header says so)
   CloseMidPayload,   // the first half of the reply (header and half the payload), then the connection closes
+  StallMidPayload,   // the first half of the reply, then silence: nothing more is sent, the connection stays open
   NeverAcknowledge,  // uploads are recorded but neither applied nor acknowledged
 };
 

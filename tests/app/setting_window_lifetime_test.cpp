@@ -1,0 +1,267 @@
+// The DVR-setting window's life in the main window, against a simulated DVR:
+// its DVR drops while a notice box stands over it (the program's own boxes),
+// a held Setting-DVR button on a DVR whose setting port refuses, and a DVR
+// that hangs while an upload waits for its acknowledgement. ASan watches
+// every window that goes.
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+
+#include <chrono>
+
+#include "QV_cMenuButton.h"
+#include "QV_cMenuView.h"
+#include "QV_cPop_SettingDvr.h"
+#include "QV_cSett_Record.h"
+#include "QV_cUpdateData.h"
+#include "QV_cUserInfo.h"
+#include "frame_test_support.h"
+#include "operator_notices.h"
+#include "protocol/config_layout.h"
+#include "setting_packet.h"
+#include "shots.h"
+#include "ui_thread.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kCantOpen[] = "Can't be opened now.";
+constexpr char kUnconfirmed[] = "The DVR disconnected; changes not confirmed by the DVR may not have been applied.";
+
+std::vector<QMessageBox*> NoticeBoxes() {
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
+  return boxes;
+}
+
+// Watches the program's notice boxes from a timer, and closes them (OK) once
+// `closeWhen` holds; a box that ran an event loop of its own would be closed
+// from inside it. Keeps each box's text and parent as it first saw it.
+class BoxWatch {
+ public:
+  struct Seen {
+    QPointer<QMessageBox> box;
+    QString text;
+    QObject* parent;
+  };
+
+  explicit BoxWatch(std::function<bool()> closeWhen) : closeWhen_(std::move(closeWhen)) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start();
+  }
+  int Count(const QString& text) const {
+    return int(std::count_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.text == text; }));
+  }
+
+  std::vector<Seen> seen;
+
+ private:
+  void Tick() {
+    for (QMessageBox* box : NoticeBoxes()) {
+      if (std::none_of(seen.begin(), seen.end(), [box](const Seen& s) { return s.box == box; }))
+        seen.push_back({box, box->text(), box->parent()});
+    }
+    if (!closeWhen_()) return;
+    for (QMessageBox* box : NoticeBoxes()) box->button(QMessageBox::Ok)->click();
+  }
+
+  std::function<bool()> closeWhen_;
+  QTimer timer_;
+};
+
+class SettingLifetimeTest : public FrameTest {
+ protected:
+  // Location, North {Gate}, Gate on the simulator.
+  CMainFrame& OpenBook(dvrsim::SimConfig config = SimulatedDvr()) {
+    dvr_ = std::make_unique<dvrsim::DvrSimulator>(std::move(config));
+    dvr_->Start();
+    AddGroup("North");
+    AddDvr("North", "Gate", "k-gate", dvr_->Port());
+    CMainFrame& frame = OpenFrame();
+    gate_ = frame.GetUpdateData()->GetInfo("k-gate");
+    return frame;
+  }
+  void TearDown() override {
+    QCursor::setPos(QPoint(0, 0));
+    frame_.reset();
+    dvr_.reset();
+    FrameTest::TearDown();
+  }
+  // Gate's report connection, logged in.
+  bool ConnectGate() {
+    gate_->Connect(0);
+    return WaitFor([&] { return gate_->GetStatus() >= 2 && gate_->m_nPending < 0; }, 30000);
+  }
+  // Opens Gate's setting window as its menu command does, and waits for the
+  // DVR's configuration.
+  QPointer<QV_cPop_SettingDvr> OpenLoaded() {
+    QV_cUserDB::SendToMainWnd(UM_OPEN_DVR_SETTING, AsWParam(gate_), 0);
+    QPointer<QV_cPop_SettingDvr> window = frame_->GetSettingDvr();
+    if (!window || !WaitFor([&] { return window && window->DvrInfo() && window->Tabs()->tabBar()->isEnabled(); }, 20000))
+      return nullptr;
+    return window;
+  }
+  // Changes the Record page and presses its Apply.
+  static void ApplyRecordChange(QV_cPop_SettingDvr& window) {
+    QTabBar* tabs = window.Tabs()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(QV_cPop_SettingDvr::kRecordTab).center());
+    QComboBox* resolution = window.RecordPage()->ResolutionList();
+    resolution->setFocus();
+    QTest::keyClick(resolution, resolution->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    QTest::mouseClick(window.RecordPage()->ApplyButton(), Qt::LeftButton);
+  }
+  // The main window with the boxes over it, as the operator sees it.
+  void Shot(const QString& name) const {
+    QImage screen = frame_->grab().toImage();
+    QPainter painter(&screen);
+    for (QMessageBox* box : NoticeBoxes())
+      painter.drawPixmap(box->geometry().topLeft() - frame_->geometry().topLeft(), box->grab());
+    painter.end();
+    SaveShot(screen, name);
+  }
+
+  std::unique_ptr<dvrsim::DvrSimulator> dvr_;
+  QV_cUserInfo* gate_ = nullptr;
+};
+
+// The DVR drops while the active setting window has a notice box over it
+// ("Connection Error" as the setting connection breaks, or "Successful
+// update" still open): its status goes to 0, the window goes, the boxes stay
+// until the operator closes them, and the program goes on: the DVR comes
+// back and its setting window opens again.
+TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
+  operator_notices::Install();
+  CMainFrame& frame = OpenBook();
+  const std::uint16_t port = dvr_->Port();
+  for (const bool upload : {false, true}) {
+    SCOPED_TRACE(upload ? "Successful update" : "Connection Error");
+    ASSERT_TRUE(ConnectGate());
+    QPointer<QV_cPop_SettingDvr> window = OpenLoaded();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }, 10000));
+    BoxWatch boxes([&] { return !window; });
+    if (upload) {
+      ApplyRecordChange(*window);
+      ASSERT_TRUE(WaitFor([&] { return boxes.Count("Successful update") == 1; }, 20000));
+    }
+    dvr_->Stop();  // the keep-alive gives the DVR up within its 3.5 s
+    ASSERT_TRUE(WaitFor([&] { return !window; }, 30000)) << "the window is freed";
+    EXPECT_EQ(frame.GetSettingDvr(), nullptr);
+    EXPECT_EQ(gate_->GetStatus(), 0);
+    ASSERT_TRUE(WaitFor([] { return NoticeBoxes().empty(); }));
+    // One word of the loss, whichever side noticed it first.
+    EXPECT_EQ(boxes.Count("Connection Error") + boxes.Count("The DVR disconnected."), 1);
+    EXPECT_EQ(boxes.Count("Successful update"), upload ? 1 : 0);
+    EXPECT_EQ(int(boxes.seen.size()), upload ? 2 : 1);
+    for (const auto& seen : boxes.seen) EXPECT_EQ(seen.parent, &frame) << seen.text.toStdString();
+    dvr_->Start(port);
+  }
+  ASSERT_TRUE(ConnectGate());
+  QPointer<QV_cPop_SettingDvr> again = OpenLoaded();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->IsConnected());
+}
+
+// Held on Setting-DVR while the DVR's setting port refuses: one press makes
+// one attempt and one notice however long it is held; the next press one
+// more. A failed window whose DVR then disconnects goes
+// without a word.
+class HeldButtonTest : public SettingLifetimeTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HeldButtonTest, OnePressOneAttemptOneNotice) {
+  const bool refuseLogIn = GetParam();
+  dvrsim::SimConfig config = SimulatedDvr();
+  config.setting.refuseLogin = refuseLogIn;
+  CMainFrame& frame = OpenBook(config);
+  ASSERT_TRUE(ConnectGate());
+  if (!refuseLogIn) ASSERT_TRUE(dvr_->SetListening(false));  // the report connection stays
+  QV_cMenuView* tools = frame.GetMenuView();
+  tools->OnTimer();  // the first tick: its session handling asks "Log out?", declined
+  RunEvents(50);
+  QV_cUserDB::QVMessage(UM_SELECT_DVR, 1, 0);
+  tools->OnTimer();
+  QV_cMenuButton* button = tools->Button(QV_cMenuView::kSettingDvr);
+  ASSERT_TRUE(button->isEnabled());
+
+  std::vector<QV_cPop_SettingDvr*> windows;
+  int destroyed = 0;
+  QObject watching;  // goes before `destroyed`
+  const auto hold = [&](std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+      QV_cPop_SettingDvr* w = frame.GetSettingDvr();
+      if (w && (windows.empty() || windows.back() != w)) {
+        windows.push_back(w);
+        QObject::connect(w, &QObject::destroyed, &watching, [&] { ++destroyed; });
+      }
+      RunEvents(10);
+    }
+  };
+  const QPoint inside(20, 20);
+  QCursor::setPos(button->mapToGlobal(inside));
+  QTest::mousePress(button, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(WaitFor([&] { return !notices_.empty(); }, 20000));
+  hold(2s);
+  EXPECT_EQ(windows.size(), 1u);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(notices_, std::vector<QString>{kCantOpen});
+  EXPECT_FALSE(frame.GetSettingDvr()->isVisible());
+  // Released with the cursor resting on the button: still nothing more.
+  QTest::mouseRelease(button, Qt::LeftButton, {}, inside);
+  hold(500ms);
+  EXPECT_EQ(notices_.size(), 1u);
+
+  // The second press: one more attempt, in a new window.
+  QTest::mouseClick(button, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(WaitFor([&] { return notices_.size() == 2; }, 20000));
+  hold(1s);
+  QCursor::setPos(QPoint(0, 0));
+  EXPECT_EQ(notices_, std::vector<QString>(2, kCantOpen));
+  EXPECT_EQ(windows.size(), 2u);
+  EXPECT_EQ(destroyed, 1) << "the failed window went when the next one came";
+  if (refuseLogIn) EXPECT_EQ(dvr_->SettingConnections(), 2);
+
+  PostToUiThread([this] { gate_->DisConnect(0); });  // as the keep-alive does
+  ASSERT_TRUE(WaitFor([&] { return frame.GetSettingDvr() == nullptr; }));
+  RunEvents(100);
+  EXPECT_EQ(notices_.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusedSettingPort, HeldButtonTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "LogInRefused" : "PortClosed"; });
+
+// The DVR hangs during an Apply: no acknowledgement comes, and the keep-alive
+// gives the DVR up. The window closes, says once that the change is
+// unconfirmed, and its setting session says goodbye.
+TEST_F(SettingLifetimeTest, HungDvrDuringApplyClosesTheWindowWithOneNotice) {
+  operator_notices::Install();
+  CMainFrame& frame = OpenBook();
+  ASSERT_TRUE(ConnectGate());
+  QPointer<QV_cPop_SettingDvr> window = OpenLoaded();
+  ASSERT_TRUE(window);
+  dvr_->SetSettingFault({dvrsim::SettingFault::NeverAcknowledge, -1});
+  ApplyRecordChange(*window);
+  ASSERT_TRUE(dvr_->WaitForPacket(dvrsetting::kRecordSection, 1, 20s));
+  bool closing = false;
+  BoxWatch boxes([&] { return closing; });
+  PostToUiThread([this] { gate_->DisConnect(0); });  // as the keep-alive does when its sends time out
+  ASSERT_TRUE(WaitFor([&] { return !window; }, 20000));
+  EXPECT_EQ(frame.GetSettingDvr(), nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !boxes.seen.empty(); }));
+  RunEvents(300);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, kUnconfirmed);
+  EXPECT_EQ(boxes.seen[0].parent, &frame);
+  Shot("setting_dvr_lost_unconfirmed");
+  closing = true;
+  EXPECT_TRUE(WaitFor([] { return NoticeBoxes().empty(); }));
+  EXPECT_TRUE(dvr_->WaitForPacket(dvrsetting::kOpDisconnect, 1, 20s));
+}
+
+}  // namespace
