@@ -8,8 +8,8 @@
 // account always, Setting-DVR for a selected DVR that is logged in. The view
 // handles Session (log on, or log out after asking), Setting-DVR (asks the
 // main window to open the DVR-setting window, once per press) and Window
-// cell (the screen-division picker); the main
-// window handles Pop-up, Mute and User account. Mic is never enabled.
+// cell (the screen-division picker); the main window handles Pop-up, Mute
+// and User account. Mic is never enabled.
 //
 // Logging out changes nothing but the operator: connections and video keep
 // running. User-interface thread only.
