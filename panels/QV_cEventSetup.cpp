@@ -50,6 +50,8 @@ W* Place(QWidget* parent, int id, const char* text, int x, int y, int w, int h) 
 
 QV_cEventSetup::QV_cEventSetup(QWidget* parent) : QWidget(parent) {
   m_testTimer.setInterval(kTestBeepMs);
+  // The beeps' spacing is heard: a coarse timer may move each tick by 5 %.
+  m_testTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_testTimer, &QTimer::timeout, this, [this] { OnTimer(0); });
 }
 
