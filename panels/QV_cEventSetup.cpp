@@ -59,6 +59,7 @@ QV_cEventSetup::~QV_cEventSetup() { Delete(); }
 
 void QV_cEventSetup::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
+  MessageBeeper().Prepare();  // the page's beeps, test and alarm, are due on time
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(kSetupBackground));
   setPalette(palette);
@@ -199,6 +200,7 @@ int QV_cEventSetup::DeleteOldEvents(int months) {
 void QV_cEventSetup::Beep() { MessageBeeper().MessageBeep(BeepType(m_pSound->currentIndex())); }
 
 void QV_cEventSetup::OnTest() {
+  MessageBeeper().Prepare();
   m_nTestBeep = 0;
   m_testTimer.start();
   m_pSound->setEnabled(false);

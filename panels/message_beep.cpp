@@ -21,7 +21,7 @@ namespace {
 // What the sound server holds ahead of the speaker for the beeps: a beep is
 // heard about this long after it is asked for, and the device's thread may
 // be this late with a refill before a beep breaks up.
-constexpr int kBufferMilliseconds = 60;
+constexpr int kBufferMilliseconds = 100;
 // Without a beep for this long the device stops, so an idle program keeps no
 // sound stream open.
 constexpr int kIdleStopMilliseconds = 3000;
@@ -67,7 +67,7 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
   explicit DeviceBeep(QObject* parent) : QObject(parent) { Load(); }
   ~DeviceBeep() override {
     if (!thread_) return;
-    thread_->Run([this] {
+    thread_->Stop([this] {
       idle_.reset();
       sink_->stop();
       sink_.reset();  // before the stream it reads
@@ -79,6 +79,11 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
     if (!thread_ || !sound) return;
     QMetaObject::invokeMethod(thread_->Context(), [this, sound = std::move(sound)] { Play(sound); },
                               Qt::QueuedConnection);
+  }
+  // Opens the stream ahead of beeps to come: a running stream plays a beep
+  // sooner than one that has to start first.
+  void Prepare() override {
+    if (thread_) QMetaObject::invokeMethod(thread_->Context(), [this] { Play(nullptr); }, Qt::QueuedConnection);
   }
 
  private:
@@ -110,18 +115,16 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
     });
   }
 
-  // On the sound thread, like everything the mixer and the stream touch.
+  // On the sound thread, like everything the mixer and the stream touch. A
+  // beep starts with the next sound the device takes, a buffer's length
+  // after it was asked for (a fresh stream takes about as long to start).
   void Play(const BeepMixer::Sound& sound) {
-    const bool starting = sink_->state() == QAudio::StoppedState;
-    const std::size_t buffer = std::size_t(rate_) * kBufferMilliseconds / 1000;
-    // A fresh stream plays its first sample at once, a running one a buffer
-    // later: the first beep waits as long as the others, so they keep time.
-    mixer_.Add(sound, starting ? buffer : 0);
-    if (starting) {
-      sink_->setBufferSize(qsizetype(buffer * sizeof(std::int16_t)));
+    mixer_.Add(sound);
+    if (sink_->state() == QAudio::StoppedState) {
+      sink_->setBufferSize(qsizetype(std::size_t(rate_) * kBufferMilliseconds / 1000 * sizeof(std::int16_t)));
       sink_->start(&stream_);
     }
-    idle_->start(kIdleStopMilliseconds + int(sound->size() * 1000 / std::size_t(rate_)));
+    idle_->start(kIdleStopMilliseconds + int((sound ? sound->size() : 0) * 1000 / std::size_t(rate_)));
   }
 
   void StopWhenIdle() {
@@ -140,16 +143,20 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
   std::unique_ptr<QTimer> idle_;
 };
 
-// The program's player: the device player is made at the first beep, and
-// belongs to the application object (it must not outlive it).
+// The program's player: the device player is made when it is first needed,
+// and belongs to the application object (it must not outlive it).
 class ProgramBeep : public QV_IMessageBeep {
  public:
   void MessageBeep(UINT type) override {
+    if (!made_) Prepare();
+    if (device_) device_->MessageBeep(type);
+  }
+  void Prepare() override {
     if (!made_ && QCoreApplication::instance()) {
       made_ = true;
       device_ = new DeviceBeep(QCoreApplication::instance());
     }
-    if (device_) device_->MessageBeep(type);
+    if (device_) device_->Prepare();
   }
 
  private:

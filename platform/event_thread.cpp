@@ -1,13 +1,26 @@
 #include "event_thread.h"
 
+void EventThread::Loop::run() {
+  exec();
+  std::lock_guard hold(lock);
+  if (lastly) lastly();
+}
+
 EventThread::EventThread(const char* name) : context_(new QObject) {
   thread_.setObjectName(QString::fromLatin1(name));
   context_->moveToThread(&thread_);
-  QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
   thread_.start();
 }
 
-EventThread::~EventThread() {
+void EventThread::Stop(std::function<void()> lastly) {
+  if (thread_.isFinished()) return;
+  {
+    std::lock_guard hold(thread_.lock);
+    thread_.lastly = [context = context_, lastly = std::move(lastly)] {
+      if (lastly) lastly();
+      delete context;
+    };
+  }
   thread_.quit();
   thread_.wait();
 }

@@ -70,7 +70,7 @@ AudioOutput::AudioOutput() {
 
 AudioOutput::~AudioOutput() {
   if (!thread_) return;
-  thread_->Run([this] {
+  thread_->Stop([this] {
     sink_->stop();
     sink_.reset();  // before the device it reads
   });
