@@ -1,7 +1,12 @@
 #include "event_thread.h"
 
+#include <QCoreApplication>
+
 void EventThread::Loop::run() {
   exec();
+  // Calls still queued are dropped here: the last step may spin the event
+  // loop (a sound sink does as it closes) and must not meet them there.
+  QCoreApplication::removePostedEvents(nullptr);
   std::lock_guard hold(lock);
   if (lastly) lastly();
 }
