@@ -118,8 +118,12 @@ void LiveSoundDelay(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  site.Connect(0);
-  site.Connect(1);
+  site.Connect(0);  // the report connection: logged in
+  if (!PumpUntil([&] { return site.GetStatus() == 2 && site.m_nPending == -1; })) {
+    state.SkipWithError("no log-in");
+    return;
+  }
+  site.Connect(1);  // live
   if (!PumpUntil([&] { return !grid.windows.empty(); })) {
     state.SkipWithError("no live stream");
     return;
