@@ -54,6 +54,7 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const std::vector
     *error = "cannot create " + errorLog.string() + ": " + std::strerror(errno);
     return false;
   }
+  const std::string execFailed = "cannot run " + argv[0] + " (is it installed?)\n";
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -62,6 +63,7 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const std::vector
     if (stdoutFd >= 0) ::dup2(stdoutFd, STDOUT_FILENO);
     ::dup2(logFd, STDERR_FILENO);
     ::execvpe(cargs[0], cargs.data(), cenv.data());
+    [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, execFailed.data(), execFailed.size());
     ::_exit(127);
   }
   ::close(logFd);
