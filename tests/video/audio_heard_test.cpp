@@ -70,8 +70,10 @@ struct LiveSound {
   }
 };
 
-// Runs body with a recorder and live sound, again when the feed could not
-// keep a DVR's pace; the last run's recording is returned for the checks.
+// Runs body with a recorder and live sound. A run in which the machine could
+// not keep time (the feed fell behind a DVR's pace, or the sound device's
+// thread got no turn before its buffer ran dry) is made again, up to three
+// times; the last run's recording is returned for the checks.
 template <typename Body>
 std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
   for (int attempt = 1;; ++attempt) {
@@ -81,17 +83,19 @@ std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
       return {};
     }
     Clock::duration late{};
+    std::uint64_t starved = 0;
     {
       LiveSound live;
       body(live);
       late = live.feed->MaxLateness();
-      std::printf("run %d: feed late by up to %.3f s, %llu underruns, %llu device underruns\n", attempt,
-                  std::chrono::duration<double>(late).count(), (unsigned long long)live.wave.Player()->Underruns(),
-                  (unsigned long long)live.wave.Player()->DeviceUnderruns());
+      starved = live.wave.Player()->DeviceUnderruns();
     }
     recorder.Stop();
-    if (late < kFeedLateness || attempt == 3) {
-      EXPECT_LT(late, kFeedLateness) << "the feed could not keep pace in three runs";
+    const bool keptTime = late < kFeedLateness && starved == 0;
+    if (keptTime || attempt == 3) {
+      EXPECT_TRUE(keptTime) << "in three runs the machine never kept time: the feed was up to "
+                            << std::chrono::duration<double>(late).count() << " s late, the device ran dry "
+                            << starved << " times";
       return recorder.Samples();
     }
   }
