@@ -77,13 +77,12 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
   void MessageBeep(UINT type) override {
     BeepMixer::Sound sound = sounds_[std::size_t(Slot(type))];
     if (!thread_ || !sound) return;
-    QMetaObject::invokeMethod(thread_->Context(), [this, sound = std::move(sound)] { Play(sound); },
-                              Qt::QueuedConnection);
+    thread_->Post([this, sound = std::move(sound)] { Play(sound); });
   }
   // Opens the stream ahead of beeps to come: a running stream plays a beep
   // sooner than one that has to start first.
   void Prepare() override {
-    if (thread_) QMetaObject::invokeMethod(thread_->Context(), [this] { Play(nullptr); }, Qt::QueuedConnection);
+    if (thread_) thread_->Post([this] { Play(nullptr); });
   }
 
  private:

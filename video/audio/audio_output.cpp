@@ -4,7 +4,6 @@
 #include <QAudioSink>
 #include <QCoreApplication>
 #include <QMediaDevices>
-#include <QThread>
 
 #include "audio/pcm_pull_device.h"
 #include "event_thread.h"
@@ -78,13 +77,7 @@ AudioOutput::~AudioOutput() {
 
 template <typename F>
 void AudioOutput::OnSinkThread(F&& f) {
-  if (!sink_) return;
-  if (QThread::currentThread() == sink_->thread()) {
-    f();
-  } else {
-    // Dropped unheard if the sink is gone by then.
-    QMetaObject::invokeMethod(sink_.get(), std::forward<F>(f), Qt::QueuedConnection);
-  }
+  if (thread_) thread_->Post(std::forward<F>(f));  // in order; dropped once the sink is ending
 }
 
 void AudioOutput::Start(int reserveMilliseconds) {
