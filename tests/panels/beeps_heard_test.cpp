@@ -101,7 +101,8 @@ class BeepsHeard : public EventsTest {
   SoundRecorder recorder_{*SoundServerEnvironment::Current()};
 };
 
-// The length of the sound file of list item index, in seconds.
+// The length of a sound file of the program folder (the generator's 44-byte
+// header, then 16-bit mono at 22050 Hz), in seconds.
 double SoundSeconds(const fs::path& root, const char* name) {
   return double(fs::file_size(root / "Sound" / name) - 44) / 2 / 22050;
 }
@@ -109,8 +110,8 @@ double SoundSeconds(const fs::path& root, const char* name) {
 TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
   UseSound(0, false);  // "System Asterisk": two notes
   const double length = SoundSeconds(Root(), "asterisk.wav");
-  // Pressed again while its beeps still sound (once it is enabled again):
-  // every beep asked for is heard, none cuts the one before short.
+  // The second press (the button is enabled again after the third beep)
+  // plays the same: the beeps' stream may be running or starting afresh.
   for (int press = 0; press < 2; ++press) {
     ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
     const Clock::time_point clicked = ClickTest();
@@ -196,7 +197,7 @@ TEST_F(BeepsHeard, LiveSoundReturnsOnUnmuteAfterBeepsWhileMuted) {
   int mute = 0;
   QV_cWaveWnd wave;
   wave.Init(&mute);
-  AudioFeed feed({{5, 1, 550}}, [&](const AudioFeed::Source& s, int, const std::uint8_t* bytes, int length) {
+  AudioFeed feed({{5, 1, 550}}, [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
     QV_sAudioData header;
     header.id = s.id;
     header.channel = s.channel;

@@ -30,12 +30,8 @@ void AudioFeed::Run() {
     const Clock::duration late = Clock::now() - due;
     if (late.count() > maxLateness_) maxLateness_ = late.count();
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-      const Source& source = sources_[i];
-      std::vector<std::uint8_t> bytes = source.stepPerChunk == 0
-                                            ? tones_[i].Next(kChunkBytes)
-                                            : dvrsim::AdpcmTone(source.hertz + chunk * source.stepPerChunk).Next(kChunkBytes);
-      receiver_(source, chunk, bytes.data(), int(bytes.size()));
+      const std::vector<std::uint8_t> bytes = tones_[i].Next(kChunkBytes);
+      receiver_(sources_[i], bytes.data(), int(bytes.size()));
     }
-    ++chunks_;
   }
 }

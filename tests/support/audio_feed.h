@@ -1,9 +1,9 @@
 #pragma once
-// Sound handed over at the pace a DVR sends it: every 1600 / 7899 s one KiB of
-// IMA ADPCM (1600 samples) per source, on a thread of its own, on an absolute
-// schedule so a late turn is made up at once. Each source is a steady tone,
-// or a tone per chunk (chunk k of a source with a step: hertz + k x step), so
-// a recording tells which source and which chunk is playing.
+// Live sound handed over at the pace a DVR sends it: every 1600 / 7899 s one
+// KiB of IMA ADPCM (1600 samples) per source, on a thread of its own, on an
+// absolute schedule so a late turn is made up at once. Each source is a
+// steady tone of its own (the simulator's coder), so a recording tells which
+// source is playing.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,10 +26,9 @@ class AudioFeed {
     int id = 0;
     int channel = 0;
     double hertz = 440;
-    double stepPerChunk = 0;  // 0: one steady tone
   };
-  // Called on the feed's thread for each chunk of each source.
-  using Receiver = std::function<void(const Source& source, int chunk, const std::uint8_t* bytes, int length)>;
+  // Called on the feed's thread for each KiB of each source.
+  using Receiver = std::function<void(const Source& source, const std::uint8_t* bytes, int length)>;
 
   AudioFeed(std::vector<Source> sources, Receiver receiver);
   ~AudioFeed();
@@ -41,18 +40,16 @@ class AudioFeed {
   // The worst lateness of a chunk against its schedule so far: a feed that
   // falls far behind (a starved machine) cannot stand for a DVR.
   Clock::duration MaxLateness() const { return Clock::duration(maxLateness_.load()); }
-  int ChunksSent() const { return chunks_; }
 
  private:
   void Run();
 
   std::vector<Source> sources_;
-  std::vector<dvrsim::AdpcmTone> tones_;  // steady sources' generators
+  std::vector<dvrsim::AdpcmTone> tones_;  // one per source
   Receiver receiver_;
   std::mutex lock_;
   std::condition_variable wake_;
   bool stop_ = false;
   std::atomic<Clock::rep> maxLateness_{0};
-  std::atomic<int> chunks_{0};
   std::thread thread_;
 };

@@ -48,7 +48,7 @@ struct LiveSound {
     wave.Init(&mute);
     feed = std::make_unique<AudioFeed>(
         std::vector<AudioFeed::Source>{{5, 1, ChannelTone(1)}, {5, 2, ChannelTone(2)}},
-        [this](const AudioFeed::Source& s, int, const std::uint8_t* bytes, int length) {
+        [this](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
           QV_sAudioData header;
           header.id = s.id;
           header.channel = s.channel;
