@@ -50,6 +50,8 @@ W* Place(QWidget* parent, int id, const char* text, int x, int y, int w, int h) 
 
 QV_cEventSetup::QV_cEventSetup(QWidget* parent) : QWidget(parent) {
   m_testTimer.setInterval(kTestBeepMs);
+  // The beeps' spacing is heard: a coarse timer may move each tick by 5 %.
+  m_testTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_testTimer, &QTimer::timeout, this, [this] { OnTimer(0); });
 }
 
@@ -57,6 +59,7 @@ QV_cEventSetup::~QV_cEventSetup() { Delete(); }
 
 void QV_cEventSetup::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
+  MessageBeeper().Prepare();  // the page's beeps, test and alarm, are due on time
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(kSetupBackground));
   setPalette(palette);
@@ -197,6 +200,7 @@ int QV_cEventSetup::DeleteOldEvents(int months) {
 void QV_cEventSetup::Beep() { MessageBeeper().MessageBeep(BeepType(m_pSound->currentIndex())); }
 
 void QV_cEventSetup::OnTest() {
+  MessageBeeper().Prepare();
   m_nTestBeep = 0;
   m_testTimer.start();
   m_pSound->setEnabled(false);

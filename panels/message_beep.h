@@ -19,6 +19,9 @@ class QV_IMessageBeep {
   // Plays one sound of the given type; never blocks and never fails loudly:
   // without a sound device it stays silent.
   virtual void MessageBeep(UINT type) = 0;
+  // A beep is coming: gets ready to play it at once (loads the sounds, opens
+  // the device for a while), so it is as prompt as the ones that follow it.
+  virtual void Prepare() {}
 };
 
 // The player in use.

@@ -12,3 +12,14 @@ add_library(karv_backupplayer_test_fixtures STATIC ${CMAKE_SOURCE_DIR}/tests/bac
 target_link_libraries(karv_backupplayer_test_fixtures PUBLIC QV_VideoCore karv_dvrsim_lib PRIVATE karv_options)
 target_include_directories(karv_backupplayer_test_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests/backupplayer)
 target_compile_definitions(karv_backupplayer_test_fixtures PRIVATE KARV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Listening to the program's sound: a private sound server, a recorder of its
+# sink, test tones handed over at a DVR's pace (the simulator's sound coder)
+# and the reading of tones (tests and the sound-delay benchmark).
+add_library(karv_sound_probe STATIC
+  ${CMAKE_SOURCE_DIR}/tests/support/sound_server.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/sound_recorder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/audio_feed.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/tone_track.cpp)
+target_link_libraries(karv_sound_probe PUBLIC karv_dvrsim_lib Threads::Threads PRIVATE karv_options)
+target_include_directories(karv_sound_probe PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)

@@ -3,6 +3,8 @@
 #include "protocol/dvr_frames.h"
 #include "record/QV_c01_HeadInfo.h"
 
+#include "ima_adpcm.h"
+
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -60,12 +62,19 @@ Recording MakeRecording(const std::filesystem::path& file, const Spec& spec) {
   QV_c01_HeadInfo writer(UniqueFd(fd), file);
   std::uint64_t size = 32;  // the file header
   int block = 0;
+  const bool tones = spec.toneHz > 0;
+  const double samplesPerFrame =
+      double(dvrsim::kAudioSampleRate) / dvrproto::FramesPerBlock(spec.rateCode, spec.pal != 0).value_or(1);
+  constexpr double kChunkSamples = double(kAudioBytes / kBlockBytes * dvrsim::kAdpcmBlockSamples);
+  double owed = kChunkSamples;  // the first frame carries sound
   for (int i = 0; i < count; ++i) {
     const int unitIndex = i % int(rec.units.size());
     const Unit& unit = rec.units[std::size_t(unitIndex)];
     QV_SFRAME_DESC desc;
     desc.videoBytes = std::uint32_t(dvrproto::kFrameDescSize + (unit.bytes.size() + 3) / 4 * 4);
-    desc.audioBytes = spec.audioEvery > 0 && i % spec.audioEvery == 0 ? std::uint32_t(kAudioBytes) : 0;
+    const bool audio = tones ? owed >= kChunkSamples : spec.audioEvery > 0 && i % spec.audioEvery == 0;
+    if (tones) owed += samplesPerFrame - (audio ? kChunkSamples : 0);
+    desc.audioBytes = audio ? std::uint32_t(kAudioBytes) : 0;
     desc.frameType = unit.key ? 0 : 1;
     desc.rateCode = std::uint8_t(spec.rateCode);
     desc.resolution = std::uint8_t(spec.resolution);
@@ -84,7 +93,14 @@ Recording MakeRecording(const std::filesystem::path& file, const Spec& spec) {
     const auto head = dvrproto::EncodeFrameDesc(desc);
     std::copy(head.begin(), head.end(), out);
     std::copy(unit.bytes.begin(), unit.bytes.end(), out + dvrproto::kFrameDescSize);
-    for (std::size_t a = 0; a < record.audioSize; a += kBlockBytes) FillAdpcmBlock(out + record.videoSize + a, block++);
+    if (tones && audio) {
+      const int chunk = int(rec.toneChunkAt.size());
+      const auto sound = dvrsim::AdpcmTone(spec.toneHz + chunk * spec.toneStepHz).Next(kAudioBytes);
+      std::copy(sound.begin(), sound.end(), out + record.videoSize);
+      rec.toneChunkAt.push_back(i);
+    } else {
+      for (std::size_t a = 0; a < record.audioSize; a += kBlockBytes) FillAdpcmBlock(out + record.videoSize + a, block++);
+    }
 
     const RecordStatus status = writer.AddData(record);
     if (!status.ok()) throw std::runtime_error(status.Text());

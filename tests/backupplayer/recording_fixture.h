@@ -29,6 +29,12 @@ struct Spec {
   int pal = 0;             // the frame record's PAL field: 0 NTSC, 8 live PAL, 1 playback PAL
   int resolution = 2;      // index into the resolution table
   int audioEvery = 6;      // one KiB of IMA ADPCM behind every n-th frame; 0 = none
+  // Tone chunks instead (when toneHz > 0): the k-th KiB of sound carries a
+  // steady tone of toneHz + k x toneStepHz, and a frame carries one whenever
+  // a KiB (1600 samples at 7899 Hz) is due, as a DVR sends it, so sound and
+  // picture keep time. audioEvery is then ignored.
+  double toneHz = 0;
+  double toneStepHz = 0;
   bool keepPayloads = true;  // fill Recording::video and ::audio
 };
 
@@ -38,6 +44,7 @@ struct Recording {
   std::vector<Bytes> video;             // each frame's descriptor plus padded video, as stored
   Bytes audio;                          // every frame's audio, in order
   std::vector<std::uint64_t> frameEnd;  // file offset right after each frame
+  std::vector<int> toneChunkAt;         // tone recordings: the frame that carries each chunk
   std::vector<Unit> units;              // the stream's units
 
   int FrameCount() const { return int(unitOf.size()); }

@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "access_units.h"
+#include "audio/ima_adpcm_decoder.h"
+#include "channel_feed.h"
+#include "tone_track.h"
 #include "dvr_commands.h"
 #include "dvr_frames.h"
 #include "dvr_replies.h"
@@ -238,6 +241,30 @@ TEST(DvrSimAdpcm, ToneDecodesBackToTheSine) {
     worst = std::max(worst, std::abs(samples[i] - expected));
   }
   EXPECT_LT(worst, 600);  // within a tenth of the amplitude
+}
+
+// Every n-th KiB of a channel's sound carries the tone an octave up, and the
+// listener is told as the frame that carries it is handed out.
+TEST(DvrSimAdpcm, MarkedSoundIsAnOctaveUp) {
+  ChannelSetup setup{.stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264"};
+  setup.soundMarkEvery = 3;
+  int marks = 0;
+  std::vector<int> markedChunks;
+  std::vector<double> tones;  // per KiB sent
+  setup.soundMarked = [&] { ++marks; };
+  ChannelFeed feed(1, setup, LoadAccessUnits(setup.stream));
+  ImaAdpcmDecoder decoder;
+  while (tones.size() < 7) {
+    const DvrFrame frame = feed.NextFrame();
+    if (frame.desc.audioBytes == 0) continue;
+    std::vector<std::int16_t> samples;
+    decoder.Decode(frame.bytes.data() + frame.desc.videoBytes, frame.desc.audioBytes, samples);
+    tones.push_back(TrackTones(samples, kAudioSampleRate, samples.size())[0].hertz);
+    if (marks > int(markedChunks.size())) markedChunks.push_back(int(tones.size()));
+  }
+  EXPECT_EQ(markedChunks, (std::vector<int>{3, 6}));
+  for (std::size_t k = 0; k < tones.size(); ++k)
+    EXPECT_NEAR(tones[k], (k + 1) % 3 == 0 ? 1100 : 550, 3) << "KiB " << k + 1;
 }
 
 TEST(DvrSim, LogInFollowsTheScript) {

@@ -27,12 +27,20 @@ std::vector<std::uint8_t> ReadAll(PcmFifo& fifo, std::size_t n, std::size_t* sou
   return out;
 }
 
+std::vector<std::uint8_t> Silence(std::size_t n) { return std::vector<std::uint8_t>(n, 0); }
+
+std::vector<std::uint8_t> Join(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(AudioFifo, SoundStartsOnceTheReserveIsBuffered) {
-  PcmFifo fifo(100, 40, 2);
+  PcmFifo fifo(100, 2);
+  fifo.Open(40);
   const auto first = Ramp(30, 1);
   fifo.Write(first.data(), first.size());
   std::size_t sound = 99;
-  EXPECT_EQ(ReadAll(fifo, 10, &sound), std::vector<std::uint8_t>(10, 0));  // silence while below the reserve
+  EXPECT_EQ(ReadAll(fifo, 10, &sound), Silence(10));  // below the reserve: silence
   EXPECT_EQ(sound, 0u);
   EXPECT_EQ(fifo.Level(), 30u);
 
@@ -43,26 +51,64 @@ TEST(AudioFifo, SoundStartsOnceTheReserveIsBuffered) {
   EXPECT_EQ(fifo.Underruns(), 0u);
 }
 
+// Sound that trickles in at its own pace is heard one reserve after the
+// start, however little of it has come by then.
+TEST(AudioFifo, SoundStartsOnceTheReservesLengthOfSilenceIsPlayed) {
+  PcmFifo fifo(100, 2);
+  fifo.Open(40);
+  const auto data = Ramp(10, 1);
+  fifo.Write(data.data(), data.size());
+  EXPECT_EQ(ReadAll(fifo, 30), Silence(30));
+  std::size_t sound = 0;
+  EXPECT_EQ(ReadAll(fifo, 20, &sound), Join(Silence(10), data));  // the reserve ends within this read
+  EXPECT_EQ(sound, 10u);
+  EXPECT_EQ(fifo.Underruns(), 0u);  // nothing more had come: sound had not started yet
+
+  // Nothing buffered at all when the reserve is over: silence until it comes.
+  PcmFifo empty(100, 2);
+  empty.Open(4);
+  EXPECT_EQ(ReadAll(empty, 10, &sound), Silence(10));
+  empty.Write(data.data(), 4);
+  EXPECT_EQ(ReadAll(empty, 4, &sound), Ramp(4, 1));
+}
+
 TEST(AudioFifo, UnderrunPlaysSilenceAndWaitsForTheReserveAgain) {
-  PcmFifo fifo(100, 20, 2);
+  PcmFifo fifo(100, 2);
+  fifo.Open(20);
   const auto data = Ramp(24, 1);
   fifo.Write(data.data(), data.size());
   std::size_t sound = 0;
-  auto out = ReadAll(fifo, 30, &sound);
+  EXPECT_EQ(ReadAll(fifo, 30, &sound), Join(data, Silence(6)));
   EXPECT_EQ(sound, 24u);
-  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 24), data);
-  EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 24, out.end()), std::vector<std::uint8_t>(6, 0));
   EXPECT_EQ(fifo.Underruns(), 1u);
 
-  fifo.Write(data.data(), 10);  // below the reserve: still silent
-  EXPECT_EQ(ReadAll(fifo, 4, &sound), std::vector<std::uint8_t>(4, 0));
-  fifo.Write(data.data() + 10, 10);
+  fifo.Write(data.data(), 10);  // below the reserve, and only 6 of its 20 silent bytes played
+  EXPECT_EQ(ReadAll(fifo, 4, &sound), Silence(4));
+  fifo.Write(data.data() + 10, 10);  // the reserve is buffered
   EXPECT_EQ(ReadAll(fifo, 4, &sound), Ramp(4, 1));
   EXPECT_EQ(fifo.Underruns(), 1u);  // silence while waiting is no new underrun
 }
 
+// Between a stop and the device's new start nothing is taken: sound queued
+// meanwhile is all heard after the start.
+TEST(AudioFifo, ClearedBufferGivesSilenceAndKeepsNewSoundUntilOpened) {
+  PcmFifo fifo(100, 2);
+  const auto old = Ramp(20, 100);
+  fifo.Open(0);
+  fifo.Write(old.data(), old.size());
+  fifo.Clear();
+  EXPECT_EQ(fifo.Level(), 0u);
+  const auto fresh = Ramp(12, 1);
+  fifo.Write(fresh.data(), fresh.size());
+  EXPECT_EQ(ReadAll(fifo, 8), Silence(8));
+  EXPECT_EQ(fifo.Level(), 12u);
+  fifo.Open(12);
+  EXPECT_EQ(ReadAll(fifo, 12), fresh);
+}
+
 TEST(AudioFifo, OverrunDropsTheOldestWholeFrames) {
-  PcmFifo fifo(20, 0, 2);
+  PcmFifo fifo(20, 2);
+  fifo.Open(0);
   const auto a = Ramp(16, 1);
   const auto b = Ramp(7 * 2, 101);
   fifo.Write(a.data(), a.size());
@@ -84,7 +130,8 @@ TEST(AudioFifo, OverrunDropsTheOldestWholeFrames) {
 }
 
 TEST(AudioFifo, PullDeviceAlwaysAnswersInFull) {
-  PcmFifo fifo(64, 8, 2);
+  PcmFifo fifo(64, 2);
+  fifo.Open(8);
   PcmPullDevice device(fifo);
   ASSERT_TRUE(device.open(QIODevice::ReadOnly));
   const auto data = Ramp(10, 1);

@@ -9,6 +9,8 @@
 #include "audio/audio_player.h"
 #include "audio/ima_adpcm_decoder.h"
 #include "audio/pcm_resampler.h"
+#include "ima_adpcm.h"
+#include "tone_track.h"
 
 namespace {
 
@@ -87,6 +89,24 @@ TEST(AudioDecode, ResamplingKeepsDurationAndTone) {
     int crossings = 0;
     for (std::size_t i = 1; i < frames; ++i) crossings += (sample(i - 1) < 0 && sample(i) >= 0);
     EXPECT_NEAR(crossings, 400, 2) << format.sampleRate;
+  }
+}
+
+// The simulator's steady tones, a KiB at a time as it sends them, decode to a
+// sinusoid without a jump: a click heard in live sound is not in the source.
+TEST(AudioDecode, SimulatorToneDecodesWithoutAJump) {
+  for (double hertz : {440.0, 550.0, 660.0, 770.0}) {
+    dvrsim::AdpcmTone tone(hertz);
+    ImaAdpcmDecoder decoder;
+    std::vector<std::int16_t> samples;
+    for (int chunk = 0; chunk < 200; ++chunk) {  // 40 s
+      const auto bytes = tone.Next(1024);
+      decoder.Decode(bytes.data(), bytes.size(), samples);
+    }
+    ASSERT_EQ(samples.size(), 200u * 1600);
+    // From the second block on: the coder's step size settles within the first.
+    const auto jumps = FindJumps(samples, ImaAdpcmDecoder::kSampleRate, hertz, 25, samples.size(), 0.3);
+    EXPECT_TRUE(jumps.empty()) << hertz << " Hz: " << jumps.size() << " jumps, the first at sample " << jumps[0];
   }
 }
 

@@ -526,6 +526,32 @@ TEST(FileSoundGate, ARestartAfterAPauseLeavesTheSoundStoppedUntilPlay) {
   EXPECT_TRUE(wave.Player()->IsPlaying());
 }
 
+// Each frame's sound is handed over once, ahead of its picture; after a
+// restart (loop, seek, play after pause) again from the frame on show, and
+// not at all while paused.
+TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
+  QV_cWaveWnd wave;
+  wave.Init(nullptr);
+  FileSoundGate gate;
+  std::vector<int> passed;
+  const auto read = [](int f, std::vector<std::uint8_t>& out) {  // even frames carry sound
+    out.assign(1, std::uint8_t(f));
+    return f % 2 == 0;
+  };
+  const auto pass = [&](const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); };
+  gate.Play(&wave);
+  gate.HandOver(0, 4, read, pass);
+  gate.HandOver(1, 5, read, pass);
+  gate.HandOver(2, 8, read, pass);
+  gate.Restart(&wave);  // a loop
+  gate.HandOver(0, 4, read, pass);
+  gate.Pause(&wave);
+  gate.HandOver(1, 5, read, pass);
+  gate.Play(&wave);
+  gate.HandOver(3, 7, read, pass);
+  EXPECT_EQ(passed, (std::vector<int>{0, 2, 4, 6, 8, 0, 2, 4, 4, 6}));
+}
+
 TEST_F(FilePlayback, MuteTogglesWhileTheFileLoopsAndStaysMuted) {
   QV_cWaveWnd wave(&owner);  // outlives the player's play thread
   QV_c264Wnd player(&owner);

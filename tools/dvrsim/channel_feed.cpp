@@ -24,6 +24,7 @@ ChannelFeed::ChannelFeed(int channel, const ChannelSetup& setup, std::shared_ptr
       setup_(setup),
       units_(std::move(units)),
       tone_(440.0 + 110.0 * channel),
+      markTone_(2 * (440.0 + 110.0 * channel)),
       // The first frame carries sound, so a listener hears it at once.
       audioOwed_(kAudioChunkSamples) {}
 
@@ -42,8 +43,10 @@ DvrFrame ChannelFeed::NextFrame() {
   next_ = (next_ + 1) % units_->size();
 
   std::vector<std::uint8_t> audio;
+  bool marked = false;
   if (NextCarriesAudio()) {
-    audio = tone_.Next(kAudioChunkBytes);
+    marked = setup_.soundMarkEvery > 0 && ++chunks_ % setup_.soundMarkEvery == 0;
+    audio = (marked ? markTone_ : tone_).Next(kAudioChunkBytes);
     audioOwed_ -= kAudioChunkSamples;
   }
   if (setup_.audio) audioOwed_ += double(kAudioSampleRate) / FramesPerSecond();
@@ -63,6 +66,7 @@ DvrFrame ChannelFeed::NextFrame() {
   frame.bytes.insert(frame.bytes.end(), unit.bytes.begin(), unit.bytes.end());
   frame.bytes.resize(frame.desc.videoBytes, 0);  // zero padding is trailing_zero_8bits to a decoder
   frame.bytes.insert(frame.bytes.end(), audio.begin(), audio.end());
+  if (marked && setup_.soundMarked) setup_.soundMarked();
   return frame;
 }
 

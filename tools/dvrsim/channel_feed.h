@@ -35,7 +35,9 @@ class ChannelFeed {
   std::shared_ptr<const AccessUnitList> units_;
   std::size_t next_ = 0;
   AdpcmTone tone_;
+  AdpcmTone markTone_;  // an octave up, for the marked KiB
   double audioOwed_;  // samples of sound due but not sent yet
+  int chunks_ = 0;    // KiB of sound sent
 };
 
 }  // namespace dvrsim

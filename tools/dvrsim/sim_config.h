@@ -30,6 +30,11 @@ struct ChannelSetup {
   bool audio = true;             // IMA ADPCM tone with the frames
   bool ptz = false;              // camera can be steered (camera information)
   int playbackSeconds = 3;       // seconds a playback finds; empty blocks after that
+  // Every n-th KiB of sound carries the tone an octave up (0 = never), and
+  // soundMarked is called (on the sending thread) as the frame that carries
+  // it is handed out to be sent: a listener can time the way to the speaker.
+  int soundMarkEvery = 0;
+  std::function<void()> soundMarked = {};
 };
 
 struct LoginScript {

@@ -66,7 +66,7 @@ LRESULT QV_cWaveWnd::OnSetUserInfo(WPARAM site, LPARAM choice) {
 
 void QV_cWaveWnd::StartPlaying() {
   if (!m_pPlayer || m_nMute) return;
-  m_pPlayer->Play();
+  m_pPlayer->Play(m_bFileMode ? AudioOutput::kFileReserveMilliseconds : AudioOutput::kReserveMilliseconds);
   // SetMute stores the flag before it stops the sound: a mute pressed while
   // this started (a play thread restarting file sound) may have stopped it
   // too early, so the flag is looked at again.

@@ -4,9 +4,9 @@
 #include <QAudioSink>
 #include <QCoreApplication>
 #include <QMediaDevices>
-#include <QThread>
 
 #include "audio/pcm_pull_device.h"
+#include "event_thread.h"
 
 namespace {
 
@@ -51,33 +51,41 @@ AudioOutput::AudioOutput() {
     format = ChooseFormat(device);
   }
   if (format) format_ = ToPcmFormat(*format);
-  fifo_ = std::make_unique<PcmFifo>(BytesFor(format_, kRingMilliseconds),
-                                    BytesFor(format_, kReserveMilliseconds), std::size_t(format_.BytesPerFrame()));
+  fifo_ = std::make_unique<PcmFifo>(BytesFor(format_, kRingMilliseconds), std::size_t(format_.BytesPerFrame()));
   if (!format) return;
   pull_ = std::make_unique<PcmPullDevice>(*fifo_);
-  pull_->open(QIODevice::ReadOnly);
-  sink_ = std::make_unique<QAudioSink>(device, *format);
+  // Unbuffered: a buffered QIODevice reads 16 KiB ahead (a second of sound
+  // here), which would play late and outlive every stop.
+  pull_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  thread_ = std::make_unique<EventThread>("karv-sound");
+  // Made on its thread, so the device's refill timer runs there.
+  thread_->Run([this, &device, &format] {
+    sink_ = std::make_unique<QAudioSink>(device, *format);
+    QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(), [this](QAudio::State state) {
+      if (state == QAudio::IdleState && sink_->error() == QAudio::UnderrunError) ++deviceUnderruns_;
+    });
+  });
 }
 
 AudioOutput::~AudioOutput() {
-  if (sink_) sink_->stop();
-  sink_.reset();  // before the device it reads
+  if (!thread_) return;
+  thread_->Stop([this] {
+    sink_->stop();
+    sink_.reset();  // before the device it reads
+  });
 }
 
 template <typename F>
 void AudioOutput::OnSinkThread(F&& f) {
-  if (!sink_) return;
-  if (QThread::currentThread() == sink_->thread()) {
-    f();
-  } else {
-    // Dropped unheard if the sink is gone by then.
-    QMetaObject::invokeMethod(sink_.get(), std::forward<F>(f), Qt::QueuedConnection);
-  }
+  if (thread_) thread_->Post(std::forward<F>(f));  // in order; dropped once the sink is ending
 }
 
-void AudioOutput::Start() {
-  OnSinkThread([this] {
-    if (sink_->state() == QAudio::StoppedState || sink_->state() == QAudio::IdleState) sink_->start(pull_.get());
+void AudioOutput::Start(int reserveMilliseconds) {
+  OnSinkThread([this, reserve = BytesFor(format_, reserveMilliseconds)] {
+    if (sink_->state() != QAudio::StoppedState) return;
+    fifo_->Open(reserve);  // the reserve counts from the device's start
+    sink_->setBufferSize(qsizetype(BytesFor(format_, kDeviceBufferMilliseconds)));
+    sink_->start(pull_.get());
   });
 }
 

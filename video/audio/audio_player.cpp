@@ -64,14 +64,14 @@ void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
   queueReady_.notify_one();
 }
 
-void AudioPlayer::Play() {
+void AudioPlayer::Play(int reserveMilliseconds) {
   {
     std::lock_guard lock(queueLock_);
     if (stop_) return;
   }
   playing_ = true;
   SetVolumn(volume_());
-  output_.Start();
+  output_.Start(reserveMilliseconds);
 }
 
 void AudioPlayer::StopSound() {

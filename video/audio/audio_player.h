@@ -39,8 +39,10 @@ class AudioPlayer {
   // Queues a copy of one frame's audio bytes (ignored when length <= 0).
   void SetAudioData(const std::uint8_t* bytes, int length);
 
-  // Starts the sound; it is heard once the latency reserve has built up.
-  void Play();
+  // Starts the sound behind a latency reserve (see PcmFifo): a stream's
+  // sound is heard that long after the start, a file's as soon as that much
+  // of it is buffered.
+  void Play(int reserveMilliseconds = AudioOutput::kReserveMilliseconds);
   // Stops the sound, forgets everything queued and buffered, silences it.
   void StopSound();
   bool IsPlaying() const { return playing_; }
@@ -58,6 +60,8 @@ class AudioPlayer {
   std::size_t BufferedBytes() const { return output_.Fifo().Level(); }
   std::size_t BufferCapacity() const { return output_.Fifo().Capacity(); }
   std::uint64_t DroppedPackets() const { return droppedPackets_; }
+  std::uint64_t Underruns() const { return output_.Fifo().Underruns(); }  // sound came too late
+  std::uint64_t DeviceUnderruns() const { return output_.DeviceUnderruns(); }  // the refill came too late
   std::uint64_t ReceivedPackets() const { return receivedPackets_; }
 
  private:

@@ -7,10 +7,9 @@ namespace {
 std::size_t WholeFrames(std::size_t bytes, std::size_t frame) { return bytes - bytes % frame; }
 }  // namespace
 
-PcmFifo::PcmFifo(std::size_t capacityBytes, std::size_t reserveBytes, std::size_t frameBytes)
+PcmFifo::PcmFifo(std::size_t capacityBytes, std::size_t frameBytes)
     : frameBytes_(std::max<std::size_t>(frameBytes, 1)),
-      buffer_(std::max(WholeFrames(capacityBytes, frameBytes_), frameBytes_)),
-      reserve_(std::min(WholeFrames(reserveBytes, frameBytes_), buffer_.size())) {}
+      buffer_(std::max(WholeFrames(capacityBytes, frameBytes_), frameBytes_)) {}
 
 void PcmFifo::Write(const std::uint8_t* data, std::size_t size) {
   if (!data || size == 0) return;
@@ -46,23 +45,39 @@ void PcmFifo::CopyOut(std::uint8_t* dst, std::size_t size) {
   level_ -= size;
 }
 
+std::size_t PcmFifo::ReserveSilenceLeft() const {
+  if (!waitingForReserve_ || level_ >= reserve_ || silenceWaited_ >= reserve_) return 0;
+  return reserve_ - silenceWaited_;
+}
+
 std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size) {
   if (!dst || size == 0) return 0;
+  std::size_t silence = 0;  // leading silence, owed to the reserve
   std::size_t sound = 0;
   {
     std::lock_guard lock(lock_);
-    if (waitingForReserve_ && level_ >= std::max(reserve_, std::size_t(1))) waitingForReserve_ = false;
-    if (!waitingForReserve_) {
-      sound = std::min(size, level_);
-      if (sound < size) {
-        sound = WholeFrames(sound, frameBytes_);
-        ++underruns_;
-        waitingForReserve_ = true;
+    if (open_) {
+      silence = std::min(size, ReserveSilenceLeft());
+      silenceWaited_ += silence;
+      if (ReserveSilenceLeft() == 0) {
+        const bool wasSounding = !waitingForReserve_;
+        waitingForReserve_ = false;
+        const std::size_t wanted = size - silence;
+        sound = std::min(wanted, level_);
+        if (sound < wanted) {
+          sound = WholeFrames(sound, frameBytes_);
+          // Dry: what was already playing counts as an underrun; either way
+          // the reserve is built up again, its silence starting now.
+          if (wasSounding || sound > 0) ++underruns_;
+          waitingForReserve_ = true;
+          silenceWaited_ = wanted - sound;
+        }
+        CopyOut(dst + silence, sound);
       }
-      CopyOut(dst, sound);
     }
   }
-  std::memset(dst + sound, 0, size - sound);
+  std::memset(dst, 0, silence);
+  std::memset(dst + silence + sound, 0, size - silence - sound);
   return sound;
 }
 
@@ -70,7 +85,15 @@ void PcmFifo::Clear() {
   std::lock_guard lock(lock_);
   head_ = 0;
   level_ = 0;
+  open_ = false;
+}
+
+void PcmFifo::Open(std::size_t reserveBytes) {
+  std::lock_guard lock(lock_);
+  open_ = true;
+  reserve_ = std::min(WholeFrames(reserveBytes, frameBytes_), buffer_.size());
   waitingForReserve_ = true;
+  silenceWaited_ = 0;
 }
 
 std::size_t PcmFifo::Level() const {

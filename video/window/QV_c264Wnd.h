@@ -217,6 +217,8 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   // Sound.
   void PassAudio(const std::uint8_t* bytes, int length);
   void ResetSound();
+  // File mode: hands over the sound due ahead of frame current's picture.
+  void HandOverSound(int current);
   // User-interface side.
   MessageWindow* OwnerWindow() const;
   QWidget* HomeParent() const;
@@ -278,7 +280,6 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   bool m_bLoadDone = false;    // guarded by m_LoadLock
   std::atomic<bool> m_bLoadStop{false};
   std::thread m_LoadThread;
-  std::vector<std::uint8_t> m_LeadAudio;  // play thread: the sound read ahead of the picture
 
   // Drawing.
   std::unique_ptr<VideoRenderer> m_pRenderer;

@@ -4,6 +4,8 @@
 // needs is posted.
 #include "window/QV_c264Wnd.h"
 
+#include <algorithm>
+
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
@@ -18,8 +20,12 @@ namespace {
 
 // Frames the loader indexes between two publications of the frame count.
 constexpr int kIndexBatch = 30;
-// Sound of a local file leads its picture by this many frames.
-constexpr int kAudioLeadFrames = 3;
+// Sound of a local file is handed over this far ahead of its picture, so
+// that it is buffered before the sound device needs it (its own buffer and a
+// late turn of the play thread); it is heard with the picture all the same.
+constexpr int kSoundLeadMilliseconds = 450;
+// The lead before the file's frame rate is known.
+constexpr int kSoundLeadFrames = 3;
 
 // Pacing index of a rate code (rate code + 1), 0 for a code the table lacks.
 int FrameCountIndex(int rateCode) {
@@ -48,6 +54,21 @@ void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
   // Shared: many threads may hand sound over; SetWaveWnd waits for them.
   std::shared_lock lock(m_WaveLock);
   wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length);
+}
+
+void QV_c264Wnd::HandOverSound(int current) {
+  std::shared_lock lock(m_WaveLock);
+  if (!m_pWaveWnd) return;  // handed over from the frame on show once a window is bound
+  const int interval = m_Timer.GetFrameCount();
+  const int lead = interval > 0 ? std::max(kSoundLeadFrames, (kSoundLeadMilliseconds + interval - 1) / interval)
+                                : kSoundLeadFrames;
+  // Frames the loader has not reached yet are handed over later.
+  const int last = std::min(current + lead, m_Index.GetElements() - 1);
+  m_FileSound.HandOver(
+      current, last, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
+      [this](const std::uint8_t* bytes, int length) {
+        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length);
+      });
 }
 
 void QV_c264Wnd::ResetSound() {
@@ -140,9 +161,11 @@ void QV_c264Wnd::DeliverSnapshot(QImage snapshot) {
 
 void QV_c264Wnd::PlayFile(QV_cThread& thread) {
   while (thread.WaitWhilePaused()) {
-    if (!m_Timer.DelayTime()) return;
     const int current = m_nCurrent;
     if (!WaitForFileFrame(current)) return;
+    // Before the wait: the sound is buffered by the time the picture is due.
+    HandOverSound(current);
+    if (!m_Timer.DelayTime()) return;
     GopPtr frame = m_Index.GetVideo(current);
     if (!frame) {
       // Past the end of a fully indexed file (or a frame that can no longer
@@ -152,8 +175,6 @@ void QV_c264Wnd::PlayFile(QV_cThread& thread) {
       continue;
     }
     m_Timer.SetFrameCount(FrameCountIndex(frame->rateCode));
-    if (m_Index.ReadAudio(current + kAudioLeadFrames, m_LeadAudio))
-      PassAudio(m_LeadAudio.data(), int(m_LeadAudio.size()));
     PlayFrame(*frame);
     m_nBarRate = FrameCountIndex(frame->rateCode);
     m_nBarPos = current;

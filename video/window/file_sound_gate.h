@@ -1,15 +1,27 @@
 #pragma once
-// A file window's sound changes, one at a time: the operator's pause and
-// play (user-interface thread) and the play thread's restart at a loop or a
-// seek. A restart that comes after a pause (even one the play thread decided
+// A file window's sound: the operator's pause and play (user-interface
+// thread), the play thread's restart at a loop or a seek, and the play
+// thread's hand-over of each frame's sound ahead of its picture, one at a
+// time. A restart that comes after a pause (even one the play thread decided
 // on just before it) leaves the sound stopped until play is pressed again.
+// After every restart the sound is handed over again from the frame on show,
+// so it starts with the picture: at the file's first frame, behind a loop's
+// seam, where a seek landed and where a pause stopped it.
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 class QV_cWaveWnd;
 
 class FileSoundGate {
  public:
-  // Stops the sound and holds off restarts until Play or EndPause.
+  // Reads frame f's sound into out; false when the frame has none.
+  using ReadSound = std::function<bool(int f, std::vector<std::uint8_t>& out)>;
+  // Hands bytes over to the audio window.
+  using PassSound = std::function<void(const std::uint8_t* bytes, int length)>;
+
+  // Stops the sound and holds off restarts and hand-overs until Play or EndPause.
   void Pause(QV_cWaveWnd* wave);
   // Ends a pause and starts the sound again from scratch.
   void Play(QV_cWaveWnd* wave);
@@ -17,10 +29,17 @@ class FileSoundGate {
   void EndPause();
   // Play thread: drops the sound queued so far and starts again, unless paused.
   void Restart(QV_cWaveWnd* wave);
+  // Play thread, before frame `current` is shown: hands over the sound of
+  // the frames up to `last` that have not been handed over since the last
+  // restart (nothing while paused).
+  void HandOver(int current, int last, const ReadSound& read, const PassSound& pass);
 
  private:
-  // Held across the audio window's calls: they never wait on another thread
-  // (the sound device's part is queued), so the hold stays short.
+  // Held across the audio window's calls and the hand-over's reads of a few
+  // KiB: the audio window never waits on another thread (the sound device's
+  // part is queued), so the hold stays short.
   std::mutex m_Lock;
   bool m_bPaused = false;  // guarded by m_Lock
+  int m_nNextFrame = -1;   // first frame still to hand over; -1: the one on show (guarded)
+  std::vector<std::uint8_t> m_Sound;  // guarded: the frame being handed over
 };

@@ -1,0 +1,213 @@
+// The backup player's sound as an operator hears it, through a private sound
+// server whose sink is recorded. The recordings carry a tone per KiB of
+// sound (chunk k at 400 + 20 k Hz), so each slice of the recording tells
+// which chunk is playing: a file's sound starts with its first chunk, follows
+// the picture through a loop, stops on pause and resumes where it paused.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "audio/QV_cWaveWnd.h"
+#include "controlbar/QV_cCtrlMenu.h"
+#include "controlbar/QV_cMoveButton.h"
+#include "recording_fixture.h"
+#include "shell/CMainFrame.h"
+#include "shell/CQV_RewindView.h"
+#include "sound_recorder.h"
+#include "sound_server_environment.h"
+#include "tone_track.h"
+#include "wait_for.h"
+#include "window/QV_c264Wnd.h"
+#include "QV_cUserInfo.h"
+
+namespace {
+
+[[maybe_unused]] auto* const kSoundServer = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRate = SoundRecorder::kRate;
+constexpr std::size_t kSlice = kRate / 50;  // 20 ms
+constexpr double kFirstTone = 400, kToneStep = 20, kToneTolerance = 6;
+constexpr double kChunkSeconds = 1600.0 / 7899;
+// Sound is back within this time of play being pressed again.
+constexpr double kResumeSeconds = 0.8;
+// Sound the server had already mixed when the player stopped it.
+constexpr double kStopSeconds = 0.04;
+// The longest silence a loop may leave between the old pass and the new.
+constexpr double kLoopGapSeconds = 0.3;
+
+class StubView : public CQV_RewindView {
+ public:
+  QString file;
+
+ protected:
+  QString ChooseFile() override { return file; }
+};
+
+// The chunk a slice carries, or -1.
+int ChunkOf(const ToneSlice& slice, int chunks) {
+  std::vector<double> tones;
+  for (int k = 0; k < chunks; ++k) tones.push_back(kFirstTone + kToneStep * k);
+  return slice.hertz > 0 ? ToneIndex(slice.hertz, tones, kToneTolerance) : -1;
+}
+
+class PlayerSound : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir;
+    const std::filesystem::path folder = dir_->path().toStdString();
+    // 10 s (50 chunks) and 3 s (15 chunks) at 30 frames a second.
+    long_ = rec_fixture::MakeRecording(folder / "long.264", {.frames = 300, .toneHz = kFirstTone,
+                                                             .toneStepHz = kToneStep}).toneChunkAt.size();
+    short_ = rec_fixture::MakeRecording(folder / "short.264", {.frames = 90, .toneHz = kFirstTone,
+                                                               .toneStepHz = kToneStep}).toneChunkAt.size();
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    qputenv("KARV_HOME", QByteArray(KARV_PROGRAM_DIR));
+    QV_cUserInfo::SetVolumn(100);
+    view_ = new StubView;
+    frame_ = std::make_unique<CMainFrame>(view_);
+    frame_->show();
+    std::string error;
+    ASSERT_TRUE(recorder_.Start(&error)) << error;
+  }
+  void TearDown() override {
+    frame_.reset();
+    recorder_.Stop();
+    qunsetenv("KARV_HOME");
+  }
+
+  Clock::time_point Open(const char* name) {
+    view_->file = dir_->filePath(name);
+    const Clock::time_point at = Clock::now();
+    frame_->Action(CMainFrame::ID_FILE_OPEN)->trigger();
+    return at;
+  }
+  // A click on the control bar's button; returns when it was made.
+  Clock::time_point Click(int command) {
+    QV_cMoveButton* button = view_->GetVideo()->GetCtrlMenu()->Button(command);
+    const Clock::time_point at = Clock::now();
+    QTest::mousePress(button, Qt::LeftButton, {}, {5, 5});
+    QTest::mouseRelease(button, Qt::LeftButton, {}, {5, 5});
+    return at;
+  }
+  void RecordUntil(Clock::time_point t, double extraSeconds) {
+    ASSERT_TRUE(WaitFor([&] { return recorder_.Reached(t, extraSeconds); }));
+  }
+  double Position(Clock::time_point t) const { return recorder_.PositionOf(t); }
+  static double Seconds(double samples) { return samples / kRate; }
+
+  static QTemporaryDir* dir_;
+  static int long_, short_;  // chunks in each recording
+  StubView* view_ = nullptr;
+  std::unique_ptr<CMainFrame> frame_;
+  SoundRecorder recorder_{*SoundServerEnvironment::Current()};
+};
+
+QTemporaryDir* PlayerSound::dir_ = nullptr;
+int PlayerSound::long_ = 0;
+int PlayerSound::short_ = 0;
+
+TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunk) {
+  const Clock::time_point opened = Open("long.264");
+  RecordUntil(opened, 2.0);
+  const auto samples = recorder_.Samples();
+  const auto from = std::size_t(std::max(0.0, Position(opened)));
+  const auto slices = TrackTones(samples, kRate, kSlice, from);
+  const std::string track = DescribeTrack(slices, kRate, from);
+  std::vector<std::pair<double, int>> heard;  // (start, chunk) of each slice that tells one
+  for (const ToneSlice& s : slices)
+    if (int chunk = ChunkOf(s, long_); chunk >= 0) heard.emplace_back(double(s.start), chunk);
+  ASSERT_FALSE(heard.empty()) << track;
+  EXPECT_EQ(heard.front().second, 0) << track;
+  double firstChunkHeard = 0;
+  for (const auto& [at, chunk] : heard) firstChunkHeard += chunk == 0 ? double(kSlice) : 0;
+  // Each of the first chunks in turn, none left out.
+  for (std::size_t i = 1; i < heard.size(); ++i)
+    EXPECT_LE(heard[i].second - heard[i - 1].second, 1) << "at " << Seconds(heard[i].first - double(from)) << " s\n"
+                                                        << track;
+  // Slices that straddle the chunk's ends tell no tone: up to two are lost.
+  EXPECT_GE(Seconds(firstChunkHeard), kChunkSeconds - 2 * Seconds(kSlice)) << track;
+  std::printf("first sound %.3f s after opening; first chunk heard for %.3f s of %.3f s\n",
+              Seconds(heard.front().first - double(from)), Seconds(firstChunkHeard), kChunkSeconds);
+}
+
+// At each loop the old pass's sound gives way to the new pass's first chunk
+// after a short gap; no chunk of the old pass comes back after the seam.
+TEST_F(PlayerSound, LoopRestartsTheSoundWithTheFirstChunkAfterAShortGap) {
+  const Clock::time_point opened = Open("short.264");
+  RecordUntil(opened, 8.0);  // two seams
+  const auto samples = recorder_.Samples();
+  const auto from = std::size_t(std::max(0.0, Position(opened)));
+  const auto slices = TrackTones(samples, kRate, kSlice, from);
+  const std::string track = DescribeTrack(slices, kRate, from);
+  int seams = 0;
+  const ToneSlice* previous = nullptr;
+  for (const ToneSlice& s : slices) {
+    const int chunk = ChunkOf(s, short_);
+    if (chunk < 0) continue;
+    if (previous) {
+      const int before = ChunkOf(*previous, short_);
+      const double at = Seconds(double(s.start) - double(from));
+      if (chunk < before) {  // a seam: from near the end straight to the first chunk
+        ++seams;
+        EXPECT_GE(before, short_ - 2) << "the pass ended early, at " << at << " s\n" << track;
+        EXPECT_EQ(chunk, 0) << "the new pass starts late, at " << at << " s\n" << track;
+        const double gap = Seconds(double(s.start) - double(previous->start + previous->samples));
+        EXPECT_LT(gap, kLoopGapSeconds) << "at " << at << " s\n" << track;
+        std::printf("loop at %.2f s: chunk %d, then %.3f s without a chunk, then chunk %d\n", at, before, gap, chunk);
+      } else {
+        EXPECT_LE(chunk - before, 1) << "a chunk was lost at " << at << " s\n" << track;
+      }
+    }
+    previous = &s;
+  }
+  EXPECT_GE(seams, 2) << track;
+}
+
+// Pause stops the sound at once; play brings it back soon, with the chunk
+// that was playing at the pause or the next, never with sound from before it.
+TEST_F(PlayerSound, PauseStopsTheSoundAndPlayResumesWhereItPaused) {
+  const Clock::time_point opened = Open("long.264");
+  ASSERT_TRUE(WaitFor([&] { return view_->GetVideo()->GetCurrentFrame() >= 60; }));
+  const Clock::time_point paused = Click(QV_cCtrlMenu::kPause);
+  RecordUntil(paused, 1.0);
+  const Clock::time_point resumed = Click(QV_cCtrlMenu::kPlay);
+  RecordUntil(resumed, 1.5);
+
+  const auto samples = recorder_.Samples();
+  const auto from = std::size_t(std::max(0.0, Position(opened)));
+  const auto slices = TrackTones(samples, kRate, kSlice, from);
+  const std::string track = DescribeTrack(slices, kRate, from);
+  const double pauseAt = Position(paused), resumeAt = Position(resumed);
+  int lastBefore = -1, firstAfter = -1;
+  double lastBeforeEnd = 0, firstAfterStart = 0;
+  for (const ToneSlice& s : slices) {
+    const int chunk = ChunkOf(s, long_);
+    if (double(s.start) < resumeAt && s.hertz != ToneSlice::kSilent && double(s.start + s.samples) > pauseAt) {
+      lastBeforeEnd = std::max(lastBeforeEnd, double(s.start + s.samples));  // sound past the pause
+    }
+    if (chunk < 0) continue;
+    if (double(s.start) < pauseAt) lastBefore = chunk;
+    if (double(s.start) >= resumeAt && firstAfter < 0) {
+      firstAfter = chunk;
+      firstAfterStart = double(s.start);
+    }
+  }
+  ASSERT_GE(lastBefore, 0) << track;
+  ASSERT_GE(firstAfter, 0) << track;
+  EXPECT_LE(Seconds(lastBeforeEnd - pauseAt), kStopSeconds) << "sound after the pause\n" << track;
+  EXPECT_LE(Seconds(firstAfterStart - resumeAt), kResumeSeconds) << track;
+  EXPECT_GE(firstAfter, lastBefore) << track;
+  EXPECT_LE(firstAfter, lastBefore + 1) << track;
+  std::printf("paused in chunk %d, resumed with chunk %d %.3f s after play\n", lastBefore, firstAfter,
+              Seconds(firstAfterStart - resumeAt));
+}
+
+}  // namespace

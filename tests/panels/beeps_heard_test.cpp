@@ -1,0 +1,232 @@
+// The program's beeps as an operator hears them, through a private sound
+// server whose sink is recorded: the Test button's three beeps, the alarm
+// beep with every blink of the strip, and live sound that comes back when
+// the sound is turned on again after beeps played while it was off.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPoint>
+#include <QTest>
+#include <cstdio>
+
+#include "QV_cAlarmView.h"
+#include "QV_cEventSetup.h"
+#include "QV_cUpdateData.h"
+#include "QV_cUserInfo.h"
+#include "audio/QV_cWaveWnd.h"
+#include "audio_feed.h"
+#include "events_fixture.h"
+#include "sound_recorder.h"
+#include "sound_server_environment.h"
+#include "tone_track.h"
+#include "wait_for.h"
+
+namespace {
+
+[[maybe_unused]] auto* const kSoundServer = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int kRate = SoundRecorder::kRate;
+// A beep is heard at its time, give or take this.
+constexpr double kBeepSeconds = 0.1;
+// Louder than this is sound; beeps are separated by at least this much quiet.
+constexpr int kLevel = 300;
+constexpr std::size_t kQuiet = kRate * 15 / 100;
+
+class BeepsHeard : public EventsTest {
+ protected:
+  void SetUp() override {
+    EventsTest::SetUp();
+    SetMessageBeeper(nullptr);  // the program's own player, not the counter
+    // The beeps are the program folder's sound files.
+    fs::copy(fs::path(KARV_PROGRAM_DIR) / "Sound", Root() / "Sound", fs::copy_options::recursive);
+    page_ = std::make_unique<QV_cEventSetup>();
+    page_->OnInitDialog();
+    page_->resize(655, 445);
+    page_->show();
+    std::string error;
+    ASSERT_TRUE(recorder_.Start(&error)) << error;
+    // A beep is told by the quiet before it: the recording starts with some.
+    ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
+  }
+  void TearDown() override {
+    page_.reset();
+    recorder_.Stop();
+    EventsTest::TearDown();
+  }
+
+  // Chooses the sound (its index in the list) and the alarm sound's box.
+  void UseSound(int index, bool alarmSound) {
+    static_cast<QComboBox*>(page_->Item(QV_cEventSetup::kSound))->setCurrentIndex(index);
+    static_cast<QCheckBox*>(page_->Item(QV_cEventSetup::kSoundOn))->setChecked(alarmSound);
+  }
+  Clock::time_point ClickTest() {
+    const Clock::time_point at = Clock::now();
+    QTest::mouseClick(page_->Item(QV_cEventSetup::kTest), Qt::LeftButton);
+    return at;
+  }
+  void RecordUntil(Clock::time_point t, double extraSeconds) {
+    ASSERT_TRUE(WaitFor([&] { return recorder_.Reached(t, extraSeconds); }));
+  }
+  // Where each beep starts and ends from time t on, in seconds after t.
+  std::vector<std::pair<double, double>> Beeps(Clock::time_point t) {
+    const auto samples = recorder_.Samples();
+    const double origin = recorder_.PositionOf(t);
+    // The quiet before t counts: a beep may start soon after it.
+    const auto from = std::size_t(std::max(0.0, origin - double(kQuiet)));
+    std::vector<std::pair<double, double>> beeps;
+    for (std::size_t onset : FindOnsets(samples, kLevel, kQuiet, from)) {
+      std::size_t end = onset;
+      for (std::size_t i = onset, quiet = 0; i < samples.size() && quiet < kQuiet; ++i) {
+        if (std::abs(int(samples[i])) > kLevel) {
+          end = i + 1;
+          quiet = 0;
+        } else {
+          ++quiet;
+        }
+      }
+      beeps.emplace_back((double(onset) - origin) / kRate, (double(end) - origin) / kRate);
+    }
+    return beeps;
+  }
+  static std::string Describe(const std::vector<std::pair<double, double>>& beeps) {
+    std::string text;
+    for (const auto& [start, end] : beeps) text += std::to_string(start) + "-" + std::to_string(end) + " s\n";
+    return text;
+  }
+
+  std::unique_ptr<QV_cEventSetup> page_;
+  SoundRecorder recorder_{*SoundServerEnvironment::Current()};
+};
+
+// The length of a sound file of the program folder (the generator's 44-byte
+// header, then 16-bit mono at 22050 Hz), in seconds.
+double SoundSeconds(const fs::path& root, const char* name) {
+  return double(fs::file_size(root / "Sound" / name) - 44) / 2 / 22050;
+}
+
+TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
+  UseSound(0, false);  // "System Asterisk": two notes
+  const double length = SoundSeconds(Root(), "asterisk.wav");
+  // The second press (the button is enabled again after the third beep)
+  // plays the same: the beeps' stream may be running or starting afresh.
+  for (int press = 0; press < 2; ++press) {
+    ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
+    const Clock::time_point clicked = ClickTest();
+    RecordUntil(clicked, 2.6);
+    const auto beeps = Beeps(clicked);
+    SCOPED_TRACE("press " + std::to_string(press) + ":\n" + Describe(beeps));
+    ASSERT_EQ(beeps.size(), 3u);
+    for (std::size_t i = 0; i < beeps.size(); ++i) {
+      EXPECT_NEAR(beeps[i].first, 0.6 * double(i + 1), kBeepSeconds) << "beep " << i;
+      EXPECT_NEAR(beeps[i].second - beeps[i].first, length, 0.02) << "beep " << i << " is not whole";
+      if (i > 0) {
+        EXPECT_NEAR(beeps[i].first - beeps[i - 1].first, 0.6, kBeepSeconds) << "beep " << i;
+      }
+    }
+    std::printf("press %d: beeps at %.3f, %.3f, %.3f s after the click\n", press, beeps[0].first, beeps[1].first,
+                beeps[2].first);
+  }
+}
+
+// Beeps that overlap are all heard: each starts when asked for, and the mix
+// lasts until the last one has played out.
+TEST_F(BeepsHeard, BeepsAskedForTogetherAreAllHeardWhole) {
+  const double length = SoundSeconds(Root(), "hand.wav");
+  ASSERT_GT(length, SoundSeconds(Root(), "asterisk.wav"));
+  const Clock::time_point first = Clock::now();
+  MessageBeeper().MessageBeep(kBeepAsterisk);
+  RunEvents(100);
+  const Clock::time_point second = Clock::now();
+  MessageBeeper().MessageBeep(kBeepHand);
+  RecordUntil(first, 1.0);
+  const auto beeps = Beeps(first);
+  ASSERT_EQ(beeps.size(), 1u) << Describe(beeps);  // one sound: the second began while the first sounded
+  EXPECT_NEAR(beeps[0].first, 0, kBeepSeconds) << Describe(beeps);
+  EXPECT_NEAR(beeps[0].second, std::chrono::duration<double>(second - first).count() + length, kBeepSeconds)
+      << Describe(beeps);
+}
+
+class AlarmBeepsHeard : public BeepsHeard {
+ protected:
+  void SetUp() override {
+    BeepsHeard::SetUp();
+    AddGroupRow("North", "g-n");
+    AddSiteRow("North", "Cam1", "k1");
+    data_ = std::make_unique<QV_cUpdateData>();
+    data_->GetInfo(QString("k1"))->m_nStatus = 2;  // connected
+    strip_ = std::make_unique<QV_cAlarmView>();
+    strip_->OnInitialUpdate();
+    strip_->SetUpdateData(data_.get());
+    strip_->resize(1280, QV_cAlarmView::kHeight);
+    strip_->show();
+  }
+  void TearDown() override {
+    strip_.reset();
+    data_.reset();
+    BeepsHeard::TearDown();
+  }
+  std::unique_ptr<QV_cUpdateData> data_;
+  std::unique_ptr<QV_cAlarmView> strip_;
+};
+
+TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
+  UseSound(2, true);  // "System Hand", alarm sound on
+  QString text = "Cam1 - CH 3";
+  const Clock::time_point raised = Clock::now();
+  QV_cUserDB::QVMessage(UM_ALARM_NOTICE, 22, AsLParam(&text));  // motion
+  QV_cRegedit::Add_Event(0x4, LocalTime(2025, 6, 1, 14, 5, 9), "Cam1", "k1", 1);
+  RecordUntil(raised, 6.0);
+  const auto beeps = Beeps(raised);
+  SCOPED_TRACE(Describe(beeps));
+  // Ticks come 100 ms after the notice, then every 700 ms: seven or eight in
+  // the six seconds, each with its beep.
+  ASSERT_GE(beeps.size(), 7u);
+  for (std::size_t i = 1; i < beeps.size(); ++i)
+    EXPECT_NEAR(beeps[i].first - beeps[i - 1].first, 0.7, kBeepSeconds) << "beep " << i;
+  QV_cUserDB::QVMessage(UM_ALARM_NOTICE, 0, 0);
+}
+
+// Beeps are heard while the live sound is off; turning it on again brings
+// the live sound back within the reserve.
+TEST_F(BeepsHeard, LiveSoundReturnsOnUnmuteAfterBeepsWhileMuted) {
+  QV_cUserInfo::SetVolumn(100);
+  QV_cUserInfo site(nullptr, 5);
+  int mute = 0;
+  QV_cWaveWnd wave;
+  wave.Init(&mute);
+  AudioFeed feed({{5, 1, 550}}, [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
+    QV_sAudioData header;
+    header.id = s.id;
+    header.channel = s.channel;
+    header.length = length;
+    wave.SetAudioData(AsWParam(&header), AsLParam(bytes));
+  });
+  site.m_bLiveEcho[1] = 1;
+  QPoint choice(0, 1);
+  wave.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
+  RunEvents(1500);
+  UseSound(1, false);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(wave.SetMute(), 1);  // the tool bar's mute button
+    ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
+    ClickTest();
+    ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
+    RunEvents(400);  // the last beep plays out
+    const Clock::time_point unmuted = Clock::now();
+    EXPECT_EQ(wave.SetMute(), 0);
+    RecordUntil(unmuted, 1.5);
+    const auto samples = recorder_.Samples();
+    const auto from = std::size_t(std::max(0.0, recorder_.PositionOf(unmuted)));
+    const auto slices = TrackTones(samples, kRate, kRate / 50, from);
+    auto live = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return std::abs(s.hertz - 550) < 6; });
+    ASSERT_NE(live, slices.end()) << "round " << round << ": the live sound stays silent\n"
+                                  << DescribeTrack(slices, kRate, from);
+    EXPECT_LE(double(live->start - from) / kRate, 0.8) << DescribeTrack(slices, kRate, from);
+  }
+  wave.Close();
+}
+
+}  // namespace

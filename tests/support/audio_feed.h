@@ -1,0 +1,55 @@
+#pragma once
+// Live sound handed over at the pace a DVR sends it: every 1600 / 7899 s one
+// KiB of IMA ADPCM (1600 samples) per source, on a thread of its own, on an
+// absolute schedule so a late turn is made up at once. Each source is a
+// steady tone of its own (the simulator's coder), so a recording tells which
+// source is playing.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ima_adpcm.h"
+
+class AudioFeed {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kChunkBytes = 1024;
+  static constexpr int kChunkSamples = 1600;
+  static constexpr int kRate = 7899;
+
+  struct Source {
+    int id = 0;
+    int channel = 0;
+    double hertz = 440;
+  };
+  // Called on the feed's thread for each KiB of each source.
+  using Receiver = std::function<void(const Source& source, const std::uint8_t* bytes, int length)>;
+
+  AudioFeed(std::vector<Source> sources, Receiver receiver);
+  ~AudioFeed();
+  AudioFeed(const AudioFeed&) = delete;
+  AudioFeed& operator=(const AudioFeed&) = delete;
+
+  // The chunk period.
+  static Clock::duration Period();
+  // The worst lateness of a chunk against its schedule so far: a feed that
+  // falls far behind (a starved machine) cannot stand for a DVR.
+  Clock::duration MaxLateness() const { return Clock::duration(maxLateness_.load()); }
+
+ private:
+  void Run();
+
+  std::vector<Source> sources_;
+  std::vector<dvrsim::AdpcmTone> tones_;  // one per source
+  Receiver receiver_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::atomic<Clock::rep> maxLateness_{0};
+  std::thread thread_;
+};

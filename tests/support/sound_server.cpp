@@ -1,0 +1,177 @@
+#include "sound_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The daemon is up within a second on an idle machine; a sanitizer build on a
+// loaded two-core machine may take many times that.
+constexpr auto kStartDeadline = std::chrono::seconds(60);
+
+std::string ReadLog(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+// ---- ChildProcess ------------------------------------------------------------
+
+bool ChildProcess::Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                         int stdoutFd, const fs::path& errorLog, std::string* error) {
+  Stop();
+  // Everything the child needs is made before fork: after it only calls that
+  // are safe in the child of a threaded program.
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = environment;
+  std::vector<char*> cargs = CStrings(args);
+  std::vector<char*> cenv = CStrings(env);
+  const int logFd = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (logFd < 0) {
+    *error = "cannot create " + errorLog.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string execFailed = "cannot run " + argv[0] + " (is it installed?)\n";
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);  // the test program is already gone
+    if (stdoutFd >= 0) ::dup2(stdoutFd, STDOUT_FILENO);
+    ::dup2(logFd, STDERR_FILENO);
+    ::execvpe(cargs[0], cargs.data(), cenv.data());
+    [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, execFailed.data(), execFailed.size());
+    ::_exit(127);
+  }
+  ::close(logFd);
+  if (pid < 0) {
+    *error = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  pid_ = pid;
+  return true;
+}
+
+bool ChildProcess::Ended() {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return false;
+  pid_ = -1;
+  return true;
+}
+
+void ChildProcess::Stop(std::chrono::milliseconds grace) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  const auto limit = std::chrono::steady_clock::now() + grace;
+  while (!Ended()) {
+    if (std::chrono::steady_clock::now() >= limit) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// ---- SoundServer -------------------------------------------------------------
+
+std::unique_ptr<SoundServer> SoundServer::Start(std::string* error) {
+  std::unique_ptr<SoundServer> server(new SoundServer);
+  std::string pattern = (fs::temp_directory_path() / "karv-sound-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    *error = std::string("cannot make a folder for the sound server: ") + std::strerror(errno);
+    return nullptr;
+  }
+  server->folder_ = pattern;
+  server->address_ = "unix:" + (server->folder_ / "native").string();
+  if (!server->Launch(error) || !server->WaitUntilListening(error)) return nullptr;  // the destructor cleans up
+  // Qt's sound backend and every other client of this process.
+  ::setenv("PULSE_SERVER", server->address_.c_str(), 1);
+  ::setenv("PULSE_COOKIE", (server->folder_ / "client-cookie").c_str(), 1);
+  return server;
+}
+
+bool SoundServer::Launch(std::string* error) {
+  for (const char* sub : {"home", "runtime", "config"}) fs::create_directories(folder_ / sub);
+  const std::string sink = std::string("module-null-sink sink_name=") + kSinkName + " format=s16le rate=" +
+                           std::to_string(kSampleRate) + " channels=1";
+  const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + (folder_ / "native").string();
+  // Root may run a per-user daemon (--system=no) once it is told so; no
+  // realtime or nice games on a shared machine, no CPU limiter that could end
+  // it on a loaded one, no shared memory left behind, no D-Bus session.
+  const std::vector<std::string> argv = {
+      "pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "--use-pid-file=no",
+      "--realtime=no", "--high-priority=no", "--no-cpu-limit=yes", "--disable-shm=yes", "--log-target=stderr",
+      "--log-level=notice", "-L", sink, "-L", native};
+  const char* path = std::getenv("PATH");
+  const std::vector<std::string> env = {
+      std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
+      "HOME=" + (folder_ / "home").string(),
+      "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
+      "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "no-bus").string(),
+  };
+  return daemon_.Spawn(argv, env, -1, folder_ / "daemon.log", error);
+}
+
+bool SoundServer::WaitUntilListening(std::string* error) {
+  const fs::path socketPath = folder_ / "native";
+  const auto limit = std::chrono::steady_clock::now() + kStartDeadline;
+  for (;;) {
+    if (daemon_.Ended()) {
+      *error = "pulseaudio ended at start-up:\n" + ReadLog(folder_ / "daemon.log");
+      return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool listening = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0) ::close(fd);
+    if (listening) return true;
+    if (std::chrono::steady_clock::now() >= limit) {
+      *error = "pulseaudio did not listen on " + socketPath.string() + ":\n" + ReadLog(folder_ / "daemon.log");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::vector<std::string> SoundServer::ClientEnvironment() const {
+  const char* path = std::getenv("PATH");
+  return {std::string("PATH=") + (path ? path : "/usr/bin:/bin"), "HOME=" + (folder_ / "home").string(),
+          "PULSE_SERVER=" + address_, "PULSE_COOKIE=" + (folder_ / "client-cookie").string()};
+}
+
+SoundServer::~SoundServer() {
+  daemon_.Stop();
+  if (!folder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+}
