@@ -11,8 +11,11 @@ class PcmPullDevice : public QIODevice {
   explicit PcmPullDevice(PcmFifo& fifo) : fifo_(fifo) {}
 
   bool isSequential() const override { return true; }
-  // An endless stream: there is always something to read.
-  qint64 bytesAvailable() const override { return qint64(fifo_.Capacity()) + QIODevice::bytesAvailable(); }
+  // An endless stream: there is always something to read. The sound server's
+  // own thread asks atEnd() when the device runs dry, so neither reads any of
+  // QIODevice's state (it is opened unbuffered: it holds nothing itself).
+  bool atEnd() const override { return false; }
+  qint64 bytesAvailable() const override { return qint64(fifo_.Capacity()); }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
