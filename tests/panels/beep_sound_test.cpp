@@ -72,7 +72,7 @@ std::vector<std::uint8_t> Wav(int format, int channels, int rate, int bits, std:
 TEST(WavSound, OnlyMonoSixteenBitPcmIsRead) {
   const std::vector<std::uint8_t> two = {0x10, 0x00, 0xF0, 0xFF};  // 16, -16
   std::vector<std::uint8_t> noData = Wav(1, 1, 22050, 16, 4, two);
-  noData.resize(noData.size() - 12);
+  noData.erase(noData.end() - 12, noData.end());  // no data chunk
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;

@@ -294,9 +294,15 @@ TEST_F(ControlPanelTest, MenuCommandsAreRouted) {
     }
     ASSERT_EQ(popups.size(), 1u) << c.row << "/" << c.selectedRow;
     EXPECT_EQ(popups[0].w, c.kind);
-    if (c.parameter >= 0) EXPECT_EQ(popups[0].l, c.parameter);
-    if (c.kind == 4) EXPECT_EQ(main.popupKey, "g-North");
-    if (c.kind == 3 || c.kind == 5) EXPECT_EQ(main.popupKey, "k-pier");
+    if (c.parameter >= 0) {
+      EXPECT_EQ(popups[0].l, c.parameter);
+    }
+    if (c.kind == 4) {
+      EXPECT_EQ(main.popupKey, "g-North");
+    }
+    if (c.kind == 3 || c.kind == 5) {
+      EXPECT_EQ(main.popupKey, "k-pier");
+    }
   }
   main.heard.clear();
   LogOnAs(2);

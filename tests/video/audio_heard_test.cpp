@@ -134,7 +134,9 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
     }
     SCOPED_TRACE("switch " + std::to_string(i) + " at " + std::to_string(Seconds(at - double(from))) + " s:\n" +
                  track);
-    if (lastOld >= 0) EXPECT_LE(Seconds(lastOld - at), kStopSeconds) << "the old channel is heard after the switch";
+    if (lastOld >= 0) {
+      EXPECT_LE(Seconds(lastOld - at), kStopSeconds) << "the old channel is heard after the switch";
+    }
     ASSERT_GE(firstNew, 0) << "the new channel is never heard";
     EXPECT_LE(Seconds(firstNew - at), kRestartSeconds);
     std::printf("switch %zu: old channel %s %+.3f s, new channel from %+.3f s\n", i,
