@@ -48,11 +48,12 @@ void CMainFrame::OnOpenDvrSetting(QV_cUserInfo* site) {
 }
 
 void CMainFrame::CloseSettingDvr() {
+  // Retired while its site is still the setting site: its pages withdraw
+  // what they asked of the site's windows.
+  if (m_pSettingDvr) m_pSettingDvr->Retire();
   QV_cPop_SettingDvr* window = std::exchange(m_pSettingDvr, nullptr);
   m_pSettingInfo = nullptr;
-  if (!window) return;
-  window->Retire();  // ends the setting connection
-  window->deleteLater();
+  if (window) window->deleteLater();
 }
 
 void CMainFrame::OnSettingDvrStatus(int id, int status) {

@@ -3,6 +3,7 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
+#include <poll.h>
 
 #include <algorithm>
 #include <span>
@@ -95,17 +96,32 @@ void QV_cSocket::OnSocketError() {
 }
 
 void QV_cSocket::OnTimeout() {
-  if (m_State == State::Connecting || m_State == State::LoggingIn) {
+  if (m_State == State::Connecting) {
     Fail(Failure::TimedOut);
     return;
   }
-  if (m_State != State::LoggedIn) return;
-  if (m_bDelivering) {  // the window is still busy with the last reply
-    m_Timer.start(m_nReplyTimeoutMs);
+  if (m_State != State::LoggingIn && m_State != State::LoggedIn) return;
+  // The window is still busy with the last reply, or the DVR has spoken in
+  // this very loop pass, whose timer came before the socket's read event:
+  // no silence. The deadline starts afresh.
+  if (m_bDelivering || InputWaiting()) {
+    m_Timer.start(m_State == State::LoggingIn ? kLoginTimeoutMs : m_nReplyTimeoutMs);
+    return;
+  }
+  if (m_State == State::LoggingIn) {
+    Fail(Failure::TimedOut);
     return;
   }
   SendPacket(dvrsetting::kOpDisconnect, nullptr, 0);
   EndSession(Ending::NoReply, 0);
+}
+
+bool QV_cSocket::InputWaiting() const {
+  if (!m_pSocket) return false;
+  if (m_pSocket->bytesAvailable() > 0) return true;
+  // Bytes, or the connection's end, that the system holds and the socket has not read yet.
+  pollfd watch{int(m_pSocket->socketDescriptor()), POLLIN, 0};
+  return watch.fd >= 0 && ::poll(&watch, 1, 0) > 0;
 }
 
 void QV_cSocket::ProcessIncoming() {

@@ -28,7 +28,9 @@
 // connection ends or breaks, a packet cut short included (ConnectionLost; a
 // cut packet is never delivered), or the DVR falls silent for 10 s while it
 // owes a reply: a configuration, version or disk record asked for, or the
-// rest of a packet it has begun (NoReply). The socket is closed by then.
+// rest of a packet it has begun (NoReply); input that has come but is not
+// read yet when a deadline runs out counts as an answer. The socket is
+// closed by then.
 // Upload acknowledgements are the window's to wait for.
 //
 // DisConnect ends the session at any stage (also while connecting) and
@@ -109,6 +111,9 @@ class QV_cSocket : public QObject {
   void OnConnected();
   void OnSocketError();
   void OnTimeout();
+  // Input has come that the socket's read event has yet to hand over (or the
+  // connection's end): the DVR is not silent.
+  bool InputWaiting() const;
   void ProcessIncoming();
   void HandlePacket(dvrsetting::SettingPacket packet);
   void HandleBadHeader();

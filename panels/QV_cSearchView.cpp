@@ -280,7 +280,7 @@ void QV_cSearchView::OnPlaybackFailed(QV_cUserInfo* site) {
   // Posted: the site may have been deleted meanwhile.
   if (!site || !m_pUpdateData || !m_pUpdateData->IsListed(site)) return;
   if (isVisible()) {
-    site->StopPlayBack();
+    site->EndPlayBack(nullptr);  // a failure, told below, and no stop to report
     if (site == m_pDvr) Refresh();
   }
   QVMessage(UM_ALARM_NOTICE, 10, AsLParam(site));

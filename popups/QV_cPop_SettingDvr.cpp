@@ -23,6 +23,9 @@ constexpr int kHeight = 550;
 constexpr int kAdministrator = 0;
 
 constexpr char kUnconfirmedLost[] = "The DVR disconnected; changes not confirmed by the DVR may not have been applied.";
+constexpr char kUnconfirmedInTime[] =
+    "The DVR did not confirm the change; it may or may not have been applied. The setting connection was closed: "
+    "open the window again to see the DVR's settings.";
 
 // The operator must hold all rights for what the window does; told when not.
 bool IsAdministrator() {
@@ -135,19 +138,23 @@ void QV_cPop_SettingDvr::EndSession() {
 void QV_cPop_SettingDvr::OnSessionEnded() {
   const QV_cSocket::Ending ending = m_pSocket ? m_pSocket->GetEnding() : QV_cSocket::Ending::None;
   const bool uploadsLost = !m_Staged.empty();
-  EndSession();
-  SetPagesUploadable(false);
-  CheckPages();
   // The DVR may or may not have applied what it never acknowledged.
   const QString lost = uploadsLost ? Tr(kUnconfirmedLost) : Tr("Connection Error");
   if (ending == QV_cSocket::Ending::ConnectionLost || ending == QV_cSocket::Ending::NoReply) {
-    // The window stays to be read.
-    QV_cUserDB::ShowNotice(lost);
-    m_bLossTold = true;
+    LoseSession(lost);
     return;
   }
+  EndSession();
   if (uploadsLost) QV_cUserDB::ShowNotice(lost);
   AskToClose();
+}
+
+void QV_cPop_SettingDvr::LoseSession(const QString& notice) {
+  EndSession();
+  SetPagesUploadable(false);
+  CheckPages();
+  QV_cUserDB::ShowNotice(notice);
+  m_bLossTold = true;
 }
 
 void QV_cPop_SettingDvr::OnDvrDisconnected() {
@@ -164,6 +171,7 @@ void QV_cPop_SettingDvr::Retire() {
   m_bRetired = true;
   DeleteWnd();  // off the bus
   EndSession();
+  SortData(nullptr);  // the Motion Area page stops the live window's pictures for it
   hide();
 }
 
@@ -288,17 +296,15 @@ void QV_cPop_SettingDvr::WatchAcknowledgements() {
 }
 
 void QV_cPop_SettingDvr::OnAckTimeout() {
-  const Clock::time_point now = Clock::now();
-  bool overdue = false;
-  while (!m_Staged.empty() && m_Staged.front().deadline <= now) {
-    m_Staged.pop_front();
-    overdue = true;
+  if (m_Staged.empty()) return;
+  if (m_Staged.front().deadline > Clock::now()) {
+    WatchAcknowledgements();
+    return;
   }
-  WatchAcknowledgements();
-  if (!overdue) return;
-  // The block keeps what the DVR has confirmed; "Apply" can send it again.
-  if (m_Staged.empty()) CheckPages();
-  QV_cUserDB::ShowNotice(Tr("The DVR did not confirm the change."));
+  // The protocol numbers nothing: a late acknowledgement could not be told
+  // from the answer to a later upload of the same section. The session ends,
+  // so none can arrive; the block keeps what the DVR has confirmed.
+  LoseSession(Tr(kUnconfirmedInTime));
 }
 
 // ---- pages and tabs -----------------------------------------------------------------

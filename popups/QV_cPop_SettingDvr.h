@@ -11,8 +11,9 @@
 // DVR. The window asks the main window to close it (UM_CLOSE_DVR_SETTING) on
 // Cancel (also while connecting), when the DVR ends the session or sends
 // what cannot be read, and when the operator logs out. A connection that
-// drops, or a DVR that falls silent while it owes a reply, is reported and
-// leaves the window open to read, with "Apply" off. The main window closes
+// drops, a DVR that falls silent while it owes a reply, and an upload the DVR
+// does not acknowledge in time end the session: that is reported, and the
+// window stays open to read, with "Apply" off. The main window closes
 // it when its DVR disconnects (OnDvrDisconnected first tells the operator,
 // once, and whether changes went unconfirmed), then Retire()s it and frees
 // it with deleteLater: a handler that closes it may run under a nested
@@ -24,7 +25,10 @@
 // A failed send, a non-zero result, a dropped connection or no
 // acknowledgement within kUploadAckTimeoutMs leaves the block as it was, and
 // the operator is told; the pages then check again, so "Apply" stays
-// enabled for what did not reach the DVR.
+// enabled for what did not reach the DVR while the session lasts. An
+// acknowledgement names only its section, so one that came after its
+// deadline would be taken for the answer to a retry: the deadline ends the
+// session instead (the window opened again reads what the DVR holds).
 //
 // Ownership: the pages are handed the new block, or nothing, before the old
 // block is freed; the session is closed before the window goes.
@@ -79,14 +83,17 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   // Logged in to the DVR.
   bool IsConnected() const;
   // Other deadlines than kUploadAckTimeoutMs and the socket's reply time-out
-  // (tests); for connections made from now on.
+  // (tests): the upload deadline for uploads sent from now on, the reply
+  // time-out for connections made from now on.
   void SetDeadlines(int uploadAckMs, int replyMs);
 
   // Its DVR disconnected: tells the operator, unless he has been told of
   // this lost session already, and says so when an upload is unconfirmed.
   void OnDvrDisconnected();
-  // Ends the session and hides the window for good; from then on it sends,
-  // reports and asks nothing, until the main window frees it.
+  // Ends the session, hands the pages no configuration (they withdraw what
+  // they asked of the site's video windows, so call it while the main window
+  // still names the site) and hides the window for good; from then on it
+  // sends, reports and asks nothing, until the main window frees it.
   void Retire();
   // Cancel (Escape, the close box): works at any time, also while connecting.
   void reject() override;
@@ -111,6 +118,9 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void Connect();
   void OnConnectFinished(bool loggedIn);
   void OnSessionEnded();
+  // Ends the session and tells the operator; the window stays to be read,
+  // with "Apply" off.
+  void LoseSession(const QString& notice);
   // Hands cfg (or nothing) to every page.
   void SortData(QV_cDvrInfo* cfg);
   // Closes the setting connection (nothing is reported after it) and
@@ -121,7 +131,7 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void CheckPages();
   void SetPagesUploadable(bool on);
   void AskToClose();
-  // Drops the uploads whose acknowledgement is overdue and tells the operator.
+  // An acknowledgement is overdue: the session ends (LoseSession).
   void OnAckTimeout();
   void WatchAcknowledgements();
 

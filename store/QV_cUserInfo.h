@@ -156,7 +156,11 @@ class QV_cUserInfo {
   // while the search connection is not logged in yet it is started right
   // after its log-in.
   void StartPlayBack();
+  // The operator's stop: told as "Successful stop search".
   void StopPlayBack();
+  // A stop that comes with a failure or a loss: stopped is the status text
+  // (null: none, the failure is told on its own).
+  void EndPlayBack(const char* stopped);
 
   // ---- data (public: read and written across the libraries) -----------------
   sockaddr_in m_Addr{};  // address of all three connections (set by the connect thread)
@@ -295,10 +299,12 @@ class QV_cUserInfo {
   // A connection whose DVR ended it still counts in the status: close it
   // first (told as lost), so a new one does not count twice.
   void RetireDropped(int kind);
-  // The closers, saying what the comment list shows: stopped is the live
-  // connection's text (null: nothing), ended the report connection's.
+  // The closers, saying what the comment list shows: stopped is the live or
+  // search connection's text (null: nothing). A site closed as asked tells
+  // each stop and the disconnection; one that was lost only "Connection lost".
   void CloseLive(const char* stopped);
-  void CloseSite(const char* liveStopped, const char* ended);
+  void CloseSearchTelling(const char* stopped);
+  void CloseSite(bool asked);
   void ClearLiveWindows();
   void ClearSearchWindows();
   // Playback reply parts.
@@ -331,6 +337,9 @@ class QV_cUserInfo {
   std::size_t m_nLiveRecv = 0;
   // Channel table of the running playback second (search thread only; empty = none).
   std::vector<QV_SCHANNEL_INFO> m_pChannelGop;
+  // A block the playback asked for is not answered yet: one sweep over the
+  // channels runs at a time (search thread; cleared by a playback's start).
+  std::atomic<bool> m_bBlockAsked{false};
   std::vector<std::uint8_t> m_pSearchBuf;  // reply buffer of the search thread, reused
   std::uint32_t m_nEndedChannels = 0;  // playback channels switched off by their end (under m_cs)
   std::mutex m_csSendNext;

@@ -295,7 +295,7 @@ void QV_cUserInfo::LeaveQuietly(int kind) {
 void QV_cUserInfo::FailPlayback(int kind) {
   const bool waiting = m_bPendingPlay.exchange(0) != 0;
   if (kind != 2 || !(waiting || m_bPlayBack)) return;
-  StopPlayBack();
+  EndPlayBack(nullptr);  // the failure is told, not a stop
   // Queued: the main frame answers it by closing this connection, which
   // would have to join this worker.
   QV_cUserDB::PostToMainWnd(UM_PLAYBACK_FAILED, AsWParam(this), 0);

@@ -12,6 +12,7 @@
 namespace {
 
 const char* const kStoppedLive = "Successful stop live";
+const char* const kStoppedSearch = "Successful stop search";
 const char* const kDisconnected = "Successful disconnection";
 const char* const kLost = "Connection lost";
 
@@ -27,14 +28,14 @@ void QV_cUserInfo::DisConnect(int conn) {
 }
 
 // One "Connection lost" for the whole site, from its report connection.
-void QV_cUserInfo::DisConnectLost() { CloseSite(nullptr, kLost); }
+void QV_cUserInfo::DisConnectLost() { CloseSite(false); }
 
 void QV_cUserInfo::RetireDropped(int kind) {
   if (!m_Socket[kind].IsShareCounted() || m_Socket[kind].IsInService()) return;
   switch (kind) {
     case 0: DisConnectLost(); break;
     case 1: CloseLive(kLost); break;
-    default: CloseSearch(); break;
+    default: CloseSearchTelling(kLost); break;
   }
 }
 
@@ -60,14 +61,16 @@ void QV_cUserInfo::CloseLive(const char* stopped) {
   if (stopped) StatusText(1, stopped);
 }
 
-void QV_cUserInfo::CloseSearch() {
+void QV_cUserInfo::CloseSearch() { CloseSearchTelling(kStoppedSearch); }
+
+void QV_cUserInfo::CloseSearchTelling(const char* stopped) {
   m_pHourMap.clear();
   m_pMinuteMap.clear();
   m_nSearchStep = 0;
   m_bPlayBack = 0;
   if (m_nStatus > 10) {
     ClearSearchWindows();
-    StopPlayBack();
+    EndPlayBack(stopped);
     m_Socket[2].SendParting(dvrproto::PlaybackStopCommand());
     CloseConnection(2);
     m_bSearchLoggedIn = false;
@@ -79,17 +82,17 @@ void QV_cUserInfo::CloseSearch() {
   m_bPlayData = 0;
 }
 
-void QV_cUserInfo::CloseReport() { CloseSite(kStoppedLive, kDisconnected); }
+void QV_cUserInfo::CloseReport() { CloseSite(true); }
 
-void QV_cUserInfo::CloseSite(const char* liveStopped, const char* ended) {
-  CloseLive(liveStopped);
-  CloseSearch();
+void QV_cUserInfo::CloseSite(bool asked) {
+  CloseLive(asked ? kStoppedLive : nullptr);
+  CloseSearchTelling(asked ? kStoppedSearch : nullptr);
   m_nPending = -1;
   if (m_nStatus == 2) {
     m_Socket[0].SendParting(dvrproto::ReportStopCommand());
     CloseConnection(0);
     SetStatus(-2, 0);
-    StatusText(0, ended);
+    StatusText(0, asked ? kDisconnected : kLost);
   }
   // Whatever is still open or being opened goes as well.
   EndWorkers();

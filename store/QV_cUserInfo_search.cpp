@@ -44,13 +44,16 @@ void QV_cUserInfo::StartPlayBack() {
   if (!command) return;  // a time the DVR cannot be asked for
   m_bFirstData = 1;
   m_bPlayData = 0;
+  m_bBlockAsked = false;
   m_bPlayBack = 1;
   // The grid view makes the playback windows during this call.
   Broadcast(2, UM_ADD_DVR_WINDOWS, WPARAM(m_nID + kPlaybackSel), AsLParam(this));
   m_Socket[2].Send(*command);
 }
 
-void QV_cUserInfo::StopPlayBack() {
+void QV_cUserInfo::StopPlayBack() { EndPlayBack("Successful stop search"); }
+
+void QV_cUserInfo::EndPlayBack(const char* stopped) {
   m_bPlayData = 0;
   m_bPlayBack = 0;
   RestoreEndedChannels();
@@ -60,7 +63,7 @@ void QV_cUserInfo::StopPlayBack() {
   ClearSearchWindows();
   Broadcast(2, UM_PLAYBACK_STOPPED, AsWParam(this), 0);
   Broadcast(2, UM_BUSY_END, 0, 0);
-  StatusText(2, "Successful stop search");
+  if (stopped) StatusText(2, stopped);
 }
 
 void QV_cUserInfo::EndPlaybackChannel(int ch) {
@@ -99,6 +102,7 @@ void QV_cUserInfo::ReceiveSearch() {
     const auto header = dvrproto::ParseReplyHeader(std::span(m_pSearchBuf).first(kHead));
     if (!header) break;
     const std::size_t length = header->payloadLength;
+    if (header->BlockChannel()) m_bBlockAsked = false;  // the DVR answers in order
     if (length == 0) {
       // An empty block: that channel of the running playback has no more
       // data. One that comes before the playback's channel table, or with
@@ -145,7 +149,10 @@ void QV_cUserInfo::ReceiveSearch(std::span<const std::uint8_t> reply) {
   if (const auto ch = header->BlockChannel()) OnBlock(*ch, payload);
 }
 
-void QV_cUserInfo::RequestBlock(int ch) { m_Socket[2].Send(dvrproto::PlaybackBlockCommand(ch)); }
+void QV_cUserInfo::RequestBlock(int ch) {
+  m_bBlockAsked = true;
+  m_Socket[2].Send(dvrproto::PlaybackBlockCommand(ch));
+}
 
 void QV_cUserInfo::OnChannelTable(std::span<const std::uint8_t> payload) {
   auto table = dvrproto::ParseChannelTable(payload, GetLimitCh());
@@ -155,6 +162,10 @@ void QV_cUserInfo::OnChannelTable(std::span<const std::uint8_t> payload) {
     m_nResolution = entry.resolution;
     m_nPal = entry.pal;
   }
+  // A table while a block is asked for: a stopped playback's last answer was
+  // taken as this one's first, and this is this one's own. The sweep it
+  // started goes on; a second one would ask for every second twice.
+  if (m_bBlockAsked) return;
   if (const int first = GetNextChID(0); first >= 0) RequestBlock(first);
 }
 

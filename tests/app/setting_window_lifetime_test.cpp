@@ -168,6 +168,30 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
   EXPECT_TRUE(again->IsConnected());
 }
 
+// The window closes while its Motion Area page takes pictures from the
+// DVR's live window: the page withdraws its request from that window.
+TEST_F(SettingLifetimeTest, AClosedWindowWithdrawsItsPictureRequest) {
+  struct LiveWindow : MessageWindow {
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM) override {
+      if (msg == UM_SNAPSHOT) requester = wParam;
+      return 0;
+    }
+    WPARAM requester = 0;  // the page it takes pictures for
+  } live;
+  OpenBook();
+  ASSERT_TRUE(ConnectGate());
+  gate_->Connect(1);
+  ASSERT_TRUE(WaitFor([&] { return gate_->GetStatus() == 4; }, 30000));
+  gate_->Set264_Live(&live, 0);  // in place of the grid view's window of the first channel
+  QPointer<QV_cPop_SettingDvr> window = OpenLoaded();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitFor([&] { return live.requester != 0; })) << "the page asks for pictures once it has the block";
+  QTest::keyClick(window.data(), Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([&] { return !window; }));
+  EXPECT_EQ(live.requester, 0u);
+  QV_cUserInfo::UnbindWindow(&live);
+}
+
 // Held on Setting-DVR while the DVR's setting port refuses: one press makes
 // one attempt and one notice however long it is held; the next press one
 // more. A failed window whose DVR then disconnects goes
@@ -180,7 +204,9 @@ TEST_P(HeldButtonTest, OnePressOneAttemptOneNotice) {
   config.setting.refuseLogin = refuseLogIn;
   CMainFrame& frame = OpenBook(config);
   ASSERT_TRUE(ConnectGate());
-  if (!refuseLogIn) ASSERT_TRUE(dvr_->SetListening(false));  // the report connection stays
+  if (!refuseLogIn) {
+    ASSERT_TRUE(dvr_->SetListening(false));  // the report connection stays
+  }
   QV_cMenuView* tools = frame.GetMenuView();
   tools->OnTimer();  // the first tick: its session handling asks "Log out?", declined
   RunEvents(50);
@@ -225,7 +251,9 @@ TEST_P(HeldButtonTest, OnePressOneAttemptOneNotice) {
   EXPECT_EQ(notices_, std::vector<QString>(2, kCantOpen));
   EXPECT_EQ(windows.size(), 2u);
   EXPECT_EQ(destroyed, 1) << "the failed window went when the next one came";
-  if (refuseLogIn) EXPECT_EQ(dvr_->SettingConnections(), 2);
+  if (refuseLogIn) {
+    EXPECT_EQ(dvr_->SettingConnections(), 2);
+  }
 
   PostToUiThread([this] { gate_->DisConnect(0); });  // as the keep-alive does
   ASSERT_TRUE(WaitFor([&] { return frame.GetSettingDvr() == nullptr; }));

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <poll.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -330,10 +335,13 @@ TEST(SettingSocket, ADvrSilentWhileItOwesAReplyEndsTheSession) {
       mute.emplace(true);
     }
     SettingClient client(dvr ? dvr->Port() : mute->Port(), "admin", "1234");
-    client.socket.SetReplyTimeout(kDeadlineMs);
+    // Only the reply meant to stall has the short deadline: the configuration
+    // before an upload comes in the program's own time.
+    if (c.stalled != 104) client.socket.SetReplyTimeout(kDeadlineMs);
     ASSERT_TRUE(client.Connect());
     if (c.stalled == 104) {
       ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig), nullptr);
+      client.socket.SetReplyTimeout(kDeadlineMs);
       ASSERT_EQ(client.Upload(104, QByteArray(896, '\0')), 1);
     }
     ASSERT_NE(client.WaitFor(UM_DVR_ACK, dvrsetting::kOpDisconnect), nullptr);
@@ -342,9 +350,37 @@ TEST(SettingSocket, ADvrSilentWhileItOwesAReplyEndsTheSession) {
     RunEvents(2 * kDeadlineMs);
     EXPECT_EQ(client.window.Count(UM_DVR_ACK, dvrsetting::kOpDisconnect), 1);
     EXPECT_EQ(client.window.Find(UM_DVR_DATA, dvrsetting::kOpConfig) != nullptr, c.stalled == 104);
-    if (dvr) EXPECT_TRUE(dvr->sim.WaitForPacket(dvrsetting::kOpDisconnect));
-    if (mute) EXPECT_TRUE(WaitFor([&] { return mute->ClientClosed(); }));
+    if (dvr) {
+      EXPECT_TRUE(dvr->sim.WaitForPacket(dvrsetting::kOpDisconnect));
+    }
+    if (mute) {
+      EXPECT_TRUE(WaitFor([&] { return mute->ClientClosed(); }));
+    }
   }
+}
+
+// The reply has come when its deadline runs out, but the loop pass handles
+// the timer before the socket's read event: that is no silence, and the
+// session goes on.
+TEST(SettingSocket, AReplyThatCameWhenItsDeadlineRanOutIsTaken) {
+  constexpr auto kDeadline = std::chrono::milliseconds(200);
+  Dvr dvr(Config());
+  SettingClient client(dvr.Port(), "admin", "1234");
+  ASSERT_TRUE(client.Connect());
+  ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig), nullptr);  // nothing owed now
+  auto* tcp = client.socket.findChild<QTcpSocket*>();
+  ASSERT_NE(tcp, nullptr);
+  client.socket.SetReplyTimeout(int(kDeadline.count()));
+  const auto asked = std::chrono::steady_clock::now();
+  client.socket.RequestDvrVersion();
+  // The record comes while the event loop does not run; then the deadline passes.
+  pollfd watch{int(tcp->socketDescriptor()), POLLIN, 0};
+  ASSERT_EQ(::poll(&watch, 1, 20000), 1);
+  std::this_thread::sleep_until(asked + 2 * kDeadline);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);  // the timer's turn comes first
+  EXPECT_EQ(client.window.Count(UM_DVR_ACK, dvrsetting::kOpDisconnect), 0);
+  EXPECT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpVersion), nullptr);
+  EXPECT_TRUE(client.socket.IsLogIn());
 }
 
 // The deadline runs only while a reply is owed: an idle session lives on.

@@ -152,6 +152,7 @@ TEST_F(UpkeepTest, ADroppedDvrIsToldAsLostAndAnAskedDisconnectAsDone) {
     SCOPED_TRACE(asked ? "asked" : "dropped");
     ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
     ASSERT_TRUE(ConnectAndWait(gate, 1, 4));
+    ASSERT_TRUE(ConnectAndWait(gate, 2, 14));
     bus.Clear();
     if (asked) {
       gate->DisConnect(0);
@@ -160,8 +161,9 @@ TEST_F(UpkeepTest, ADroppedDvrIsToldAsLostAndAnAskedDisconnectAsDone) {
       ASSERT_TRUE(PumpUntil([&] { return gate->GetStatus() == 0; }));
       dvr->Start(port);
     }
-    const std::vector<QString> told = asked ? std::vector<QString>{"Live-Bild beendet", "Verbindung getrennt"}
-                                            : std::vector<QString>{"Verbindung verloren"};
+    const std::vector<QString> told =
+        asked ? std::vector<QString>{"Live-Bild beendet", "Suche beendet", "Verbindung getrennt"}
+              : std::vector<QString>{"Verbindung verloren"};
     EXPECT_EQ(bus.texts, told);
   }
   keepAlive.Stop();
@@ -203,7 +205,7 @@ TEST_F(UpkeepTest, SilentLogInFailsAndTheNextPassTriesAgain) {
     auto dvr = StartDvr();
     dvr->SetFault({.mode = fault});
     QV_cUserInfo* gate = OpenWithDvr(*dvr, "1");
-    gate->SetReplyTimeout(300ms);
+    gate->SetReplyTimeout(300ms);  // for the log-ins meant to fail
     BusProbe bus;
     AutoReconnect reconnect(*data_, 100ms);
     reconnect.Start();
@@ -213,8 +215,11 @@ TEST_F(UpkeepTest, SilentLogInFailsAndTheNextPassTriesAgain) {
     EXPECT_EQ(std::vector<int>(bus.statuses.begin(), bus.statuses.begin() + 2), (std::vector<int>{1, 0}));
     EXPECT_NE(std::find(bus.texts.begin(), bus.texts.end(), "Connection Error"), bus.texts.end());
 
+    // The healthy log-ins have the program's deadline: a slow one must not
+    // become the third failure, after which the passes wait three minutes.
+    gate->SetReplyTimeout(sitesocket::kReplyTimeout);
     dvr->SetFault({});
-    EXPECT_TRUE(PumpUntil([&] { return gate->GetStatus() == 4; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return gate->GetStatus() == 4; }, 60s));
     reconnect.Stop();
     gate->DisConnect(0);
   }

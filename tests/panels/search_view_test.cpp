@@ -266,8 +266,7 @@ TEST_F(SearchViewTest, PlaybackFailureAndStatusChangesReachTheAlarmStrip) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].w, 10u);
     EXPECT_EQ(notices[0].l, AsLParam(gate_));
-    ASSERT_FALSE(bus.texts.empty());
-    EXPECT_EQ(bus.texts.back(), "Fail to Connection [pb]");
+    EXPECT_EQ(bus.texts, std::vector<QString>{"Fail to Connection [pb]"}) << "a failure, and no stop told";
   }
   gate_->m_bPlayBack = 0;
 

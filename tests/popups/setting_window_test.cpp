@@ -210,12 +210,13 @@ TEST(SettingWindow, DroppedConnectionKeepsTheBlockAndTurnsApplyOff) {
   EXPECT_EQ(f.closeRequests, 0) << "the window stays to be read";
 }
 
-// An upload the DVR never acknowledges: after the deadline the operator is
-// told, the block stays as the DVR confirmed it and "Apply" can send again;
-// the second try, acknowledged, goes through.
-TEST(SettingWindow, UnacknowledgedUploadTimesOutAndApplyComesBack) {
+// An upload the DVR does not acknowledge in time: the operator is told the
+// change may or may not have been applied, and the session ends, so a late
+// acknowledgement can never be taken for the answer to a retry. The block
+// stays as the DVR confirmed it; the window stays to be read, "Apply" off.
+TEST(SettingWindow, UnacknowledgedUploadEndsTheSessionAtItsDeadline) {
   SettingWindowFixture f;
-  f.uploadAckMs = 300;
+  f.uploadAckMs = 300;  // only the upload is meant to run out of time
   ASSERT_TRUE(f.OpenAndLoad());
   SettingWindowFixture::ClickTab(f.window->Tabs()->tabBar(), QV_cPop_SettingDvr::kRecordTab);
   QV_cSett_Record* page = f.window->RecordPage();
@@ -224,21 +225,22 @@ TEST(SettingWindow, UnacknowledgedUploadTimesOutAndApplyComesBack) {
   f.sim.SetSettingFault({SettingFault::NeverAcknowledge, -1});
   PickEntry(page->ResolutionList(), page->ResolutionList()->currentIndex() == 0 ? 1 : 0);
   Click(page->ApplyButton());
-  ASSERT_TRUE(f.WaitForPacket(kRecordSection));
   EXPECT_FALSE(page->ApplyButton()->isEnabled()) << "on its way";
+  ASSERT_TRUE(f.WaitForPacket(kRecordSection));
   ASSERT_TRUE(f.WaitUntil([&] { return !f.Notices().empty(); }));
-  EXPECT_EQ(f.Notices(), std::vector<QString>{"The DVR did not confirm the change."});
-  EXPECT_TRUE(page->ApplyButton()->isEnabled());
-  EXPECT_EQ(HeldSection(*f.window, kRecordSection), before);
-  EXPECT_TRUE(f.window->IsConnected());
-
-  f.sim.SetSettingFault({});
-  f.window->SetDeadlines(QV_cPop_SettingDvr::kUploadAckTimeoutMs, QV_cSocket::kReplyTimeoutMs);
-  Click(page->ApplyButton());
-  ASSERT_TRUE(f.WaitUntil([&] { return f.Notices().size() == 2; }));
-  EXPECT_EQ(f.Notices().back(), "Successful update");
-  EXPECT_EQ(HeldSection(*f.window, kRecordSection), f.DvrSection(kRecordSection));
+  EXPECT_EQ(f.Notices(), std::vector<QString>{"The DVR did not confirm the change; it may or may not have been "
+                                              "applied. The setting connection was closed: open the window again "
+                                              "to see the DVR's settings."});
+  EXPECT_FALSE(f.window->IsConnected());
+  EXPECT_TRUE(f.WaitForPacket(kOpDisconnect)) << "the DVR is told goodbye";
+  EXPECT_TRUE(f.WaitUntil([&] { return f.sim.OpenConnections() == 0; }));
   EXPECT_FALSE(page->ApplyButton()->isEnabled());
+  EXPECT_EQ(HeldSection(*f.window, kRecordSection), before);
+  EXPECT_TRUE(f.window->isVisible());
+  EXPECT_EQ(f.closeRequests, 0);
+  // The DVR's disconnection, told now, adds nothing to what the operator knows.
+  f.window->OnDvrDisconnected();
+  EXPECT_EQ(f.Notices().size(), 1u);
 }
 
 // A configuration block cut short, then silence: within the reply deadline

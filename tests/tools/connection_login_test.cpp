@@ -91,7 +91,6 @@ TEST(ConnectionLoginTest, ADvrSilentDuringTheLogInFailsTheAttemptAtTheDeadline) 
     BusRecorder bus;
     MainWindowProbe mainWnd;
     auto site = MakeSite(dvr.Port());
-    site->SetReplyTimeout(300ms);
     const int upBefore = c.kind == 0 ? 0 : 2;
     if (c.kind == 2) {
       site->Connect(0);
@@ -107,10 +106,13 @@ TEST(ConnectionLoginTest, ADvrSilentDuringTheLogInFailsTheAttemptAtTheDeadline) 
     bus.statuses.clear();
     bus.texts.clear();
 
+    site->SetReplyTimeout(300ms);  // only for the log-in meant to fail
     site->Connect(c.kind);
     ASSERT_TRUE(PumpUntil([&] { return site->m_nConnectFail == 1; }, 8s));
     PumpUntil([&] { return !bus.texts.empty() && bus.texts.back() == "Connection Error"; });
     EXPECT_EQ(bus.texts.back(), "Connection Error");
+    // A failed log-in is told as such: the playback it ends is no stop to report.
+    EXPECT_EQ(std::count(bus.texts.begin(), bus.texts.end(), "Successful stop search"), 0);
     const std::vector<int> statuses = c.kind == 0 ? std::vector<int>{1, 0} : std::vector<int>{};
     EXPECT_EQ(bus.statuses, statuses);
     EXPECT_EQ(site->GetStatus(), upBefore);
@@ -123,8 +125,9 @@ TEST(ConnectionLoginTest, ADvrSilentDuringTheLogInFailsTheAttemptAtTheDeadline) 
       EXPECT_EQ(site->m_bPendingPlay, 0);
     }
 
-    // The DVR answers again: the next request connects.
+    // The DVR answers again: the next request connects, with the program's deadline.
     dvr.SetFault({});
+    site->SetReplyTimeout(sitesocket::kReplyTimeout);
     site->Connect(c.kind);
     EXPECT_TRUE(PumpUntil([&] { return site->GetStatus() == (c.kind == 0 ? 2 : 12); }));
     site->DisConnect(0);
@@ -140,7 +143,8 @@ TEST(ConnectionLoginTest, CameraInformationThatNeverComesEndsTheReportConnection
   dvr.SetFault({.mode = dvrsim::FaultMode::Stall, .target = ConnectionKind::Report});
   BusRecorder bus;
   auto site = MakeSite(dvr.Port());
-  site->SetReplyTimeout(300ms);
+  // The same deadline holds for the log-in, which must not run out of it.
+  site->SetReplyTimeout(2s);
   site->Connect(0);
   ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2; }));
   EXPECT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == 0; }, 8s));

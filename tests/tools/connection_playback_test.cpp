@@ -124,6 +124,57 @@ TEST(ConnectionPlaybackTest, ALateAnswerOfAStoppedPlaybackIsNotTheNextOnes) {
   site->DisConnect(0);
 }
 
+// Played again at once while the stopped playback's "pback -n" is still
+// unanswered: its channel table comes first and is taken as the new
+// playback's, then the new playback's own. The blocks are asked for once:
+// one sweep, not two that would ask for every second twice.
+TEST(ConnectionPlaybackTest, ATableForAStoppedPlaybackStartsNoSecondSweep) {
+  std::vector<std::uint8_t> table = ReplyHeader(0, 64, 100);
+  for (int ch = 0; ch < 4; ++ch) {
+    std::uint8_t entry[16] = {};
+    entry[14] = 1;  // rate code
+    entry[15] = 1;  // resolution
+    table.insert(table.end(), entry, entry + 16);
+  }
+  std::vector<std::uint8_t> block = ReplyHeader(0, 16, 101);  // channel 0, no whole frame
+  block.resize(block.size() + 16, 0);
+  const auto nextLine = [](RawDvr::Peer& peer) {
+    std::string line;
+    for (int tries = 0; tries < 12 && line.empty(); ++tries) line = peer.ReadLine();  // 5 s each
+    return line;
+  };
+  std::atomic<bool> nextAsked{false};
+  std::vector<std::string> lines;  // after the second start; read once the script is done
+  RawDvr dvr([&](RawDvr::Peer& peer) {
+    // The first playback's start was the connection's first line.
+    peer.Send(table);
+    if (nextLine(peer) != "pback -s 0 0 30") return;
+    peer.Send(block);
+    if (nextLine(peer) != "pback -n") return;
+    nextAsked = true;  // the test stops and plays again now
+    if (!nextLine(peer).starts_with("pback -S")) return;
+    peer.Send(table);  // the answer to "pback -n"
+    peer.Send(table);  // the answer to the new "pback -S"
+    lines.push_back(nextLine(peer));
+    peer.Send(block);
+    lines.push_back(nextLine(peer));
+  });
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  site->Set264_Search_Apply_ch(0b0001);
+  site->m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
+  site->m_nStartHour = 10;
+  site->m_nStartMinute = 30;
+  site->StartPlayBack();  // waits for the search connection's log-in
+  site->Connect(2);
+  ASSERT_TRUE(PumpUntil([&] { return nextAsked.load(); }));
+  site->StopPlayBack();
+  site->StartPlayBack();
+  ASSERT_TRUE(PumpUntil([&] { return dvr.Done(); }));
+  EXPECT_EQ(lines, (std::vector<std::string>{"pback -s 0 0 30", "pback -n"}));
+  site->DisConnect(0);
+}
+
 TEST(ConnectionPlaybackTest, NextSecondIsAskedForEvenWithoutAWindowToAsk) {
   dvrsim::DvrSimulator dvr(Config(3, 5));
   dvr.Start();

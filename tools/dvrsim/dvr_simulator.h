@@ -79,9 +79,10 @@ class DvrSimulator {
   std::vector<std::uint8_t> SettingBlock() const;
   // Packets received on the setting port, oldest first.
   std::vector<ReceivedPacket> ReceivedPackets() const;
-  // Waits until `count` packets with this opcode were received in all.
+  // Waits until `count` packets with this opcode were received in all
+  // (generous by default: a loaded sanitizer run still fits).
   bool WaitForPacket(std::uint16_t opcode, int count = 1,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
  private:
   void OpenListeners(std::uint16_t port);
