@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <poll.h>
 
@@ -370,15 +371,23 @@ TEST(SettingSocket, AReplyThatCameWhenItsDeadlineRanOutIsTaken) {
   ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig), nullptr);  // nothing owed now
   auto* tcp = client.socket.findChild<QTcpSocket*>();
   ASSERT_NE(tcp, nullptr);
+  std::vector<QPointer<QSocketNotifier>> readEvents;  // gone with the socket if the session ends
+  for (QSocketNotifier* notifier : tcp->findChildren<QSocketNotifier*>()) {
+    if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled()) readEvents.push_back(notifier);
+  }
+  ASSERT_FALSE(readEvents.empty());
   client.socket.SetReplyTimeout(int(kDeadline.count()));
+  for (const auto& notifier : readEvents) notifier->setEnabled(false);  // the read event waits its turn
   const auto asked = std::chrono::steady_clock::now();
   client.socket.RequestDvrVersion();
-  // The record comes while the event loop does not run; then the deadline passes.
   pollfd watch{int(tcp->socketDescriptor()), POLLIN, 0};
-  ASSERT_EQ(::poll(&watch, 1, 20000), 1);
+  ASSERT_EQ(::poll(&watch, 1, 20000), 1) << "the record has come";
   std::this_thread::sleep_until(asked + 2 * kDeadline);
-  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);  // the timer's turn comes first
-  EXPECT_EQ(client.window.Count(UM_DVR_ACK, dvrsetting::kOpDisconnect), 0);
+  RunEvents(int(kDeadline.count()));  // the deadline's timer, once or more
+  for (const auto& notifier : readEvents) {
+    if (notifier) notifier->setEnabled(true);
+  }
+  ASSERT_EQ(client.window.Count(UM_DVR_ACK, dvrsetting::kOpDisconnect), 0) << "no silence";
   EXPECT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpVersion), nullptr);
   EXPECT_TRUE(client.socket.IsLogIn());
 }
