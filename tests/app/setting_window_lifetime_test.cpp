@@ -172,6 +172,7 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
 // DVR's live window: the page withdraws its request from that window.
 TEST_F(SettingLifetimeTest, AClosedWindowWithdrawsItsPictureRequest) {
   struct LiveWindow : MessageWindow {
+    ~LiveWindow() override { QV_cUserInfo::UnbindWindow(this); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM) override {
       if (msg == UM_SNAPSHOT) requester = wParam;
       return 0;
@@ -189,7 +190,6 @@ TEST_F(SettingLifetimeTest, AClosedWindowWithdrawsItsPictureRequest) {
   QTest::keyClick(window.data(), Qt::Key_Escape);
   ASSERT_TRUE(WaitFor([&] { return !window; }));
   EXPECT_EQ(live.requester, 0u);
-  QV_cUserInfo::UnbindWindow(&live);
 }
 
 // Held on Setting-DVR while the DVR's setting port refuses: one press makes
