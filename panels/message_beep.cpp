@@ -46,8 +46,9 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
     if (!stream_ || !sound) return;
     stream_->Post([this, sound = std::move(sound)] { Play(sound); });
   }
-  // Opens the stream ahead of beeps to come: a running stream plays a beep
-  // sooner than one that has to start first.
+  // Opens the stream ahead of beeps to come, so each of a series is heard
+  // the same time after it is asked for: a stream that has to start first
+  // takes its own time (a sound server may have to wake its device).
   void Prepare() override {
     if (stream_) stream_->Post([this] { Play(nullptr); });
   }

@@ -150,6 +150,46 @@ TEST_F(BeepsHeard, BeepsAskedForTogetherAreAllHeardWhole) {
       << Describe(beeps);
 }
 
+// A beep asked for while the sound server is away is lost, not kept: once
+// the server is back, a beep sounds alone, whole and at its own loudness, not
+// in one burst with every beep asked for meanwhile.
+TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
+  const auto wav = ReadWavSound(Root() / "Sound" / "asterisk.wav");
+  ASSERT_TRUE(wav);
+  int peak = 0;
+  for (std::int16_t v : wav->samples) peak = std::max(peak, std::abs(int(v)));
+  MessageBeeper().MessageBeep(kBeepAsterisk);  // the beeps' stream runs
+  RecordUntil(Clock::now(), 0.8);
+
+  recorder_.Stop();
+  std::string error;
+  ASSERT_TRUE(SoundServerEnvironment::Current()->Restart(&error)) << error;
+  ASSERT_TRUE(recorder_.Start(&error)) << error;
+  ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
+  // A beep every half second until the program's sound client has connected
+  // again and one is heard.
+  int asked = 0;
+  Clock::time_point last;
+  std::vector<std::pair<double, double>> beeps;
+  for (const auto limit = Clock::now() + std::chrono::seconds(60); beeps.empty() && Clock::now() < limit; ++asked) {
+    last = Clock::now();
+    MessageBeeper().MessageBeep(kBeepAsterisk);
+    RecordUntil(last, 0.5);
+    beeps = Beeps(last);
+  }
+  ASSERT_EQ(beeps.size(), 1u) << "after " << asked << " beeps:\n" << Describe(beeps);
+  EXPECT_GT(asked, 1) << "the sound server was never away";
+  RecordUntil(last, 1.0);
+  const auto samples = recorder_.Samples();
+  const double origin = recorder_.PositionOf(last);
+  int heardPeak = 0;
+  for (auto i = std::size_t(std::max(0.0, origin)); i < samples.size(); ++i)
+    heardPeak = std::max(heardPeak, std::abs(int(samples[i])));
+  EXPECT_LT(heardPeak, peak * 5 / 4) << "beeps missed earlier sound with it";
+  EXPECT_NEAR(Beeps(last)[0].second - Beeps(last)[0].first, double(wav->samples.size()) / wav->sampleRate, 0.02);
+  std::printf("heard again after %d beeps; peak %d of the file's %d\n", asked, heardPeak, peak);
+}
+
 class AlarmBeepsHeard : public BeepsHeard {
  protected:
   void SetUp() override {

@@ -116,6 +116,11 @@ std::unique_ptr<SoundServer> SoundServer::Start(std::string* error) {
   return server;
 }
 
+bool SoundServer::Restart(std::string* error) {
+  daemon_.Stop();
+  return Launch(error) && WaitUntilListening(error);
+}
+
 bool SoundServer::Launch(std::string* error) {
   for (const char* sub : {"home", "runtime", "config"}) fs::create_directories(folder_ / sub);
   const std::string sink = std::string("module-null-sink sink_name=") + kSinkName + " format=s16le rate=" +

@@ -53,6 +53,10 @@ class SoundServer {
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
+  // Ends the daemon and starts a new one in its place, as when a desktop's
+  // sound server restarts: clients lose their streams and connect again.
+  bool Restart(std::string* error);
+
   std::string MonitorName() const { return std::string(kSinkName) + ".monitor"; }
   // The environment of a sound client the tests run themselves (parec).
   std::vector<std::string> ClientEnvironment() const;
