@@ -59,7 +59,7 @@ QV_cEventSetup::~QV_cEventSetup() { Delete(); }
 
 void QV_cEventSetup::OnInitDialog() {
   QV_cRegedit::OnInitDialog();
-  MessageBeeper().Prepare();  // the page's beeps, test and alarm, are due on time
+  MessageBeeper().Prepare();  // the sounds are loaded now, not at the first alarm
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(kSetupBackground));
   setPalette(palette);

@@ -1,19 +1,16 @@
 #include "message_beep.h"
 
 #include <QAudioDevice>
-#include <QAudioSink>
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
-#include <QTimer>
 #include <array>
 #include <cstring>
 #include <memory>
 
 #include "beep_mixer.h"
-#include "event_thread.h"
 #include "program_folder.h"
+#include "sound_stream.h"
 #include "wav_sound.h"
 
 namespace {
@@ -22,8 +19,8 @@ namespace {
 // heard about this long after it is asked for, and the device's thread may
 // be this late with a refill before a beep breaks up.
 constexpr int kBufferMilliseconds = 100;
-// Without a beep for this long the device stops, so an idle program keeps no
-// sound stream open.
+// After this long without a beep the stream stops, so an idle program keeps
+// no sound stream open.
 constexpr int kIdleStopMilliseconds = 3000;
 
 int Slot(UINT type) {
@@ -35,54 +32,25 @@ int Slot(UINT type) {
   }
 }
 
-// The mixer as the sound device pulls it: every read answered in full.
-class MixStream : public QIODevice {
- public:
-  explicit MixStream(BeepMixer& mixer) : mixer_(mixer) {}
-  bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override { return qint64(1) << 20; }  // endless
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const std::size_t count = std::size_t(maxSize) / sizeof(std::int16_t);
-    samples_.resize(count);
-    mixer_.Mix(samples_.data(), count);
-    std::memcpy(data, samples_.data(), count * sizeof(std::int16_t));
-    return qint64(count * sizeof(std::int16_t));
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  BeepMixer& mixer_;
-  std::vector<std::int16_t> samples_;
-};
-
 // Plays the program folder's four sound files through one sound stream of
 // their own format, mixed, so beeps that come close together all sound
-// whole. The stream, its mixer and its idle timer live on a thread of their
-// own: a busy user-interface thread neither delays a beep nor breaks one up.
-// Without a sound device, or without the files, it stays silent.
+// whole. The stream and its mixer live on the stream's thread: a busy
+// user-interface thread neither delays a beep nor breaks one up. Without a
+// sound device, or without the files, it stays silent.
 class DeviceBeep : public QObject, public QV_IMessageBeep {
  public:
   explicit DeviceBeep(QObject* parent) : QObject(parent) { Load(); }
-  ~DeviceBeep() override {
-    if (!thread_) return;
-    thread_->Stop([this] {
-      idle_.reset();
-      sink_->stop();
-      sink_.reset();  // before the stream it reads
-    });
-  }
 
   void MessageBeep(UINT type) override {
     BeepMixer::Sound sound = sounds_[std::size_t(Slot(type))];
-    if (!thread_ || !sound) return;
-    thread_->Post([this, sound = std::move(sound)] { Play(sound); });
+    if (!stream_ || !sound) return;
+    stream_->Post([this, sound = std::move(sound)] { Play(sound); });
   }
-  // Opens the stream ahead of beeps to come: a running stream plays a beep
-  // sooner than one that has to start first.
+  // Opens the stream ahead of beeps to come, so each of a series is heard
+  // the same time after it is asked for: a stream that has to start first
+  // takes its own time (a sound server may have to wake its device).
   void Prepare() override {
-    if (thread_) thread_->Post([this] { Play(nullptr); });
+    if (stream_) stream_->Post([this] { Play(nullptr); });
   }
 
  private:
@@ -103,43 +71,51 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
     format.setSampleFormat(QAudioFormat::Int16);
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (!device.isFormatSupported(format)) return;
-    // Unbuffered: a buffered QIODevice would read 16 KiB ahead.
-    stream_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    thread_ = std::make_unique<EventThread>("karv-beep");
-    thread_->Run([this, &device, &format] {
-      sink_ = std::make_unique<QAudioSink>(device, format);
-      idle_ = std::make_unique<QTimer>();
-      idle_->setSingleShot(true);
-      QObject::connect(idle_.get(), &QTimer::timeout, idle_.get(), [this] { StopWhenIdle(); });
-    });
+    stream_ = std::make_unique<SoundStream>("karv-beep", device, format,
+                                            [this](char* data, std::int64_t size) { Mix(data, size); });
   }
 
-  // On the sound thread, like everything the mixer and the stream touch. A
-  // beep starts with the next sound the device takes, a buffer's length
-  // after it was asked for (a fresh stream takes about as long to start).
+  // On the stream's thread, like everything the mixer touches. A beep starts
+  // with the next sound the device takes, a buffer's length after it was
+  // asked for (a fresh stream takes about as long to start).
   void Play(const BeepMixer::Sound& sound) {
-    mixer_.Add(sound);
-    if (sink_->state() == QAudio::StoppedState) {
-      sink_->setBufferSize(qsizetype(std::size_t(rate_) * kBufferMilliseconds / 1000 * sizeof(std::int16_t)));
-      sink_->start(&stream_);
+    if (!stream_->IsRunning()) {
+      // Whatever a stream that the sound server ended left unplayed is no
+      // longer due; and a beep that cannot start now is lost, not kept to
+      // sound later, all at once, with every other such beep.
+      mixer_ = BeepMixer();
+      if (!stream_->Start(kBufferMilliseconds)) return;
     }
-    idle_->start(kIdleStopMilliseconds + int((sound ? sound->size() : 0) * 1000 / std::size_t(rate_)));
+    mixer_.Add(sound);
+    idleSamples_ = 0;  // a beep, or one to come soon: the stream stays open for a while
   }
 
-  void StopWhenIdle() {
-    if (mixer_.Idle())
-      sink_->stop();
-    else
-      idle_->start(kIdleStopMilliseconds);
+  // The device's read: the mix, and a stop once it has been idle long enough.
+  void Mix(char* data, std::int64_t size) {
+    const std::size_t count = std::size_t(size) / sizeof(std::int16_t);
+    samples_.resize(count);
+    mixer_.Mix(samples_.data(), count);
+    std::memcpy(data, samples_.data(), count * sizeof(std::int16_t));
+    std::memset(data + count * sizeof(std::int16_t), 0, std::size_t(size) % sizeof(std::int16_t));
+    idleSamples_ = mixer_.Idle() ? idleSamples_ + count : 0;
+    if (IdleLongEnough() && !stopAsked_) {
+      stopAsked_ = true;  // not from inside the device's read
+      stream_->Post([this] {
+        stopAsked_ = false;
+        if (IdleLongEnough()) stream_->Stop();  // unless a beep came meanwhile
+      });
+    }
   }
+  bool IdleLongEnough() const { return idleSamples_ >= std::size_t(rate_) * kIdleStopMilliseconds / 1000; }
 
   std::array<BeepMixer::Sound, 4> sounds_;
   int rate_ = 0;
+  // The stream's thread only:
   BeepMixer mixer_;
-  MixStream stream_{mixer_};
-  std::unique_ptr<EventThread> thread_;  // after the mixer and stream the sink reads
-  std::unique_ptr<QAudioSink> sink_;     // made and destroyed on thread_, with idle_
-  std::unique_ptr<QTimer> idle_;
+  std::vector<std::int16_t> samples_;
+  std::size_t idleSamples_ = 0;  // silence read since the last beep or Prepare
+  bool stopAsked_ = false;
+  std::unique_ptr<SoundStream> stream_;  // after what its reads touch
 };
 
 // The program's player: the device player is made when it is first needed,

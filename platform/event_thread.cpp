@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <condition_variable>
+#include <utility>
 
 namespace {
 
@@ -63,9 +64,16 @@ void EventThread::Run(const std::function<void()>& fn) {
 
 void EventThread::Stop(std::function<void()> lastly) {
   if (thread_.isFinished()) return;
+  QObject* context = nullptr;
+  {
+    // From here on a Post is dropped: none can reach the context once the
+    // last step has deleted it.
+    std::lock_guard lock(HandOver());
+    context = std::exchange(context_, nullptr);
+  }
   {
     std::lock_guard hold(thread_.lock);
-    thread_.lastly = [context = context_, lastly = std::move(lastly)] {
+    thread_.lastly = [context, lastly = std::move(lastly)] {
       if (lastly) lastly();
       delete context;
     };
@@ -73,6 +81,4 @@ void EventThread::Stop(std::function<void()> lastly) {
   thread_.quit();
   thread_.wait();
   { std::lock_guard seen(thread_.lock); }  // what the last step did is seen here
-  std::lock_guard lock(HandOver());
-  context_ = nullptr;  // deleted on the thread
 }

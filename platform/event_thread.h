@@ -41,5 +41,5 @@ class EventThread {
   };
 
   Loop thread_;
-  QObject* context_;  // lives on the thread, deleted on it as it ends; null then (guarded by HandOver())
+  QObject* context_;  // lives on the thread, deleted on it as it ends; null from Stop on (guarded by HandOver())
 };

@@ -171,7 +171,7 @@ void LiveSoundDelay(benchmark::State& state) {
   state.counters["video_hold_frames"] = hold;
   state.counters["video_hold_ms"] = hold * 1000.0 / 30;
   state.counters["underruns"] = double(wave.Player()->Underruns());
-  state.counters["device_underruns"] = double(wave.Player()->DeviceUnderruns());
+  state.counters["late_refills"] = double(wave.Player()->LateRefills());
   site.DisConnect(0);
   wave.Close();
 }

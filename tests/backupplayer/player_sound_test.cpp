@@ -2,11 +2,13 @@
 // server whose sink is recorded. The recordings carry a tone per KiB of
 // sound (chunk k at 400 + 20 k Hz), so each slice of the recording tells
 // which chunk is playing: a file's sound starts with its first chunk, follows
-// the picture through a loop, stops on pause and resumes where it paused.
+// the picture through a loop, stops on pause and on mute, and comes back with
+// the picture.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 #include "audio/QV_cWaveWnd.h"
@@ -31,9 +33,9 @@ constexpr int kRate = SoundRecorder::kRate;
 constexpr std::size_t kSlice = kRate / 50;  // 20 ms
 constexpr double kFirstTone = 400, kToneStep = 20, kToneTolerance = 6;
 constexpr double kChunkSeconds = 1600.0 / 7899;
-// Sound is back within this time of play being pressed again.
+// Sound is back within this time of play or unmute.
 constexpr double kResumeSeconds = 0.8;
-// Sound the server had already mixed when the player stopped it.
+// Sound the server had already mixed when the player stopped it (pause, mute).
 constexpr double kStopSeconds = 0.04;
 // The longest silence a loop may leave between the old pass and the new.
 constexpr double kLoopGapSeconds = 0.3;
@@ -59,8 +61,9 @@ class PlayerSound : public ::testing::Test {
     dir_ = new QTemporaryDir;
     const std::filesystem::path folder = dir_->path().toStdString();
     // 10 s (50 chunks) and 3 s (15 chunks) at 30 frames a second.
-    long_ = rec_fixture::MakeRecording(folder / "long.264", {.frames = 300, .toneHz = kFirstTone,
-                                                             .toneStepHz = kToneStep}).toneChunkAt.size();
+    longChunkAt_ = rec_fixture::MakeRecording(folder / "long.264", {.frames = 300, .toneHz = kFirstTone,
+                                                                    .toneStepHz = kToneStep}).toneChunkAt;
+    long_ = int(longChunkAt_.size());
     short_ = rec_fixture::MakeRecording(folder / "short.264", {.frames = 90, .toneHz = kFirstTone,
                                                                .toneStepHz = kToneStep}).toneChunkAt.size();
   }
@@ -103,8 +106,14 @@ class PlayerSound : public ::testing::Test {
   double Position(Clock::time_point t) const { return recorder_.PositionOf(t); }
   static double Seconds(double samples) { return samples / kRate; }
 
+  // The chunk of the long recording whose sound goes with frame f.
+  static int ChunkOnShow(int f) {
+    return int(std::upper_bound(longChunkAt_.begin(), longChunkAt_.end(), f) - longChunkAt_.begin()) - 1;
+  }
+
   static QTemporaryDir* dir_;
-  static int long_, short_;  // chunks in each recording
+  static int long_, short_;         // chunks in each recording
+  static std::vector<int> longChunkAt_;  // the frame that carries each chunk of the long one
   StubView* view_ = nullptr;
   std::unique_ptr<CMainFrame> frame_;
   SoundRecorder recorder_{*SoundServerEnvironment::Current()};
@@ -113,6 +122,7 @@ class PlayerSound : public ::testing::Test {
 QTemporaryDir* PlayerSound::dir_ = nullptr;
 int PlayerSound::long_ = 0;
 int PlayerSound::short_ = 0;
+std::vector<int> PlayerSound::longChunkAt_;
 
 TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunk) {
   const Clock::time_point opened = Open("long.264");
@@ -171,43 +181,51 @@ TEST_F(PlayerSound, LoopRestartsTheSoundWithTheFirstChunkAfterAShortGap) {
   EXPECT_GE(seams, 2) << track;
 }
 
-// Pause stops the sound at once; play brings it back soon, with the chunk
-// that was playing at the pause or the next, never with sound from before it.
-TEST_F(PlayerSound, PauseStopsTheSoundAndPlayResumesWhereItPaused) {
-  const Clock::time_point opened = Open("long.264");
+// Pause, and mute, stop the sound at once; play, and unmute, bring it back
+// soon with the picture: from the chunk that goes with the frame on show, or
+// the next, never with sound from before the stop nor from ahead of the
+// picture.
+TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
+  struct Case {
+    const char* name;
+    int stop, resume;  // control-bar buttons
+  };
+  Open("long.264");
   ASSERT_TRUE(WaitFor([&] { return view_->GetVideo()->GetCurrentFrame() >= 60; }));
-  const Clock::time_point paused = Click(QV_cCtrlMenu::kPause);
-  RecordUntil(paused, 1.0);
-  const Clock::time_point resumed = Click(QV_cCtrlMenu::kPlay);
-  RecordUntil(resumed, 1.5);
+  for (const Case& c : {Case{"pause, play", QV_cCtrlMenu::kPause, QV_cCtrlMenu::kPlay},
+                        Case{"mute, unmute", QV_cCtrlMenu::kMute, QV_cCtrlMenu::kMute}}) {
+    const Clock::time_point stopped = Click(c.stop);
+    RecordUntil(stopped, 1.0);
+    const int shownBefore = view_->GetVideo()->GetCurrentFrame();
+    const Clock::time_point resumed = Click(c.resume);
+    const int shownAfter = view_->GetVideo()->GetCurrentFrame();
+    RecordUntil(resumed, 1.5);
 
-  const auto samples = recorder_.Samples();
-  const auto from = std::size_t(std::max(0.0, Position(opened)));
-  const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const std::string track = DescribeTrack(slices, kRate, from);
-  const double pauseAt = Position(paused), resumeAt = Position(resumed);
-  int lastBefore = -1, firstAfter = -1;
-  double lastBeforeEnd = 0, firstAfterStart = 0;
-  for (const ToneSlice& s : slices) {
-    const int chunk = ChunkOf(s, long_);
-    if (double(s.start) < resumeAt && s.hertz != ToneSlice::kSilent && double(s.start + s.samples) > pauseAt) {
-      lastBeforeEnd = std::max(lastBeforeEnd, double(s.start + s.samples));  // sound past the pause
+    const auto samples = recorder_.Samples();
+    const auto from = std::size_t(std::max(0.0, Position(stopped) - 2.0 * kRate));
+    const auto slices = TrackTones(samples, kRate, kSlice, from);
+    SCOPED_TRACE(std::string(c.name) + ", times from 2 s before the stop:\n" + DescribeTrack(slices, kRate, from));
+    const double stopAt = Position(stopped), resumeAt = Position(resumed);
+    double soundAfterStop = stopAt;
+    int firstAfter = -1;
+    double firstAfterStart = 0;
+    for (const ToneSlice& s : slices) {
+      const double start = double(s.start), end = double(s.start + s.samples);
+      if (start < resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent) soundAfterStop = std::max(soundAfterStop, end);
+      const int chunk = ChunkOf(s, long_);
+      if (chunk >= 0 && start >= resumeAt && firstAfter < 0) {
+        firstAfter = chunk;
+        firstAfterStart = start;
+      }
     }
-    if (chunk < 0) continue;
-    if (double(s.start) < pauseAt) lastBefore = chunk;
-    if (double(s.start) >= resumeAt && firstAfter < 0) {
-      firstAfter = chunk;
-      firstAfterStart = double(s.start);
-    }
+    EXPECT_LE(Seconds(soundAfterStop - stopAt), kStopSeconds) << "sound after the stop";
+    ASSERT_GE(firstAfter, 0) << "no sound after the resume";
+    EXPECT_LE(Seconds(firstAfterStart - resumeAt), kResumeSeconds);
+    EXPECT_GE(firstAfter, ChunkOnShow(shownBefore)) << "frame " << shownBefore;
+    EXPECT_LE(firstAfter, ChunkOnShow(shownAfter) + 1) << "frame " << shownAfter;
+    std::printf("%s: picture at chunk %d, sound back with chunk %d %.3f s after the click\n", c.name,
+                ChunkOnShow(shownAfter), firstAfter, Seconds(firstAfterStart - resumeAt));
   }
-  ASSERT_GE(lastBefore, 0) << track;
-  ASSERT_GE(firstAfter, 0) << track;
-  EXPECT_LE(Seconds(lastBeforeEnd - pauseAt), kStopSeconds) << "sound after the pause\n" << track;
-  EXPECT_LE(Seconds(firstAfterStart - resumeAt), kResumeSeconds) << track;
-  EXPECT_GE(firstAfter, lastBefore) << track;
-  EXPECT_LE(firstAfter, lastBefore + 1) << track;
-  std::printf("paused in chunk %d, resumed with chunk %d %.3f s after play\n", lastBefore, firstAfter,
-              Seconds(firstAfterStart - resumeAt));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "sound_server_environment.h"
 #include "tone_track.h"
 #include "wait_for.h"
+#include "wav_sound.h"
 
 namespace {
 
@@ -101,10 +102,10 @@ class BeepsHeard : public EventsTest {
   SoundRecorder recorder_{*SoundServerEnvironment::Current()};
 };
 
-// The length of a sound file of the program folder (the generator's 44-byte
-// header, then 16-bit mono at 22050 Hz), in seconds.
+// The length of a sound file of the program folder, in seconds.
 double SoundSeconds(const fs::path& root, const char* name) {
-  return double(fs::file_size(root / "Sound" / name) - 44) / 2 / 22050;
+  const auto wav = ReadWavSound(root / "Sound" / name);
+  return wav ? double(wav->samples.size()) / wav->sampleRate : 0;
 }
 
 TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
@@ -149,6 +150,46 @@ TEST_F(BeepsHeard, BeepsAskedForTogetherAreAllHeardWhole) {
       << Describe(beeps);
 }
 
+// A beep asked for while the sound server is away is lost, not kept: once
+// the server is back, a beep sounds alone, whole and at its own loudness, not
+// in one burst with every beep asked for meanwhile.
+TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
+  const auto wav = ReadWavSound(Root() / "Sound" / "asterisk.wav");
+  ASSERT_TRUE(wav);
+  int peak = 0;
+  for (std::int16_t v : wav->samples) peak = std::max(peak, std::abs(int(v)));
+  MessageBeeper().MessageBeep(kBeepAsterisk);  // the beeps' stream runs
+  RecordUntil(Clock::now(), 0.8);
+
+  recorder_.Stop();
+  std::string error;
+  ASSERT_TRUE(SoundServerEnvironment::Current()->Restart(&error)) << error;
+  ASSERT_TRUE(recorder_.Start(&error)) << error;
+  ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
+  // A beep every half second until the program's sound client has connected
+  // again and one is heard.
+  int asked = 0;
+  Clock::time_point last;
+  std::vector<std::pair<double, double>> beeps;
+  for (const auto limit = Clock::now() + std::chrono::seconds(60); beeps.empty() && Clock::now() < limit; ++asked) {
+    last = Clock::now();
+    MessageBeeper().MessageBeep(kBeepAsterisk);
+    RecordUntil(last, 0.5);
+    beeps = Beeps(last);
+  }
+  ASSERT_EQ(beeps.size(), 1u) << "after " << asked << " beeps:\n" << Describe(beeps);
+  EXPECT_GT(asked, 1) << "the sound server was never away";
+  RecordUntil(last, 1.0);
+  const auto samples = recorder_.Samples();
+  const double origin = recorder_.PositionOf(last);
+  int heardPeak = 0;
+  for (auto i = std::size_t(std::max(0.0, origin)); i < samples.size(); ++i)
+    heardPeak = std::max(heardPeak, std::abs(int(samples[i])));
+  EXPECT_LT(heardPeak, peak * 5 / 4) << "beeps missed earlier sound with it";
+  EXPECT_NEAR(Beeps(last)[0].second - Beeps(last)[0].first, double(wav->samples.size()) / wav->sampleRate, 0.02);
+  std::printf("heard again after %d beeps; peak %d of the file's %d\n", asked, heardPeak, peak);
+}
+
 class AlarmBeepsHeard : public BeepsHeard {
  protected:
   void SetUp() override {
@@ -190,20 +231,26 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
 }
 
 // Beeps are heard while the live sound is off; turning it on again brings
-// the live sound back within the reserve.
-TEST_F(BeepsHeard, LiveSoundReturnsOnUnmuteAfterBeepsWhileMuted) {
+// back the live sound of the moment, a reserve after it was sent: nothing
+// sent while the sound was off is heard. The feed's tone changes with every
+// KiB, so each slice of the recording tells when its sound was sent.
+TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) {
+  constexpr double kFirstTone = 400, kToneStep = 20;
   QV_cUserInfo::SetVolumn(100);
   QV_cUserInfo site(nullptr, 5);
   int mute = 0;
   QV_cWaveWnd wave;
   wave.Init(&mute);
-  AudioFeed feed({{5, 1, 550}}, [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
+  AudioFeed feed({{5, 1, kFirstTone, kToneStep}}, [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
     QV_sAudioData header;
     header.id = s.id;
     header.channel = s.channel;
     header.length = length;
     wave.SetAudioData(AsWParam(&header), AsLParam(bytes));
   });
+  std::vector<double> chunkTones;
+  for (int k = 0; k < 150; ++k) chunkTones.push_back(kFirstTone + kToneStep * k);
+  const double reserve = AudioOutput::kReserveMilliseconds / 1000.0;
   site.m_bLiveEcho[1] = 1;
   QPoint choice(0, 1);
   wave.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
@@ -214,17 +261,30 @@ TEST_F(BeepsHeard, LiveSoundReturnsOnUnmuteAfterBeepsWhileMuted) {
     ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
     ClickTest();
     ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
-    RunEvents(400);  // the last beep plays out
+    RecordUntil(Clock::now(), 0.6);  // the last beep plays out
     const Clock::time_point unmuted = Clock::now();
     EXPECT_EQ(wave.SetMute(), 0);
     RecordUntil(unmuted, 1.5);
+
     const auto samples = recorder_.Samples();
     const auto from = std::size_t(std::max(0.0, recorder_.PositionOf(unmuted)));
     const auto slices = TrackTones(samples, kRate, kRate / 50, from);
-    auto live = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return std::abs(s.hertz - 550) < 6; });
-    ASSERT_NE(live, slices.end()) << "round " << round << ": the live sound stays silent\n"
-                                  << DescribeTrack(slices, kRate, from);
-    EXPECT_LE(double(live->start - from) / kRate, 0.8) << DescribeTrack(slices, kRate, from);
+    SCOPED_TRACE("round " + std::to_string(round) + ":\n" + DescribeTrack(slices, kRate, from));
+    double back = -1, oldest = 0;  // seconds after the unmute; the most a chunk was heard after its send
+    int previous = -1;
+    for (const ToneSlice& s : slices) {
+      const int chunk = s.hertz > 0 ? ToneIndex(s.hertz, chunkTones, 6) : -1;
+      const auto sent = chunk >= 0 ? feed.SentAt(std::size_t(chunk)) : std::nullopt;
+      if (!sent || chunk == previous) continue;
+      previous = chunk;  // the chunk's first slice: where it starts to be heard
+      if (back < 0) back = double(s.start - from) / kRate;
+      oldest = std::max(oldest, std::chrono::duration<double>(recorder_.TimeOf(double(s.start)) - *sent).count());
+    }
+    ASSERT_GE(back, 0) << "the live sound stays silent";
+    EXPECT_LE(back, 0.8);
+    EXPECT_LE(oldest, reserve + 0.1) << "sound sent before the unmute is heard";  // 0.1 s: slices, the recording's clock
+    std::printf("round %d: live sound back %.3f s after the unmute, each chunk heard up to %.3f s after its send\n", round,
+                back, oldest);
   }
   wave.Close();
 }

@@ -15,6 +15,11 @@ AudioFeed::~AudioFeed() {
   thread_.join();
 }
 
+std::optional<AudioFeed::Clock::time_point> AudioFeed::SentAt(std::size_t k) const {
+  std::lock_guard lock(lock_);
+  return k < sent_.size() ? std::optional(sent_[k]) : std::nullopt;
+}
+
 AudioFeed::Clock::duration AudioFeed::Period() {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(kChunkSamples) / kRate));
 }
@@ -23,15 +28,20 @@ void AudioFeed::Run() {
   const Clock::time_point start = Clock::now();
   for (int chunk = 0;; ++chunk) {
     const Clock::time_point due = start + chunk * Period();
+    Clock::time_point now;
     {
       std::unique_lock lock(lock_);
       if (wake_.wait_until(lock, due, [this] { return stop_; })) return;
+      now = Clock::now();
+      sent_.push_back(now);
     }
-    const Clock::duration late = Clock::now() - due;
-    if (late.count() > maxLateness_) maxLateness_ = late.count();
+    if ((now - due).count() > maxLateness_) maxLateness_ = (now - due).count();
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-      const std::vector<std::uint8_t> bytes = tones_[i].Next(kChunkBytes);
-      receiver_(sources_[i], bytes.data(), int(bytes.size()));
+      const Source& source = sources_[i];
+      const std::vector<std::uint8_t> bytes =
+          source.stepPerChunk == 0 ? tones_[i].Next(kChunkBytes)
+                                   : dvrsim::AdpcmTone(source.hertz + chunk * source.stepPerChunk).Next(kChunkBytes);
+      receiver_(source, bytes.data(), int(bytes.size()));
     }
   }
 }

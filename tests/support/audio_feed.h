@@ -2,14 +2,16 @@
 // Live sound handed over at the pace a DVR sends it: every 1600 / 7899 s one
 // KiB of IMA ADPCM (1600 samples) per source, on a thread of its own, on an
 // absolute schedule so a late turn is made up at once. Each source is a
-// steady tone of its own (the simulator's coder), so a recording tells which
-// source is playing.
+// steady tone of its own (the simulator's coder), or a tone per chunk (chunk
+// k of a source with a step: hertz + k x step), so a recording tells which
+// source is playing, and which chunk, sent when.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,7 @@ class AudioFeed {
     int id = 0;
     int channel = 0;
     double hertz = 440;
+    double stepPerChunk = 0;  // 0: one steady tone
   };
   // Called on the feed's thread for each KiB of each source.
   using Receiver = std::function<void(const Source& source, const std::uint8_t* bytes, int length)>;
@@ -40,6 +43,8 @@ class AudioFeed {
   // The worst lateness of a chunk against its schedule so far: a feed that
   // falls far behind (a starved machine) cannot stand for a DVR.
   Clock::duration MaxLateness() const { return Clock::duration(maxLateness_.load()); }
+  // When chunk k was handed over (k counts from 0, the same for every source).
+  std::optional<Clock::time_point> SentAt(std::size_t k) const;
 
  private:
   void Run();
@@ -47,9 +52,10 @@ class AudioFeed {
   std::vector<Source> sources_;
   std::vector<dvrsim::AdpcmTone> tones_;  // one per source
   Receiver receiver_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::condition_variable wake_;
   bool stop_ = false;
+  std::vector<Clock::time_point> sent_;  // guarded by lock_
   std::atomic<Clock::rep> maxLateness_{0};
   std::thread thread_;
 };

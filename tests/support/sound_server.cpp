@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -101,8 +102,10 @@ void ChildProcess::Stop(std::chrono::milliseconds grace) {
 // ---- SoundServer -------------------------------------------------------------
 
 std::unique_ptr<SoundServer> SoundServer::Start(std::string* error) {
+  RemoveStaleFolders();
   std::unique_ptr<SoundServer> server(new SoundServer);
-  std::string pattern = (fs::temp_directory_path() / "karv-sound-XXXXXX").string();
+  const std::string name = std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+  std::string pattern = (fs::temp_directory_path() / name).string();
   if (!::mkdtemp(pattern.data())) {
     *error = std::string("cannot make a folder for the sound server: ") + std::strerror(errno);
     return nullptr;
@@ -114,6 +117,21 @@ std::unique_ptr<SoundServer> SoundServer::Start(std::string* error) {
   ::setenv("PULSE_SERVER", server->address_.c_str(), 1);
   ::setenv("PULSE_COOKIE", (server->folder_ / "client-cookie").c_str(), 1);
   return server;
+}
+
+void SoundServer::RemoveStaleFolders() {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+    const pid_t owner = pid_t(std::atol(name.c_str() + std::strlen(kFolderPrefix)));
+    if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+}
+
+bool SoundServer::Restart(std::string* error) {
+  daemon_.Stop();
+  return Launch(error) && WaitUntilListening(error);
 }
 
 bool SoundServer::Launch(std::string* error) {

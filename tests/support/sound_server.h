@@ -9,7 +9,9 @@
 // process's sound clients at it (PULSE_SERVER, PULSE_COOKIE): start it before
 // the first QMediaDevices use, since Qt connects to the sound server once per
 // process. Destroying it ends the daemon and removes the folder; a daemon
-// whose test program dies is ended by the kernel (parent-death signal).
+// whose test program dies is ended by the kernel (parent-death signal), and
+// its folder is removed by the next start (its name holds the test
+// program's process id).
 #include <sys/types.h>
 
 #include <chrono>
@@ -53,13 +55,21 @@ class SoundServer {
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
+  // Ends the daemon and starts a new one in its place, as when a desktop's
+  // sound server restarts: clients lose their streams and connect again.
+  bool Restart(std::string* error);
+
   std::string MonitorName() const { return std::string(kSinkName) + ".monitor"; }
   // The environment of a sound client the tests run themselves (parec).
   std::vector<std::string> ClientEnvironment() const;
   const std::filesystem::path& Folder() const { return folder_; }
 
  private:
+  static constexpr const char* kFolderPrefix = "karv-sound-";
+
   SoundServer() = default;
+  // Removes the folders of test programs that are gone.
+  static void RemoveStaleFolders();
   bool Launch(std::string* error);
   bool WaitUntilListening(std::string* error);
 

@@ -1,5 +1,5 @@
-// The bounded sound buffer between the audio thread and the device, the
-// device's pull end, and the audio engine without a sound device.
+// The bounded sound buffer between the audio thread and the device, and the
+// audio engine without a sound device.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,7 +10,6 @@
 
 #include "audio/audio_player.h"
 #include "audio/pcm_fifo.h"
-#include "audio/pcm_pull_device.h"
 
 namespace {
 
@@ -63,6 +62,12 @@ TEST(AudioFifo, SoundStartsOnceTheReservesLengthOfSilenceIsPlayed) {
   EXPECT_EQ(ReadAll(fifo, 20, &sound), Join(Silence(10), data));  // the reserve ends within this read
   EXPECT_EQ(sound, 10u);
   EXPECT_EQ(fifo.Underruns(), 0u);  // nothing more had come: sound had not started yet
+
+  // A device that took a while to start has waited that much of the reserve.
+  PcmFifo late(100, 2);
+  late.Open(40, 30);
+  late.Write(data.data(), data.size());
+  EXPECT_EQ(ReadAll(late, 20, &sound), Join(Silence(10), data));
 
   // Nothing buffered at all when the reserve is over: silence until it comes.
   PcmFifo empty(100, 2);
@@ -127,21 +132,6 @@ TEST(AudioFifo, OverrunDropsTheOldestWholeFrames) {
   fifo.Write(a.data(), a.size());
   fifo.Clear();
   EXPECT_EQ(fifo.Level(), 0u);
-}
-
-TEST(AudioFifo, PullDeviceAlwaysAnswersInFull) {
-  PcmFifo fifo(64, 2);
-  fifo.Open(8);
-  PcmPullDevice device(fifo);
-  ASSERT_TRUE(device.open(QIODevice::ReadOnly));
-  const auto data = Ramp(10, 1);
-  fifo.Write(data.data(), data.size());
-  char buffer[16];
-  EXPECT_EQ(device.read(buffer, 16), 16);
-  EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 10), data);
-  EXPECT_EQ(std::vector<std::uint8_t>(buffer + 10, buffer + 16), std::vector<std::uint8_t>(6, 0));
-  EXPECT_EQ(device.read(buffer, 16), 16);
-  EXPECT_GT(device.bytesAvailable(), 0);
 }
 
 // One second of ADPCM: 316 blocks of 16 bytes with a fixed tone.

@@ -70,10 +70,12 @@ struct LiveSound {
   }
 };
 
-// Runs body with a recorder and live sound. A run in which the machine could
-// not keep time (the feed fell behind a DVR's pace, or the sound device's
-// thread got no turn before its buffer ran dry) is made again, up to three
-// times; the last run's recording is returned for the checks.
+// Runs body with a recorder and live sound. A run in which the feed fell
+// behind a DVR's pace (the test's own thread starved on a loaded machine) is
+// made again, up to three times; the last run's recording is returned for the
+// checks. A late refill by the program's own sound thread is no reason for
+// another run: gaps and jumps from it are what these tests look for. How
+// many there were is printed, to tell a starved machine from a fault.
 template <typename Body>
 std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
   for (int attempt = 1;; ++attempt) {
@@ -83,19 +85,17 @@ std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
       return {};
     }
     Clock::duration late{};
-    std::uint64_t starved = 0;
     {
       LiveSound live;
       body(live);
       late = live.feed->MaxLateness();
-      starved = live.wave.Player()->DeviceUnderruns();
+      std::printf("run %d: the feed was up to %.3f s late; the sound device's refill came late %llu times\n",
+                  attempt, std::chrono::duration<double>(late).count(),
+                  static_cast<unsigned long long>(live.wave.Player()->LateRefills()));
     }
     recorder.Stop();
-    const bool keptTime = late < kFeedLateness && starved == 0;
-    if (keptTime || attempt == 3) {
-      EXPECT_TRUE(keptTime) << "in three runs the machine never kept time: the feed was up to "
-                            << std::chrono::duration<double>(late).count() << " s late, the device ran dry "
-                            << starved << " times";
+    if (late < kFeedLateness || attempt == 3) {
+      EXPECT_LT(late, kFeedLateness) << "in three runs the feed never kept a DVR's pace";
       return recorder.Samples();
     }
   }

@@ -76,12 +76,15 @@ TEST(AudioWaveWnd, ChoosingWhileMutedSelectsButPlaysOnlyOnUnmute) {
   Choose(wave, site, 0, 1);
   EXPECT_EQ(wave.CurrentSite(), &site);
   EXPECT_FALSE(wave.Player()->IsPlaying());
+  EXPECT_FALSE(Offer(wave, 5, 1));  // sound of the muted time would be heard late: not kept
 
   wave.SetMute(0);
   EXPECT_EQ(mute, 0);  // the owner's flag
   EXPECT_TRUE(wave.Player()->IsPlaying());
+  EXPECT_TRUE(Offer(wave, 5, 1));
   EXPECT_EQ(wave.SetMute(), 1);
   EXPECT_FALSE(wave.Player()->IsPlaying());
+  EXPECT_FALSE(Offer(wave, 5, 1));
   EXPECT_EQ(wave.CurrentSite(), &site);  // muting keeps the choice
   EXPECT_EQ(wave.SetMute(), 0);
   EXPECT_TRUE(wave.Player()->IsPlaying());

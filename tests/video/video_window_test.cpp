@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -527,8 +528,8 @@ TEST(FileSoundGate, ARestartAfterAPauseLeavesTheSoundStoppedUntilPlay) {
 }
 
 // Each frame's sound is handed over once, ahead of its picture; after a
-// restart (loop, seek, play after pause) again from the frame on show, and
-// not at all while paused.
+// restart (loop, seek, play after pause) and an unmute again from the frame
+// on show, and not at all while paused.
 TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
   QV_cWaveWnd wave;
   wave.Init(nullptr);
@@ -549,7 +550,38 @@ TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
   gate.HandOver(1, 5, read, pass);
   gate.Play(&wave);
   gate.HandOver(3, 7, read, pass);
-  EXPECT_EQ(passed, (std::vector<int>{0, 2, 4, 6, 8, 0, 2, 4, 4, 6}));
+  gate.SetMute(&wave, 1);
+  gate.SetMute(&wave, 0);
+  gate.HandOver(6, 10, read, pass);
+  EXPECT_EQ(passed, (std::vector<int>{0, 2, 4, 6, 8, 0, 2, 4, 4, 6, 6, 8, 10}));
+}
+
+// Frames are read outside the gate's lock: a pause pressed while a slow disk
+// reads is carried out at once, and what was read for the stopped sound is
+// dropped.
+TEST(FileSoundGate, APauseDuringASlowReadIsNotHeldUpAndDropsWhatWasRead) {
+  FileSoundGate gate;
+  gate.Play(nullptr);
+  std::thread operatorPause;
+  bool pausedDuringRead = false;
+  const auto read = [&](int f, std::vector<std::uint8_t>& out) {
+    if (!operatorPause.joinable()) {
+      std::promise<void> done;
+      auto paused = done.get_future();
+      operatorPause = std::thread([&gate, done = std::move(done)]() mutable {
+        gate.Pause(nullptr);
+        done.set_value();
+      });
+      pausedDuringRead = paused.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+    out.assign(1, std::uint8_t(f));
+    return true;
+  };
+  std::vector<int> passed;
+  gate.HandOver(0, 4, read, [&](const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); });
+  operatorPause.join();
+  EXPECT_TRUE(pausedDuringRead);
+  EXPECT_TRUE(passed.empty());
 }
 
 TEST_F(FilePlayback, MuteTogglesWhileTheFileLoopsAndStaysMuted) {

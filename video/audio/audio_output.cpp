@@ -1,12 +1,11 @@
 #include "audio/audio_output.h"
 
 #include <QAudioDevice>
-#include <QAudioSink>
 #include <QCoreApplication>
 #include <QMediaDevices>
+#include <algorithm>
 
-#include "audio/pcm_pull_device.h"
-#include "event_thread.h"
+#include "sound_stream.h"
 
 namespace {
 
@@ -53,46 +52,36 @@ AudioOutput::AudioOutput() {
   if (format) format_ = ToPcmFormat(*format);
   fifo_ = std::make_unique<PcmFifo>(BytesFor(format_, kRingMilliseconds), std::size_t(format_.BytesPerFrame()));
   if (!format) return;
-  pull_ = std::make_unique<PcmPullDevice>(*fifo_);
-  // Unbuffered: a buffered QIODevice reads 16 KiB ahead (a second of sound
-  // here), which would play late and outlive every stop.
-  pull_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  thread_ = std::make_unique<EventThread>("karv-sound");
-  // Made on its thread, so the device's refill timer runs there.
-  thread_->Run([this, &device, &format] {
-    sink_ = std::make_unique<QAudioSink>(device, *format);
-    QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(), [this](QAudio::State state) {
-      if (state == QAudio::IdleState && sink_->error() == QAudio::UnderrunError) ++deviceUnderruns_;
-    });
+  stream_ = std::make_unique<SoundStream>("karv-sound", device, *format, [this](char* data, std::int64_t size) {
+    if (opening_) {
+      // The device's first read: it plays at once, so the reserve counts
+      // from here, less the time the start took.
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opening_->askedAt);
+      fifo_->Open(BytesFor(format_, opening_->reserveMilliseconds),
+                  BytesFor(format_, int(std::min<std::int64_t>(waited.count(), opening_->reserveMilliseconds))));
+      opening_.reset();
+    }
+    fifo_->Read(reinterpret_cast<std::uint8_t*>(data), std::size_t(size));
   });
 }
 
-AudioOutput::~AudioOutput() {
-  if (!thread_) return;
-  thread_->Stop([this] {
-    sink_->stop();
-    sink_.reset();  // before the device it reads
-  });
-}
+AudioOutput::~AudioOutput() = default;
 
-template <typename F>
-void AudioOutput::OnSinkThread(F&& f) {
-  if (thread_) thread_->Post(std::forward<F>(f));  // in order; dropped once the sink is ending
-}
-
-void AudioOutput::Start(int reserveMilliseconds) {
-  OnSinkThread([this, reserve = BytesFor(format_, reserveMilliseconds)] {
-    if (sink_->state() != QAudio::StoppedState) return;
-    fifo_->Open(reserve);  // the reserve counts from the device's start
-    sink_->setBufferSize(qsizetype(BytesFor(format_, kDeviceBufferMilliseconds)));
-    sink_->start(pull_.get());
+void AudioOutput::Start(int reserveMilliseconds, Clock::time_point askedAt) {
+  if (!stream_) return;
+  stream_->Post([this, reserveMilliseconds, askedAt] {
+    if (stream_->IsRunning()) return;
+    opening_ = Opening{reserveMilliseconds, askedAt};
+    stream_->Start(kDeviceBufferMilliseconds);
   });
 }
 
 void AudioOutput::Stop() {
-  OnSinkThread([this] { sink_->stop(); });
+  if (stream_) stream_->Post([this] { stream_->Stop(); });
 }
 
 void AudioOutput::SetVolume(float linear) {
-  OnSinkThread([this, linear] { sink_->setVolume(linear); });
+  if (stream_) stream_->Post([this, linear] { stream_->SetVolume(linear); });
 }
+
+std::uint64_t AudioOutput::LateReads() const { return stream_ ? stream_->LateReads() : 0; }

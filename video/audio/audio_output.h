@@ -1,14 +1,12 @@
 #pragma once
-// The sound device end of the audio window: a QAudioSink pulling from a
+// The sound device end of the audio window: a sound stream pulling from a
 // bounded PCM buffer. Without a sound device (or without a Qt application)
-// there is no sink: the buffer still takes sound, which is simply not heard.
+// there is no stream: the buffer still takes sound, which is simply not heard.
 //
-// Create and destroy it on the user-interface thread. The sink lives on a
-// thread of its own, so a busy user-interface thread never lets the device
-// run dry; Start, Stop and SetVolume may be called from any thread (they are
-// carried out on the sink's thread, in the order they were called).
+// Start, Stop and SetVolume may be called from any thread: they are carried
+// out on the stream's thread, in the order they were called.
 #include <QAudioFormat>
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,13 +14,13 @@
 #include "audio/pcm_fifo.h"
 #include "audio/pcm_format.h"
 
-class EventThread;
 class QAudioDevice;
-class QAudioSink;
-class PcmPullDevice;
+class SoundStream;
 
 class AudioOutput {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // The DVR sound ring held 2 s; writing at its start while the play cursor
   // stood 10998 bytes (0.7 s) before the end gave the latency reserve: sound
   // of a stream is heard that long after a reset.
@@ -33,10 +31,10 @@ class AudioOutput {
   // a seek or a pause.
   static constexpr int kFileReserveMilliseconds = 200;
   // What the sound server holds ahead of the speaker for us. It only has to
-  // ride out a late refill by the sink's thread; left to the server it would
-  // be 2 s, and every reset would be heard that much later. Sound must reach
-  // the buffer this long before it is due, so it stays well below the
-  // reserves.
+  // ride out a late refill by the stream's thread; left to the server it
+  // would be 2 s, and every reset would be heard that much later. The device
+  // reads this far ahead of what it plays: live sound arrives a reserve
+  // ahead, file sound is handed over further ahead still (QV_c264Wnd).
   static constexpr int kDeviceBufferMilliseconds = 150;
 
   AudioOutput();
@@ -44,20 +42,21 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  bool HasDevice() const { return sink_ != nullptr; }
+  bool HasDevice() const { return stream_ != nullptr; }
   const PcmFormat& Format() const { return format_; }
   PcmFifo& Fifo() { return *fifo_; }
   const PcmFifo& Fifo() const { return *fifo_; }
 
-  // Starts the device behind a reserve (see PcmFifo); nothing when it runs.
-  void Start(int reserveMilliseconds);
+  // Starts the device behind a reserve (see PcmFifo) that counts from
+  // askedAt, so the sound is heard a reserve after it was asked for however
+  // long the device takes to start. Nothing when it runs.
+  void Start(int reserveMilliseconds, Clock::time_point askedAt);
   // Stops the device: what it still holds is never heard. The buffer itself
   // is emptied by its writer's owner (PcmFifo::Clear).
   void Stop();
   void SetVolume(float linear);
-  // Times the device ran dry because its refill came too late (the sink's
-  // thread was busy), as the sound server reported them.
-  std::uint64_t DeviceUnderruns() const { return deviceUnderruns_; }
+  // Times the device's refill came late (see SoundStream::LateReads).
+  std::uint64_t LateReads() const;
 
   // The format the device is opened with: the first of 8000 Hz and 48000 Hz
   // mono 16-bit it takes, else its preferred format when that is 16-bit,
@@ -65,13 +64,13 @@ class AudioOutput {
   static std::optional<QAudioFormat> ChooseFormat(const QAudioDevice& device);
 
  private:
-  template <typename F>
-  void OnSinkThread(F&& f);
+  struct Opening {
+    int reserveMilliseconds = 0;
+    Clock::time_point askedAt;
+  };
 
   PcmFormat format_;
   std::unique_ptr<PcmFifo> fifo_;
-  std::unique_ptr<PcmPullDevice> pull_;
-  std::unique_ptr<EventThread> thread_;  // after the buffer and device the sink reads
-  std::unique_ptr<QAudioSink> sink_;     // made and destroyed on thread_
-  std::atomic<std::uint64_t> deviceUnderruns_{0};
+  std::optional<Opening> opening_;       // the stream's thread: a start whose first read is still to come
+  std::unique_ptr<SoundStream> stream_;  // after what its reads touch
 };

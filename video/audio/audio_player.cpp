@@ -52,8 +52,10 @@ int AudioPlayer::SetVolumn(int v) {
 void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
   if (!bytes || length <= 0) return;
   {
+    // Under the lock that StopSound empties the queue with: a packet that
+    // comes as the sound stops is either emptied with it or not taken.
     std::lock_guard lock(queueLock_);
-    if (stop_) return;
+    if (stop_ || !playing_) return;
     if (queue_.size() >= kMaxQueuedPackets) {
       queue_.pop_front();
       ++droppedPackets_;
@@ -65,13 +67,14 @@ void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
 }
 
 void AudioPlayer::Play(int reserveMilliseconds) {
+  const AudioOutput::Clock::time_point asked = AudioOutput::Clock::now();
   {
     std::lock_guard lock(queueLock_);
     if (stop_) return;
   }
   playing_ = true;
   SetVolumn(volume_());
-  output_.Start(reserveMilliseconds);
+  output_.Start(reserveMilliseconds, asked);
 }
 
 void AudioPlayer::StopSound() {

@@ -2,10 +2,12 @@
 // The sound engine of the audio window: IMA ADPCM packets are queued by the
 // video windows, decoded and converted on the audio thread, and buffered for
 // the sound device. One engine plays one stream at a time; the window on top
-// decides which packets it is given.
+// decides which packets it is given. Only sound that comes while it plays is
+// kept: sound from before a start would be heard late.
 //
-// Construct and destroy on the user-interface thread (the sound device lives
-// there); every other call may come from any thread.
+// Construct and destroy on the user-interface thread (the sound device's
+// stream needs the application object); every other call may come from any
+// thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -36,11 +38,12 @@ class AudioPlayer {
 
   bool HasDevice() const { return output_.HasDevice(); }
 
-  // Queues a copy of one frame's audio bytes (ignored when length <= 0).
+  // Queues a copy of one frame's audio bytes while playing (ignored when
+  // stopped, or when length <= 0).
   void SetAudioData(const std::uint8_t* bytes, int length);
 
   // Starts the sound behind a latency reserve (see PcmFifo): a stream's
-  // sound is heard that long after the start, a file's as soon as that much
+  // sound is heard that long after this call, a file's as soon as that much
   // of it is buffered.
   void Play(int reserveMilliseconds = AudioOutput::kReserveMilliseconds);
   // Stops the sound, forgets everything queued and buffered, silences it.
@@ -61,7 +64,7 @@ class AudioPlayer {
   std::size_t BufferCapacity() const { return output_.Fifo().Capacity(); }
   std::uint64_t DroppedPackets() const { return droppedPackets_; }
   std::uint64_t Underruns() const { return output_.Fifo().Underruns(); }  // sound came too late
-  std::uint64_t DeviceUnderruns() const { return output_.DeviceUnderruns(); }  // the refill came too late
+  std::uint64_t LateRefills() const { return output_.LateReads(); }  // the device's refill came late
   std::uint64_t ReceivedPackets() const { return receivedPackets_; }
 
  private:

@@ -88,12 +88,12 @@ void PcmFifo::Clear() {
   open_ = false;
 }
 
-void PcmFifo::Open(std::size_t reserveBytes) {
+void PcmFifo::Open(std::size_t reserveBytes, std::size_t waitedBytes) {
   std::lock_guard lock(lock_);
   open_ = true;
   reserve_ = std::min(WholeFrames(reserveBytes, frameBytes_), buffer_.size());
   waitingForReserve_ = true;
-  silenceWaited_ = 0;
+  silenceWaited_ = std::min(WholeFrames(waitedBytes, frameBytes_), reserve_);
 }
 
 std::size_t PcmFifo::Level() const {

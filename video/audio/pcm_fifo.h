@@ -31,8 +31,9 @@ class PcmFifo {
 
   // Drops everything buffered and holds the reader on silence until Open.
   void Clear();
-  // The reader starts now, behind a reserve of reserveBytes.
-  void Open(std::size_t reserveBytes);
+  // The reader starts now, behind a reserve of reserveBytes of which
+  // waitedBytes have passed already (the time a device took to start).
+  void Open(std::size_t reserveBytes, std::size_t waitedBytes = 0);
 
   std::size_t Level() const;
   std::size_t Capacity() const { return buffer_.size(); }

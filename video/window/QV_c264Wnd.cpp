@@ -20,7 +20,6 @@
 #include "record/recording_format.h"
 #include "ui_thread.h"
 #include "window/file_seek.h"
-#include "window/wave_link.h"
 
 namespace {
 
@@ -228,7 +227,7 @@ void QV_c264Wnd::OnFunction(int id, int state) {
       }
       PostTo(OwnerWindow(), UM_CLOSE_VIDEO, 0, 0);
       break;
-    case QV_cCtrlMenu::kMute: wave_link::SetMute(wave, state == 0); break;
+    case QV_cCtrlMenu::kMute: m_FileSound.SetMute(wave, state == 0); break;
     case QV_cCtrlMenu::kBack: m_nSeekTarget = file_seek::Back(m_nCurrent, m_Timer.GetFrameCount(), m_nFileFrameCount); break;
     case QV_cCtrlMenu::kForward:
       m_nSeekTarget = file_seek::Forward(m_nCurrent, m_Timer.GetFrameCount(), m_nFileFrameCount);

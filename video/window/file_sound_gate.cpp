@@ -8,6 +8,7 @@ void FileSoundGate::Pause(QV_cWaveWnd* wave) {
   std::lock_guard lock(m_Lock);
   m_bPaused = true;
   m_nNextFrame = -1;
+  ++m_nSerial;
   wave_link::StopSound(wave);
 }
 
@@ -15,6 +16,7 @@ void FileSoundGate::Play(QV_cWaveWnd* wave) {
   std::lock_guard lock(m_Lock);
   m_bPaused = false;
   m_nNextFrame = -1;
+  ++m_nSerial;
   wave_link::SetFile(wave);
 }
 
@@ -23,9 +25,19 @@ void FileSoundGate::EndPause() {
   m_bPaused = false;
 }
 
+void FileSoundGate::SetMute(QV_cWaveWnd* wave, int mute) {
+  std::lock_guard lock(m_Lock);
+  // Sound handed over while muted was dropped: what is handed over next
+  // starts from the picture.
+  m_nNextFrame = -1;
+  ++m_nSerial;
+  wave_link::SetMute(wave, mute);
+}
+
 void FileSoundGate::Restart(QV_cWaveWnd* wave) {
   std::lock_guard lock(m_Lock);
   m_nNextFrame = -1;
+  ++m_nSerial;
   // The pause already emptied the sound; play starts it afresh.
   if (m_bPaused) return;
   wave_link::StopSound(wave);
@@ -33,11 +45,24 @@ void FileSoundGate::Restart(QV_cWaveWnd* wave) {
 }
 
 void FileSoundGate::HandOver(int current, int last, const ReadSound& read, const PassSound& pass) {
+  int first = 0;
+  std::uint64_t serial = 0;
+  {
+    std::lock_guard lock(m_Lock);
+    if (m_bPaused) return;
+    first = m_nNextFrame < 0 ? current : std::max(m_nNextFrame, current);
+    serial = m_nSerial;
+  }
+  const int count = std::max(0, last - first + 1);
+  if (m_Sounds.size() < std::size_t(count)) m_Sounds.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i)
+    if (!read(first + i, m_Sounds[std::size_t(i)])) m_Sounds[std::size_t(i)].clear();
+
   std::lock_guard lock(m_Lock);
-  if (m_bPaused) return;
-  const int first = m_nNextFrame < 0 ? current : std::max(m_nNextFrame, current);
-  for (int f = first; f <= last; ++f) {
-    if (read(f, m_Sound)) pass(m_Sound.data(), int(m_Sound.size()));
+  if (m_nSerial != serial) return;  // the next hand-over starts afresh from the frame on show
+  for (int i = 0; i < count; ++i) {
+    const std::vector<std::uint8_t>& sound = m_Sounds[std::size_t(i)];
+    if (!sound.empty()) pass(sound.data(), int(sound.size()));
   }
   m_nNextFrame = std::max(first, last + 1);
 }

@@ -1,12 +1,13 @@
 #pragma once
-// A file window's sound: the operator's pause and play (user-interface
+// A file window's sound: the operator's pause, play and mute (user-interface
 // thread), the play thread's restart at a loop or a seek, and the play
 // thread's hand-over of each frame's sound ahead of its picture, one at a
 // time. A restart that comes after a pause (even one the play thread decided
 // on just before it) leaves the sound stopped until play is pressed again.
-// After every restart the sound is handed over again from the frame on show,
-// so it starts with the picture: at the file's first frame, behind a loop's
-// seam, where a seek landed and where a pause stopped it.
+// After every restart, and after a mute or unmute, the sound is handed over
+// again from the frame on show, so it starts with the picture: at the file's
+// first frame, behind a loop's seam, where a seek landed, where a pause
+// stopped it and where the picture stands as it is turned on again.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,19 +28,23 @@ class FileSoundGate {
   void Play(QV_cWaveWnd* wave);
   // Ends a pause without touching the sound (the window is closing).
   void EndPause();
+  // The control bar's mute button.
+  void SetMute(QV_cWaveWnd* wave, int mute);
   // Play thread: drops the sound queued so far and starts again, unless paused.
   void Restart(QV_cWaveWnd* wave);
   // Play thread, before frame `current` is shown: hands over the sound of
   // the frames up to `last` that have not been handed over since the last
-  // restart (nothing while paused).
+  // restart (nothing while paused). The frames are read outside the lock, so
+  // a slow disk never holds up the operator's buttons; what a restart, pause
+  // or mute meanwhile made stale is dropped.
   void HandOver(int current, int last, const ReadSound& read, const PassSound& pass);
 
  private:
-  // Held across the audio window's calls and the hand-over's reads of a few
-  // KiB: the audio window never waits on another thread (the sound device's
-  // part is queued), so the hold stays short.
+  // Held across the audio window's calls, which never wait on another thread
+  // (the sound device's part is queued), so the hold stays short.
   std::mutex m_Lock;
-  bool m_bPaused = false;  // guarded by m_Lock
-  int m_nNextFrame = -1;   // first frame still to hand over; -1: the one on show (guarded)
-  std::vector<std::uint8_t> m_Sound;  // guarded: the frame being handed over
+  bool m_bPaused = false;    // guarded by m_Lock
+  int m_nNextFrame = -1;     // first frame still to hand over; -1: the one on show (guarded)
+  std::uint64_t m_nSerial = 0;  // grows with each change above but the hand-over's own (guarded)
+  std::vector<std::vector<std::uint8_t>> m_Sounds;  // play thread only: the frames being handed over
 };
