@@ -43,6 +43,7 @@ TEST(BeepMixer, ABeepStartingOverAnotherAddsToItAndBothPlayWhole) {
 std::vector<std::uint8_t> Wav(int format, int channels, int rate, int bits, std::uint32_t statedData,
                               std::vector<std::uint8_t> data, bool oddChunkFirst = false) {
   std::vector<std::uint8_t> out;
+  out.reserve(64 + data.size());
   auto put = [&](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
   };

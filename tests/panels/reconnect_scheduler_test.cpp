@@ -36,7 +36,9 @@ TEST(ReconnectSchedulerTest, EligibilityTable) {
     ReconnectScheduler scheduler;
     const QV_sReconnectPlan plan = scheduler.Plan(Clock::time_point{}, true, {c.site});
     EXPECT_EQ(plan.site, c.kind < 0 ? -1 : 0) << c.what;
-    if (c.kind >= 0) EXPECT_EQ(plan.kind, c.kind) << c.what;
+    if (c.kind >= 0) {
+      EXPECT_EQ(plan.kind, c.kind) << c.what;
+    }
   }
 }
 

@@ -61,7 +61,7 @@ TEST_F(UpdateDataTest, PlaySearchReadsOnlyWellFormedEventTimes) {
   struct Case {
     const char* time;
     bool plays;
-    int hour, minute, day, month, year;
+    int hour = 0, minute = 0, day = 0, month = 0, year = 0;
   } cases[] = {
       {"14:25:59 03.11.2009", true, 14, 25, 3, 11, 2009},
       {"00:00:00 29.02.2012", true, 0, 0, 29, 2, 2012},
@@ -166,7 +166,9 @@ TEST_F(UpdateDataTest, TreeCommandsFollowTheOperatorsRights) {
     QV_cUserDB::QVMessage(UM_TREE_COMMAND, c.command, AsLParam(&item));
     LogOnAs(0);
     EXPECT_EQ(bus.Count(UM_SHOW_POPUP), c.effect == kPopup ? 1 : 0);
-    if (c.effect == kPopup) EXPECT_EQ(bus.Of(UM_SHOW_POPUP)[0].w, c.command == 32789 ? 10u : 20u);
+    if (c.effect == kPopup) {
+      EXPECT_EQ(bus.Of(UM_SHOW_POPUP)[0].w, c.command == 32789 ? 10u : 20u);
+    }
     EXPECT_EQ(data.GetGroupCount(), c.effect == kGroupGone ? 2 : 3);
     EXPECT_EQ(data.GetUserCount(), c.effect == kGroupGone ? 1 : c.effect == kDvrGone ? 2 : 3);
     EXPECT_EQ(Notices().size(), c.effect == kRefused ? 1u : 0u);
