@@ -179,11 +179,16 @@ TEST_F(SettingLifetimeTest, AClosedWindowWithdrawsItsPictureRequest) {
     }
     WPARAM requester = 0;  // the page it takes pictures for
   } live;
-  OpenBook();
+  // A camera on the first channel: a live connection that hears nothing for
+  // ten seconds is given up, and a slow machine can take that long here.
+  dvrsim::SimConfig config = SimulatedDvr();
+  config.channel.push_back({.stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264", .rateCode = 4});
+  OpenBook(config);
   ASSERT_TRUE(ConnectGate());
   gate_->Connect(1);
-  ASSERT_TRUE(WaitFor([&] { return gate_->GetStatus() == 4; }, 30000));
-  gate_->Set264_Live(&live, 0);  // in place of the grid view's window of the first channel
+  // Once the grid view has bound its windows, the test's takes the first channel's place.
+  ASSERT_TRUE(WaitFor([&] { return gate_->GetStatus() == 4 && gate_->Get264_Live(0); }, 30000));
+  gate_->Set264_Live(&live, 0);
   QPointer<QV_cPop_SettingDvr> window = OpenLoaded();
   ASSERT_TRUE(window);
   ASSERT_TRUE(WaitFor([&] { return live.requester != 0; })) << "the page asks for pictures once it has the block";
