@@ -90,15 +90,20 @@ void KeepAlive::SendWorker() {
 }
 
 bool KeepAlive::KeepAliveProc(QV_cUserInfo& site) {
-  const auto sent = [&](int conn) { return sender_(site, conn, kLine) == int(kLine.size()); };
-  if (!sent(0)) return false;
+  // The status is read before the send, so the operator may have closed
+  // the connection in between (Stop): only a connection the site still
+  // holds fails for the DVR.
+  const auto lost = [&](int conn) {
+    return sender_(site, conn, kLine) != int(kLine.size()) && site.HoldsConnection(conn);
+  };
+  if (lost(0)) return false;
   int status = site.GetStatus();
   if (status == 4 || status == 14) {
-    if (!sent(1)) return false;
+    if (lost(1)) return false;
     if (site.GetLiveIdleMillis() > timing_.liveSilence.count()) return false;
   }
   status = site.GetStatus();
-  if (status > 10 && !sent(2)) return false;
+  if (status > 10 && lost(2)) return false;
   return true;
 }
 

@@ -2,7 +2,8 @@
 // The keep-alive of the connected DVRs: every period (measured from the end
 // of a round) the line "-------\n" goes out on each open connection of every
 // DVR whose status is 2 or more, while somebody is logged on. A DVR whose
-// line cannot be sent whole, or whose live connection has received nothing
+// line cannot be sent whole on a connection it still holds (not one the
+// operator closed meanwhile), or whose live connection has received nothing
 // for liveSilence although it asked for channels (a DVR whose program hangs
 // while its TCP stack still answers), is disconnected.
 //

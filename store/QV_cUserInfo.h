@@ -146,6 +146,11 @@ class QV_cUserInfo {
   // DVR then rightly sends nothing). A DVR whose program hangs while its TCP
   // stack still answers is seen only this way.
   std::int64_t GetLiveIdleMillis() const;
+  // Whether connection conn still counts in the status and is not being
+  // closed here (any thread). A send on it that fails then means the DVR is
+  // gone; otherwise the operator closed it meanwhile, which says nothing
+  // about the DVR.
+  bool HoldsConnection(int conn) const;
   // How long each log-in step and each awaited reply of the log-in may take
   // (sitesocket::kReplyTimeout); its end fails the attempt like a failed
   // connect. For connections asked for from now on; tests shorten it.

@@ -151,6 +151,10 @@ std::int64_t QV_cUserInfo::GetLiveIdleMillis() const {
   return m_Socket[1].MillisSinceReceived();
 }
 
+bool QV_cUserInfo::HoldsConnection(int conn) const {
+  return IsKind(conn) && m_Socket[conn].IsShareCounted() && !m_Socket[conn].IsClosing();
+}
+
 // ---- worker ------------------------------------------------------------------------
 
 void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request) {

@@ -554,7 +554,9 @@ TEST_F(EndToEndTest, LogOutAndBackOnThenTheLiveControlsWork) {
   click(kStop);
   ASSERT_TRUE(WaitFor([&] { return Windows(quay_->GetID()).empty() && enabled(kPlay); }));
   click(kPlay);
-  EXPECT_TRUE(WaitFor([&] { return ShowPictures(quay_->GetID(), 4); })) << "live pictures again";
+  EXPECT_TRUE(WaitFor([&] { return ShowPictures(quay_->GetID(), 4); }))
+      << "live pictures again: " << Describe(quay_->GetID()) << "; status " << quay_->GetStatus()
+      << ", pending " << quay_->m_nPending << ", connecting " << int(quay_->m_bConnecting);
   Shot("live_again");
 }
 

@@ -13,6 +13,7 @@
 #include "keep_alive.h"
 #include "panel_fixture.h"
 #include "pump.h"
+#include "ui_thread.h"
 
 namespace {
 
@@ -243,6 +244,34 @@ TEST_F(UpkeepTest, QuietLiveConnectionIsTakenDown) {
   ASSERT_TRUE(PumpUntil([&] { return gate->GetStatus() == 0; }));
   EXPECT_EQ(gate->m_bLiveClosed, 0) << "not the operator's close: the passes may bring it back";
   keepAlive.Stop();
+}
+
+// The operator stops a connection between the round's reading of the status
+// and its send on that connection: the send fails, and the DVR stays
+// connected with the connections it still holds.
+TEST_F(UpkeepTest, AConnectionStoppedDuringItsSendLeavesTheDvrConnected) {
+  auto dvr = StartDvr(4, /*live=*/true);
+  QV_cUserInfo* gate = OpenWithDvr(*dvr);
+  ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
+  ASSERT_TRUE(ConnectAndWait(gate, 1, 4));
+  ASSERT_TRUE(ConnectAndWait(gate, 2, 14));
+  std::atomic<int> stopDuringSend{-1};
+  KeepAlive keepAlive(*data_, kFast, [&](QV_cUserInfo& site, int conn, const QString& line) {
+    int asked = conn;
+    if (stopDuringSend.compare_exchange_strong(asked, -1)) RunOnUiThread([&] { site.DisConnect(conn); });
+    return site.SendData(conn, line);
+  });
+  keepAlive.Start();
+  for (const auto& [conn, statusAfter] : {std::pair{2, 4}, std::pair{1, 2}}) {
+    SCOPED_TRACE(conn);
+    stopDuringSend = conn;
+    ASSERT_TRUE(PumpUntil([&] { return stopDuringSend == -1; }));
+    const int rounds = keepAlive.Rounds();
+    PumpUntil([&] { return keepAlive.Rounds() >= rounds + 3; });
+    ASSERT_EQ(gate->GetStatus(), statusAfter);
+  }
+  keepAlive.Stop();
+  gate->DisConnect(0);
 }
 
 // Sends to one DVR hang (its socket takes nothing): it is never handed to
