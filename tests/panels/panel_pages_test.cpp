@@ -204,7 +204,12 @@ TEST_F(PanelPagesTest, SearchAndPlayBackEndToEnd) {
   grid_ = std::make_unique<PlaybackGrid>();
   OpenPanel(dvr.Port());
   QV_cSearchView* search = panel_->GetSearchView();
-  const auto lines = [&] { return dvr.ReceivedLines(ConnectionKind::Search); };
+  // The commands on the search connection, without the keep-alive's lines.
+  const auto lines = [&] {
+    auto received = dvr.ReceivedLines(ConnectionKind::Search);
+    std::erase(received, std::string("-------\n"));
+    return received;
+  };
   const auto dayQuery = [](const QDate& d) {
     return "search -c -1 " + std::to_string(d.year()) + " " + std::to_string(d.month()) + " " + std::to_string(d.day()) + "\n";
   };
