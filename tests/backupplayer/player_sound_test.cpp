@@ -142,8 +142,11 @@ TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunk) {
   for (std::size_t i = 1; i < heard.size(); ++i)
     EXPECT_LE(heard[i].second - heard[i - 1].second, 1) << "at " << Seconds(heard[i].first - double(from)) << " s\n"
                                                         << track;
-  // Slices that straddle the chunk's ends tell no tone: up to two are lost.
-  EXPECT_GE(Seconds(firstChunkHeard), kChunkSeconds - 2 * Seconds(kSlice)) << track;
+  // Slices that straddle the chunk's ends tell no tone: up to two are lost;
+  // and the recording may miss the very start of the sound stream.
+  EXPECT_GE(Seconds(firstChunkHeard),
+            kChunkSeconds - 2 * Seconds(kSlice) - SoundRecorder::kLatencyMilliseconds / 1000.0)
+      << track;
   std::printf("first sound %.3f s after opening; first chunk heard for %.3f s of %.3f s\n",
               Seconds(heard.front().first - double(from)), Seconds(firstChunkHeard), kChunkSeconds);
 }

@@ -29,7 +29,7 @@ bool SoundRecorder::Start(std::string* error) {
   const std::vector<std::string> argv = {"parec",        "--device=" + server_.MonitorName(),
                                          "--raw",        "--format=s16le",
                                          "--channels=1", "--rate=" + std::to_string(kRate),
-                                         "--latency-msec=10"};
+                                         "--latency-msec=" + std::to_string(kLatencyMilliseconds)};
   const bool spawned = parec_.Spawn(argv, server_.ClientEnvironment(), fds[1], server_.Folder() / "parec.log", error);
   ::close(fds[1]);
   if (!spawned) {

@@ -22,6 +22,11 @@ class SoundRecorder {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr int kRate = SoundServer::kSampleRate;
+  // The recording's latency. The sink mixes this far ahead of what it has
+  // played; a stream that starts is mixed in by taking that back, but its
+  // monitor has already passed the silence on, so up to this much of the
+  // start of a stream is missing from the recording (a speaker hears it).
+  static constexpr int kLatencyMilliseconds = 10;
 
   explicit SoundRecorder(const SoundServer& server) : server_(server) {}
   ~SoundRecorder() { Stop(); }
