@@ -142,7 +142,10 @@ void QV_cFormView::RemoveWindows(int id, QV_cUserInfo* site, bool playback) {
     for (QV_c264Wnd*& entry : m_pGroupWnd)
       if (entry == wnd) entry = nullptr;
     if (wnd == selected) selected = nullptr;
-    m_arr264Wnd.erase(m_arr264Wnd.begin() + std::ptrdiff_t(i));  // unbinds from the site, joins its threads
+    // A handler below this one may still use the window (it can be the
+    // window's own, or a nested event loop's): it stops now and goes later.
+    m_arr264Wnd[i].release()->CloseLater();
+    m_arr264Wnd.erase(m_arr264Wnd.begin() + std::ptrdiff_t(i));
     lastRemoved = int(i);
   }
   if (lastRemoved < 0) return;

@@ -6,6 +6,7 @@
 #include "QV_cFormView.h"
 #include "QV_cUserInfo.h"
 #include "button/QV_cButton.h"
+#include "focus_chain.h"
 #include "grid_layout.h"
 #include "map/QV_cMapViewer.h"
 #include "qv_messages.h"
@@ -23,7 +24,7 @@ constexpr QSize kPageButtonSize(28, 19);
 bool Placeable(const QV_c264Wnd& wnd) { return wnd.parentWidget() && !wnd.GetInGroup(); }
 
 void Adopt(QV_c264Wnd& wnd, QWidget* parent) {
-  if (wnd.parentWidget() != parent) wnd.setParent(parent);  // hides it
+  if (wnd.parentWidget() != parent) focus_chain::Reparent(&wnd, parent);  // hides it
 }
 
 // Slot of wnd among the live windows of site (by enabled channel); -1 when none.

@@ -67,9 +67,10 @@ LRESULT QV_cFormView::OnShowGroup(WPARAM close) {
     if (wnd->parentWidget()) members.push_back(wnd);
   if (members.empty()) return 0;
   if (m_pGroupViewer) {
-    // One group view at a time; the earlier one gives its windows back first.
+    // One group view at a time; the earlier one gives its windows back first
+    // and goes once this handler is through (a handler below may be its own).
     if (m_pGroupViewer->isVisible()) SendTo(m_pGroupViewer.get(), UM_GROUP_RETURN, 0, 0);
-    m_pGroupViewer.reset();
+    m_pGroupViewer.release()->deleteLater();
   }
   m_pGroupWnd.fill(nullptr);
   std::copy(members.begin(), members.end(), m_pGroupWnd.begin());

@@ -2,6 +2,7 @@
 // windows made for a site's channels land in their cells, paging, removal
 // with the scroll position kept on a filled page, the Ctrl+click group and
 // the group viewer, selection, and the windows laid on a site's map.
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,10 @@ struct BusProbe : QV_cRegedit {
 void RunPosted() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
+
+// What the event loop does once a handler has returned: frees the windows
+// that went with deleteLater.
+void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class GridViewTest : public ::testing::Test {
  protected:
@@ -245,6 +250,60 @@ TEST_F(GridViewTest, AMemberFloatedOutStaysOutOfTheGroupView) {
   EXPECT_EQ(Wnd(2)->parentWidget(), &view_);
   EXPECT_EQ(Wnd(1)->parentWidget(), nullptr) << "pulled into the grid as a floating window";
   EXPECT_TRUE(Wnd(1)->isVisible());
+}
+
+// Every focus record names the widget that holds it or a widget inside it.
+// A record left behind by a widget that moved to another parent dangles
+// once that widget is freed, and the next focus change of the window reads it.
+void ExpectFocusRecordsInside(const char* when) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    QWidget* recorded = w->focusWidget();
+    EXPECT_TRUE(!recorded || recorded == w || w->isAncestorOf(recorded)) << when;
+  }
+}
+
+TEST_F(GridViewTest, WindowsTakeFocusOnlyFromTheOperatorAndLeaveNoFocusRecordWhenTheyGo) {
+  AddWindows(sixteen_, 3);
+  AddWindows(four_, 5);
+  view_.activateWindow();
+  QPoint threeByThree(3, 3);  // every window resized, some scrolled out of view
+  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&threeByThree));
+  view_.resize(900, 600);
+  EXPECT_EQ(view_.focusWidget(), nullptr) << "a layout gives no window the focus";
+
+  // The operator clicks a window, then floats it out with a double click;
+  // another one he shows maximised.
+  QTest::mouseClick(Wnd(4), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_EQ(view_.focusWidget(), Wnd(4));
+  QTest::mouseDClick(Wnd(4), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  RunPosted();
+  ASSERT_EQ(Wnd(4)->parentWidget(), nullptr);
+  QTest::mouseClick(Wnd(2), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  Wnd(2)->OnCommand(QV_c264Wnd::kCmdShowMaximized);
+  RunPosted();
+  ASSERT_EQ(Wnd(2)->parentWidget(), nullptr);
+  ExpectFocusRecordsInside("floated out");
+
+  // Gate's live connection closes while they float: its windows stop at
+  // once and are freed when the event loop is back, not in the handler.
+  const QPointer<QV_c264Wnd> floated = Wnd(4);
+  QV_cUserDB::QVMessage(UM_DVR_STATUS, 3, 2);
+  ASSERT_EQ(view_.Windows().size(), 4u);
+  ASSERT_TRUE(floated);
+  EXPECT_FALSE(floated->isVisible());
+  EXPECT_EQ(sixteen_.Get264_Live(4), nullptr);
+  RunDeferredDeletes();
+  EXPECT_FALSE(floated);
+  ExpectFocusRecordsInside("removed");
+
+  // Removing the others asks the view's window for its focus widget, which
+  // must not be one of those freed.
+  QTest::mouseClick(Wnd(1), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  QV_cUserDB::QVMessage(UM_DVR_STATUS, 5, 2);
+  RunDeferredDeletes();
+  EXPECT_TRUE(view_.Windows().empty());
+  EXPECT_EQ(view_.focusWidget(), nullptr);
+  ExpectFocusRecordsInside("all removed");
 }
 
 TEST_F(GridViewTest, ClickSelectsAndTheBackgroundClears) {

@@ -15,6 +15,7 @@
 #include "controlbar/QV_cCtrlMenu.h"
 #include "decode/picture_overlay.h"
 #include "decode/video_renderer.h"
+#include "focus_chain.h"
 #include "qv_messages.h"
 #include "record/hourly_recorder.h"
 #include "record/recording_format.h"
@@ -272,7 +273,7 @@ void QV_c264Wnd::ShowReturn() {
     QWidget* home = HomeParent();
     const QSize main = home ? home->window()->size() : QGuiApplication::primaryScreen()->size();
     m_rcCell = geometry();
-    setParent(nullptr, Qt::Window);
+    focus_chain::Reparent(this, nullptr, Qt::Window);
     setWindowTitle(m_strTitle);
     setGeometry(main.width() / 2 - kPopupLeftFromCentre, main.height() / 2 - kPopupTopFromCentre,
                 main.width() / 2, main.height() / 2);
@@ -284,7 +285,7 @@ void QV_c264Wnd::ShowReturn() {
   }
   hide();
   setWindowState(Qt::WindowNoState);
-  setParent(HomeParent(), Qt::Widget);
+  focus_chain::Reparent(this, HomeParent(), Qt::Widget);
   m_ePlacement = Placement::kChild;
   if (!m_pOwner) {
     // No grid puts a file window back: it returns to where it was.
@@ -300,7 +301,7 @@ void QV_c264Wnd::ShowMaxied() {
   // The owner shows the Ctrl-click group instead when there is one.
   if (SendTo(OwnerWindow(), UM_SHOW_GROUP, 0, 0) != 0) return;
   if (m_ePlacement == Placement::kChild) m_rcCell = geometry();
-  setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  focus_chain::Reparent(this, nullptr, Qt::Window | Qt::FramelessWindowHint);
   m_ePlacement = Placement::kMaximized;
   showMaximized();
 }
@@ -412,7 +413,6 @@ QImage QV_c264Wnd::ShownImage() const { return m_pRenderer ? m_pRenderer->ShownI
 void QV_c264Wnd::resizeEvent(QResizeEvent*) {
   if (m_pRenderer) m_pRenderer->SetClientSize(size());
   PlaceCtrlMenu();
-  setFocus();
 }
 
 void QV_c264Wnd::showEvent(QShowEvent*) {
@@ -440,6 +440,13 @@ void QV_c264Wnd::OnBarTimer() {
 }
 
 // ---- ending ------------------------------------------------------------------------
+
+void QV_c264Wnd::CloseLater() {
+  QV_cUserInfo::UnbindWindow(this);
+  DestroyWindow();
+  hide();
+  deleteLater();
+}
 
 void QV_c264Wnd::DestroyWindow() {
   if (m_bDestroyed) return;

@@ -110,6 +110,10 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void OnShowCtrlMenu(WPARAM w, LPARAM l);
   // Stops everything (threads joined, queue, decoder and recording freed).
   void DestroyWindow();
+  // For a window removed while a handler below it may still use it (a
+  // message handler, a nested event loop): unbinds it from its site and stops
+  // it now, hides it and frees it once the event loop is back.
+  void CloseLater();
 
   // The group viewer sets this while it shows the window; the grid clears it.
   void SetInGroup(int inGroup) { m_bInGroup = inGroup; }

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "QV_cMultiLanguage.h"
+#include "focus_chain.h"
 #include "qv_messages.h"
 #include "ui_thread.h"
 #include "window/QV_c264Wnd.h"
@@ -51,7 +52,7 @@ QV_cGroupViewer::~QV_cGroupViewer() {
   for (QObject* child : kids) {
     if (auto* wnd = dynamic_cast<QV_c264Wnd*>(child)) {
       wnd->hide();
-      wnd->setParent(m_pOwner);
+      focus_chain::Reparent(wnd, m_pOwner);
     }
   }
 }
@@ -72,7 +73,7 @@ void QV_cGroupViewer::SetEnvironment() {
   for (int i = 0; i < m_nCount; ++i) {
     QV_c264Wnd* wnd = m_ppWnd[i];
     if (!wnd) continue;
-    if (wnd->parentWidget() != this) wnd->setParent(this);
+    if (wnd->parentWidget() != this) focus_chain::Reparent(wnd, this);
     wnd->setGeometry(GroupViewerCell(m_nCount, i, size()));
     wnd->raise();
     wnd->show();

@@ -10,6 +10,7 @@
 #include "QV_cMapElement.h"
 #include "QV_cUserInfo.h"
 #include "QV_cUtil.h"
+#include "focus_chain.h"
 #include "map/map_view_rules.h"
 #include "player/QV_cPlayer.h"
 #include "qv_messages.h"
@@ -42,7 +43,7 @@ QV_cMapViewer::~QV_cMapViewer() {
   for (QObject* child : kids) {
     if (auto* wnd = dynamic_cast<QV_c264Wnd*>(child)) {
       wnd->hide();
-      wnd->setParent(parentWidget());
+      focus_chain::Reparent(wnd, parentWidget());
     }
   }
 }

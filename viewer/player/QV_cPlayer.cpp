@@ -9,6 +9,7 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "focus_chain.h"
 #include "protocol/dvr_commands.h"
 #include "protocol/dvr_replies.h"
 #include "qv_messages.h"
@@ -75,7 +76,7 @@ void QV_cPlayer::ShowMaxied() {
   }
   QWidget* oldParent = parentWidget();
   hide();
-  setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  focus_chain::Reparent(this, nullptr, Qt::Window | Qt::FramelessWindowHint);
   m_nStatus = 2;
   showMaximized();
   if (oldParent) oldParent->update();
@@ -83,7 +84,7 @@ void QV_cPlayer::ShowMaxied() {
 
 void QV_cPlayer::ReturnToCell() {
   hide();
-  setParent(m_pParent, Qt::Widget);
+  focus_chain::Reparent(this, m_pParent, Qt::Widget);
   m_nStatus = 0;
   SendTo(AsWindow(m_pParent), UM_RETURN_WINDOW, AsWParam(static_cast<MessageWindow*>(this)), 0);
 }
@@ -97,7 +98,7 @@ void QV_cPlayer::ShowReturn() {
     m_ptFloat = {(frame.left() + frame.width()) / 2 - kFloatSize.width() / 2,
                  (frame.top() + frame.height()) / 2 - kFloatSize.height() / 2};
   }
-  setParent(nullptr, Qt::Window);
+  focus_chain::Reparent(this, nullptr, Qt::Window);
   m_nStatus = 1;
   setGeometry(QRect(m_ptFloat, kFloatSize));
   setWindowTitle(QStringLiteral("%1 [CH %2]").arg(m_pInfo ? m_pInfo->m_strName : QString(), QString::number(ChannelNumber())));
