@@ -35,9 +35,9 @@ QString ReadSaveFilePath() {
   bool tooLong = false;
   const QString path = profile::Read(program_folder::File(kSaveFile), kSaveSection, kSaveKey, {}, &tooLong);
   if (!tooLong && (path.isEmpty() || QV_cUserDB::FitsSaveFilePath(path))) return path;
-  QV_cUserDB::ShowNotice(Tr("The save folder named in CFG/SaveFilePath.ini is too long (at most 245 characters). "
-                            "Recordings are saved in %1.")
-                             .arg(DefaultSaveFilePath()));
+  QV_cUserDB::ShowNotice(Tr("The save folder named in CFG/SaveFilePath.ini is too long (at most 245 characters); "
+                            "recordings are saved in the default folder:") +
+                         "\n" + DefaultSaveFilePath());
   return {};
 }
 

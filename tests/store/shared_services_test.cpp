@@ -76,7 +76,8 @@ TEST_F(ProgramFolderTest, SavePathsPastTheLimitsAreRefusedAtLoad) {
     QCoreApplication::processEvents();
     if (row.read == defaultFolder) {
       EXPECT_EQ(notices, std::vector<QString>{"The save folder named in CFG/SaveFilePath.ini is too long (at most 245 "
-                                              "characters). Recordings are saved in " + defaultFolder + "."});
+                                              "characters); recordings are saved in the default folder:\n" +
+                                              defaultFolder});
     } else {
       EXPECT_TRUE(notices.empty());
     }
