@@ -88,27 +88,48 @@ void QV_cLogBox::Fail(const char* text, QLineEdit* edit) {
 }
 
 void QV_cLogBox::ComfirmLog() {
+  if (m_check.IsRunning()) return;  // the answer to the first Enter is awaited
   const QString id = m_editID.text().trimmed();
   if (id.isEmpty()) return Fail("ID Failed", &m_editID);
   const QString password = m_editPassword.text().trimmed();
-  if (m_bFirstAdministrator) {
-    if (password.isEmpty()) return Fail("Password Failed", &m_editPassword);
-    if (m_editConfirm.text().trimmed() != password) return Fail("Password Failed", &m_editConfirm);
-    QString whyNotStored;
-    if (QV_cUserDB::CreateFirstAdministrator(id, password, &whyNotStored)) return LoggedOn();
-    if (!whyNotStored.isEmpty()) {
-      // Everything typed stays: Enter in the confirmation tries again.
-      QV_cUserDB::ShowNotice(PanelText("The account could not be stored.") + "\n\n" + whyNotStored);
-      m_editConfirm.setFocus(Qt::OtherFocusReason);
-      return;
-    }
-    // Somebody else was first: from now on this is an ordinary log-on.
-    m_bFirstAdministrator = false;
-    m_editConfirm.hide();
-    setFixedSize(m_pBitmap.isNull() ? kTemplateSize : m_pBitmap.size());
-    update();
+  if (!m_bFirstAdministrator) return CheckLogOn(id, password);
+  if (password.isEmpty()) return Fail("Password Failed", &m_editPassword);
+  if (m_editConfirm.text().trimmed() != password) return Fail("Password Failed", &m_editConfirm);
+  SetChecking(true);
+  QV_cUserDB::CreateFirstAdministrator(&m_check, id, password,
+                                       [this, id, password](bool created, const QString& whyNotStored) {
+                                         SetChecking(false);
+                                         OnFirstAdministrator(created, whyNotStored, id, password);
+                                       });
+}
+
+void QV_cLogBox::OnFirstAdministrator(bool created, const QString& whyNotStored, const QString& id,
+                                      const QString& password) {
+  if (created) return LoggedOn();
+  if (!whyNotStored.isEmpty()) {
+    // Everything typed stays: Enter in the confirmation tries again.
+    QV_cUserDB::ShowNotice(PanelText("The account could not be stored.") + "\n\n" + whyNotStored);
+    m_editConfirm.setFocus(Qt::OtherFocusReason);
+    return;
   }
-  switch (QV_cUserDB::LogOn(id, password)) {
+  // Somebody else was first: from now on this is an ordinary log-on.
+  m_bFirstAdministrator = false;
+  m_editConfirm.hide();
+  setFixedSize(m_pBitmap.isNull() ? kTemplateSize : m_pBitmap.size());
+  update();
+  CheckLogOn(id, password);
+}
+
+void QV_cLogBox::CheckLogOn(const QString& id, const QString& password) {
+  SetChecking(true);
+  QV_cUserDB::LogOn(&m_check, id, password, [this](QV_eLogOn answer) {
+    SetChecking(false);
+    OnLogOn(answer);
+  });
+}
+
+void QV_cLogBox::OnLogOn(QV_eLogOn answer) {
+  switch (answer) {
     case QV_eLogOn::Ok: return LoggedOn();
     case QV_eLogOn::WrongPassword: return Fail("Password Failed", &m_editPassword);
     case QV_eLogOn::NoRights: return Fail("Permission Failed", &m_editID);
@@ -118,6 +139,18 @@ void QV_cLogBox::ComfirmLog() {
     case QV_eLogOn::NoDatabase:
     case QV_eLogOn::UnknownId: return Fail("ID Failed", &m_editID);
   }
+}
+
+void QV_cLogBox::SetChecking(bool checking) {
+  for (QLineEdit* edit : {&m_editID, &m_editPassword, &m_editConfirm}) edit->setReadOnly(checking);
+}
+
+void QV_cLogBox::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) {
+    m_check.Drop();
+    SetChecking(false);
+  }
+  QDialog::hideEvent(event);
 }
 
 void QV_cLogBox::LoggedOn() {

@@ -13,11 +13,20 @@
 // the account (read-only, or held by another program for longer than a
 // moment) the operator is told why and everything typed stays for another try.
 //
+// The password is checked (or, for the first administrator, hashed) on a
+// worker: while the answer is awaited the edits are read-only, a second
+// Enter starts nothing, and the window and the live pictures go on. Closing
+// the dialog meanwhile drops the answer: nobody is logged on.
+//
 // The edits take at most the store's account ID and password lengths and
 // start empty at every showing. User-interface thread only; modal.
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+
+#include "background_job.h"
+
+enum class QV_eLogOn;
 
 class QV_cLogBox : public QDialog {
  public:
@@ -32,16 +41,26 @@ class QV_cLogBox : public QDialog {
   QLineEdit* PasswordEdit() { return &m_editPassword; }
   QLineEdit* ConfirmEdit() { return &m_editConfirm; }
 
+  // Whether a password check or hash is under way.
+  bool IsChecking() const { return m_check.IsRunning(); }
+
   // Enter and the default button never close the dialog by themselves.
   void accept() override {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Every way the dialog closes drops a check under way.
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent*) override;
 
  private:
   void OnInitDialog();
   void ComfirmLog();
+  void OnFirstAdministrator(bool created, const QString& whyNotStored, const QString& id, const QString& password);
+  void CheckLogOn(const QString& id, const QString& password);
+  void OnLogOn(QV_eLogOn answer);
+  // While a check runs the edits take no typing.
+  void SetChecking(bool checking);
   // Tells the operator what failed and puts the focus into edit.
   void Fail(const char* text, QLineEdit* edit);
   void LoggedOn();
@@ -51,4 +70,5 @@ class QV_cLogBox : public QDialog {
   QLineEdit m_editPassword;
   QLineEdit m_editConfirm;  // the password again, for the first administrator
   bool m_bFirstAdministrator = false;
+  BackgroundJob m_check;  // the password check or hash under way
 };

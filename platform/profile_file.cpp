@@ -108,20 +108,28 @@ Snapshot::Snapshot(const std::filesystem::path& file) {
     if (!section) continue;
     if (auto kv = KeyOf(line.text)) {
       const QByteArray lookup = LookupKey(*section, kv->key);
-      if (!values_.contains(lookup)) values_.insert(lookup, kv->value);
+      if (values_.contains(lookup) || tooLong_.contains(lookup)) continue;
+      if (kv->value.size() > kMaxValueBytes) {
+        tooLong_.insert(lookup);
+      } else {
+        values_.insert(lookup, kv->value);
+      }
     }
   }
 }
 
-QString Snapshot::Read(const QString& section, const QString& key, const QString& fallback) const {
+QString Snapshot::Read(const QString& section, const QString& key, const QString& fallback, bool* tooLong) const {
+  if (tooLong) *tooLong = false;
   if (HasLineBreak(section) || HasLineBreak(key)) return fallback;  // no line of a file holds one
-  const auto found = values_.constFind(LookupKey(NameBytes(section), NameBytes(key)));
+  const QByteArray lookup = LookupKey(NameBytes(section), NameBytes(key));
+  if (tooLong && tooLong_.contains(lookup)) *tooLong = true;
+  const auto found = values_.constFind(lookup);
   return found == values_.cend() ? fallback : QString::fromUtf8(*found);
 }
 
 QString Read(const std::filesystem::path& file, const QString& section, const QString& key,
-             const QString& fallback) {
-  return Snapshot(file).Read(section, key, fallback);
+             const QString& fallback, bool* tooLong) {
+  return Snapshot(file).Read(section, key, fallback, tooLong);
 }
 
 bool Write(const std::filesystem::path& file, const QString& section, const QString& key,
@@ -131,13 +139,15 @@ bool Write(const std::filesystem::path& file, const QString& section, const QStr
   const QByteArray sectionName = NameBytes(section);
   const QByteArray keyName = NameBytes(key);
   if (!Storable(sectionName, keyName)) return false;
+  const QByteArray valueBytes = value.toUtf8();
+  if (valueBytes.size() > kMaxValueBytes) return false;  // it would read as missing
+  const QByteArray entry = keyName + '=' + valueBytes;
 
   std::lock_guard lock(g_writeMutex);
   auto existing = ReadLines(file);
   if (!existing) return false;  // never replace a file we could not read
   std::vector<Line> lines = std::move(*existing);
   const QByteArray lineBreak = LineBreakOf(lines);
-  const QByteArray entry = keyName + '=' + value.toUtf8();
 
   std::size_t sectionLine = lines.size();  // the header of the section, when present
   std::size_t insertAt = 0;                // after the last non-blank line of the section

@@ -116,6 +116,11 @@ void QV_cPop_001::OnFindFolder() {
     QV_cUserDB::ShowNotice(Tr("The save folder does not exist or cannot be written to."));
     return;
   }
+  // The settings file would not give a longer one back at the next start.
+  if (!QV_cUserDB::FitsSaveFilePath(popuprules::FolderText(chosen))) {
+    QV_cUserDB::ShowNotice(Tr("Character length is under 245"));
+    return;
+  }
   m_pSaveFolder->setText(popuprules::FolderText(chosen));
 }
 
@@ -148,10 +153,13 @@ void QV_cPop_001::OnOK() {
   if (newFolder && !popuprules::IsWritableFolder(folder)) {
     return Refuse("The save folder does not exist or cannot be written to.", m_pSaveFolder);
   }
-  if (!QV_cUserDB::UpdateAccount(password, m_pDescription->text())) {
-    QV_cUserDB::ShowNotice(Tr("The account could not be stored."));
-    return;
-  }
-  if (newFolder) QV_cUserDB::SetSaveFilePath(folder);
-  hide();
+  QV_cUserDB::UpdateAccount(BeginWork(), password, m_pDescription->text(), [this, newFolder, folder](bool stored) {
+    EndWork();
+    if (!stored) {
+      QV_cUserDB::ShowNotice(Tr("The account could not be stored."));
+      return;
+    }
+    if (newFolder) QV_cUserDB::SetSaveFilePath(folder);
+    hide();
+  });
 }

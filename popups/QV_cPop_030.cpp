@@ -234,7 +234,10 @@ void QV_cPop_030::OnOK() {
   if (!Validate(true, &name, &password)) return;
   m_pNewInfo->strId = name;
   m_pNewInfo->nPermision = CheckedPermision();
-  if (QV_cUserDB::AddAccount(name, password, m_pNewInfo->nPermision)) hide();
+  QV_cUserDB::AddAccount(BeginWork(), name, password, m_pNewInfo->nPermision, [this](bool stored) {
+    EndWork();
+    if (stored) hide();
+  });
 }
 
 void QV_cPop_030::OnUpdate() {
@@ -244,7 +247,10 @@ void QV_cPop_030::OnUpdate() {
   const QString id = m_pLogInfo[std::size_t(m_nSel)].strId;
   const QString question = QString("%1 '%2'?").arg(Tr("Are you sure to update account"), id);
   if (!QV_cUserDB::AskConfirm(Tr("Update Account"), question)) return;
-  if (QV_cUserDB::ChangeAccount(id, name, password, CheckedPermision())) hide();
+  QV_cUserDB::ChangeAccount(BeginWork(), id, name, password, CheckedPermision(), [this](bool stored) {
+    EndWork();
+    if (stored) hide();
+  });
 }
 
 void QV_cPop_030::OnDelete() {

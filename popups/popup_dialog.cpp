@@ -9,6 +9,7 @@
 
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
+#include "controls_on_hold.h"
 #include "popup_choosers.h"
 #include "popup_rules.h"
 #include "qv_messages.h"
@@ -18,6 +19,8 @@ namespace {
 }  // namespace
 
 PopupDialog::PopupDialog(QWidget* owner) : QDialog(owner) { setModal(false); }
+
+PopupDialog::~PopupDialog() = default;
 
 void PopupDialog::Number(QWidget* control, int id) {
   control->setProperty("ctrlId", id);
@@ -56,7 +59,10 @@ QHBoxLayout* PopupDialog::MakeOkCancel(QPushButton** ok, const char* cancelText)
 }
 
 LRESULT PopupDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == UM_POPUP_INIT) OnPopupInit(LPARAM(wParam));
+  if (msg != UM_POPUP_INIT) return 0;
+  m_work.Drop();
+  EndWork();
+  OnPopupInit(LPARAM(wParam));
   return 0;
 }
 
@@ -102,7 +108,16 @@ void PopupDialog::FindBackground(QLineEdit* pathEdit, QPushButton* ok, const cha
   pathEdit->setText(chosen);
 }
 
+BackgroundJob* PopupDialog::BeginWork() {
+  if (!m_hold) m_hold = std::make_unique<ControlsOnHold>(this);
+  return &m_work;
+}
+
+void PopupDialog::EndWork() { m_hold.reset(); }
+
 void PopupDialog::hideEvent(QHideEvent* event) {
+  m_work.Drop();
+  EndWork();
   ForgetPasswords();
   QDialog::hideEvent(event);
 }

@@ -6,9 +6,13 @@
 // object name "ctrl<number>").
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <utility>
 
+#include "background_job.h"
 #include "message_window.h"
+
+class ControlsOnHold;
 
 class QLineEdit;
 class QPushButton;
@@ -17,6 +21,10 @@ class PopupDialog : public QDialog, public MessageWindow {
   Q_OBJECT
  public:
   explicit PopupDialog(QWidget* owner);
+  ~PopupDialog() override;
+
+  // Whether the pop-up awaits the answer of its password work.
+  bool IsWorking() const { return m_work.IsRunning(); }
 
   // UM_POPUP_INIT (parameter, 0): fill, place and show.
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -59,9 +67,20 @@ class PopupDialog : public QDialog, public MessageWindow {
   // tooLongText.
   void FindBackground(QLineEdit* pathEdit, QPushButton* ok, const char* tooLongText);
 
+  // Password work (a hash takes a good part of a second, on a worker): puts
+  // the pop-up's controls on hold and returns the job for the store's
+  // account functions. The answer's handler calls EndWork first. Hiding the
+  // pop-up or filling it again drops the work and its answer.
+  BackgroundJob* BeginWork();
+  void EndWork();
+
   void hideEvent(QHideEvent* event) override;
   // Emptied whenever the pop-up hides, so no typed password stays in a widget.
   virtual void ForgetPasswords() {}
 
   QSize m_rcInit;  // size after the first layout
+
+ private:
+  BackgroundJob m_work;
+  std::unique_ptr<ControlsOnHold> m_hold;  // while the work runs
 };

@@ -22,6 +22,7 @@
 #include "qv_types.h"
 #include "sql_database.h"
 
+class BackgroundJob;
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -84,8 +85,16 @@ class QV_cUserDB {
   // ---- program folder, recording folder, status pictures ------------------
 
   static QString GetCurrPath();
+  // The recording folder: the one CFG/SaveFilePath.ini names, read once;
+  // the program folder's Save/ when it names none, or one that does not fit
+  // (the operator is told). Any thread.
   static QString GetSaveFilePath();
   static void SetSaveFilePath(const QString& path);
+  // Longest save folder, in characters, that the user pop-up takes and the
+  // settings file may name.
+  static constexpr int kMaxSaveFilePathLength = 245;
+  // Whether path fits that length and each of its names the system's limit.
+  static bool FitsSaveFilePath(const QString& path);
   // Status picture: type 0 motion, 1 video loss, 2 alarm input, 3 sensor,
   // 4 recording; the "on" picture when on is not 0. Null for another type.
   static const QImage* GetQVBitmap(int type, int on);
@@ -271,6 +280,23 @@ class QV_cUserDB {
   static bool ChangeAccount(const QString& oldId, const QString& newId, const QString& password,
                             const QString& permission);
   static bool DeleteAccount(const QString& id);
+
+  // The same five for the operator's windows, which must not freeze: the
+  // Argon2id hash or check runs on job's worker (here when job is null) and
+  // done runs on the user-interface thread with the outcome, after the
+  // database was written or the operator logged on there. What needs no
+  // hashing is answered before the call returns. Once job is dropped the
+  // outcome is dropped with it: nobody is logged on, nothing is stored.
+  static void LogOn(BackgroundJob* job, const QString& id, const QString& password,
+                    std::function<void(QV_eLogOn)> done);
+  static void CreateFirstAdministrator(BackgroundJob* job, const QString& id, const QString& password,
+                                       std::function<void(bool created, const QString& whyNotStored)> done);
+  static void UpdateAccount(BackgroundJob* job, const QString& password, const QString& description,
+                            std::function<void(bool stored)> done);
+  static void AddAccount(BackgroundJob* job, const QString& id, const QString& password, const QString& permission,
+                         std::function<void(bool stored)> done);
+  static void ChangeAccount(BackgroundJob* job, const QString& oldId, const QString& newId, const QString& password,
+                            const QString& permission, std::function<void(bool stored)> done);
   // Selects the whole text of edit and gives it the focus.
   static void ErrorEdit(QLineEdit* edit);
 

@@ -2,12 +2,19 @@
 // hashes; nothing here hands a stored password out or logs one. Typed IDs and
 // passwords are trimmed at both ends wherever they are set or checked, so a
 // password is always compared in the form in which it was stored.
+//
+// Hashing and checking a password take a good part of a second on purpose.
+// Each account function therefore runs in three steps: the typed texts are
+// checked and the database read here, the Argon2id work runs on the caller's
+// background job (or here, without one), and the database is written or the
+// operator logged on back on the user-interface thread.
 #include <QLineEdit>
 #include <optional>
 #include <sodium.h>
 
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
+#include "background_job.h"
 #include "db_failure_text.h"
 #include "db_statement.h"
 #include "site_text.h"
@@ -131,6 +138,137 @@ const char* RefuseAccountChange(SqlDatabase& db, const QString& id, const Accoun
   return nullptr;
 }
 
+// Runs work on job's worker, or here without a job, and hands its result to
+// then on this, the user-interface, thread.
+template <typename Work, typename Then>
+void OffUiThread(BackgroundJob* job, Work work, Then then) {
+  if (job) {
+    job->Start(std::move(work), std::move(then));
+  } else {
+    then(work());
+  }
+}
+
+// Hands store the Argon2id hash of password ("" when hashing failed), made
+// off the user-interface thread when there is a job. An empty password is
+// not hashed: store gets "" at once.
+template <typename Store>
+void WithHash(BackgroundJob* job, const QString& password, Store store) {
+  if (password.isEmpty()) return store(QString());
+  OffUiThread(job, [password] { return HashPassword(password); }, std::move(store));
+}
+
+// The log-on after the password matched hash: the account must still hold
+// that hash (a change meanwhile counts as a wrong password) and give rights.
+QV_eLogOn FinishLogOn(const QString& id, const QString& hash) {
+  auto db = QV_cUserDB::GetConnection();
+  if (!db) return QV_eLogOn::NoDatabase;
+  SqlRows rows;
+  try {
+    rows = AccountOf(*db, "strId, strPwd, nPermision", id);
+  } catch (const SqlError&) {
+    return QV_eLogOn::NoDatabase;
+  }
+  if (rows.empty()) return QV_eLogOn::UnknownId;
+  if (rows[0][1] != hash) return QV_eLogOn::WrongPassword;
+  const QString row[3] = {rows[0][0], QString(), rows[0][2]};
+  if (QV_cUserDB::PermisionLevel(row[2]) == 3) return QV_eLogOn::NoRights;
+  QV_cUserDB::SetLogOn(row);
+  return QV_eLogOn::Ok;
+}
+
+// ---- the database's half of the account changes: the password is hashed
+// by then ("" keeps the stored one). User-interface thread.
+
+bool StoreFirstAdministrator(const QString& id, const QString& hash, QString* whyNotStored) {
+  auto db = QV_cUserDB::GetConnection();
+  if (!db) return false;
+  bool created = false;
+  try {
+    // The operator waits at the log-on dialog: a lock another program holds
+    // is reported at once, not waited out.
+    db->TransactionWaitingAtMost(QV_cUserDB::kOperatorBusyWait, [&] {
+      if (!db->Query("SELECT 1 FROM Account LIMIT 1").empty()) return;  // someone was first
+      db->Exec(
+          "INSERT INTO Account (nPermision, strName, strId, strPwd, strTel, strDescription) "
+          "VALUES ('1', '', ?, ?, '', '')",
+          {id, hash});
+      created = true;
+    });
+  } catch (const SqlError& e) {
+    qWarning("site database: accounts: change refused: %s", e.what());
+    *whyNotStored = dbfailure::WriteText(e);
+    return false;
+  }
+  if (!created) return false;
+  const QString row[3] = {id, QString(), "1"};
+  QV_cUserDB::SetLogOn(row);
+  return true;
+}
+
+bool StoreOwnAccount(const QString& id, const QString& hash, const QString& description) {
+  auto db = QV_cUserDB::GetConnection();
+  // The operator who asked is still the one logged on.
+  if (!db || QV_cUserDB::GetPermision() > 2 || QV_cUserDB::GetgUser() != id) return false;
+  int changed = 0;
+  const bool ran = RunStatement([&] {
+    db->Transaction([&] {
+      // Exactly the logged-on account's row, never its case variants.
+      const std::optional<AccountRow> row = FindAccount(*db, id);
+      if (!row) return;
+      changed = hash.isEmpty()
+                    ? db->Exec("UPDATE Account SET strDescription = ? WHERE rowid = ?", {description, row->rowid})
+                    : db->Exec("UPDATE Account SET strPwd = ?, strDescription = ? WHERE rowid = ?",
+                               {hash, description, row->rowid});
+    });
+  });
+  return ran && changed > 0;
+}
+
+bool StoreNewAccount(const QString& id, const QString& hash, const QString& permission) {
+  auto db = QV_cUserDB::GetConnection();
+  if (!db) return false;
+  bool taken = false;
+  const bool ran = RunStatement([&] {
+    db->Transaction([&] {
+      taken = AccountIdTaken(*db, id, QString());
+      if (taken) return;
+      db->Exec(
+          "INSERT INTO Account (nPermision, strName, strId, strPwd, strTel, strDescription) "
+          "VALUES (?, '', ?, ?, '', '')",
+          {permission, id, hash});
+    });
+  });
+  if (taken) QV_cUserDB::ShowNotice(Tr("The account ID is already in use."));
+  return ran && !taken;
+}
+
+bool StoreAccountChange(const QString& oldId, const AccountChange& next, const QString& hash) {
+  auto db = QV_cUserDB::GetConnection();
+  if (!db) return false;
+  bool taken = false;
+  const char* refusal = nullptr;
+  int changed = 0;
+  const bool ran = RunStatement([&] {
+    db->Transaction([&] {
+      taken = AccountIdTaken(*db, next.id, oldId);
+      if (taken) return;
+      const std::optional<AccountRow> row = FindAccount(*db, oldId);
+      if (!row) return;
+      refusal = RefuseAccountChange(*db, oldId, *row, &next);
+      if (refusal) return;
+      changed = hash.isEmpty()
+                    ? db->Exec("UPDATE Account SET strId = ?, nPermision = ? WHERE rowid = ?",
+                               {next.id, next.permission, row->rowid})
+                    : db->Exec("UPDATE Account SET strId = ?, strPwd = ?, nPermision = ? WHERE rowid = ?",
+                               {next.id, hash, next.permission, row->rowid});
+    });
+  });
+  if (taken) QV_cUserDB::ShowNotice(Tr("The account ID is already in use."));
+  if (refusal) QV_cUserDB::ShowNotice(Tr(refusal));
+  return ran && changed > 0;
+}
+
 }  // namespace
 
 int QV_cUserDB::PermisionLevel(const QString& text) {
@@ -212,141 +350,113 @@ bool QV_cUserDB::HasAccounts() {
   }
 }
 
-QV_eLogOn QV_cUserDB::LogOn(const QString& typedId, const QString& typedPassword) {
+QV_eLogOn QV_cUserDB::LogOn(const QString& id, const QString& password) {
+  QV_eLogOn outcome = QV_eLogOn::NoDatabase;
+  LogOn(nullptr, id, password, [&](QV_eLogOn answer) { outcome = answer; });
+  return outcome;
+}
+
+void QV_cUserDB::LogOn(BackgroundJob* job, const QString& typedId, const QString& typedPassword,
+                       std::function<void(QV_eLogOn)> done) {
   auto db = GetConnection();
-  if (!db) return QV_eLogOn::NoDatabase;
-  if (!HasAccounts()) return QV_eLogOn::NoAccounts;
+  if (!db) return done(QV_eLogOn::NoDatabase);
+  if (!HasAccounts()) return done(QV_eLogOn::NoAccounts);
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
-  if (id.isEmpty()) return QV_eLogOn::UnknownId;
+  if (id.isEmpty()) return done(QV_eLogOn::UnknownId);
   SqlRows rows;
   try {
-    rows = AccountOf(*db, "strId, strPwd, nPermision", id);
+    rows = AccountOf(*db, "strPwd", id);
   } catch (const SqlError&) {
-    return QV_eLogOn::NoDatabase;
+    return done(QV_eLogOn::NoDatabase);
   }
-  if (rows.empty()) return QV_eLogOn::UnknownId;
-  if (password.isEmpty() || !PasswordMatches(rows[0][1], password)) return QV_eLogOn::WrongPassword;
-  const QString row[3] = {rows[0][0], QString(), rows[0][2]};
-  if (PermisionLevel(row[2]) == 3) return QV_eLogOn::NoRights;
-  SetLogOn(row);
-  return QV_eLogOn::Ok;
+  if (rows.empty()) return done(QV_eLogOn::UnknownId);
+  if (password.isEmpty()) return done(QV_eLogOn::WrongPassword);
+  const QString hash = rows[0][0];
+  OffUiThread(
+      job, [hash, password] { return PasswordMatches(hash, password); },
+      [id, hash, done = std::move(done)](bool match) { done(match ? FinishLogOn(id, hash) : QV_eLogOn::WrongPassword); });
 }
 
-bool QV_cUserDB::CreateFirstAdministrator(const QString& typedId, const QString& typedPassword,
-                                          QString* whyNotStored) {
-  if (whyNotStored) whyNotStored->clear();
-  auto db = GetConnection();
+bool QV_cUserDB::CreateFirstAdministrator(const QString& id, const QString& password, QString* whyNotStored) {
+  bool created = false;
+  CreateFirstAdministrator(nullptr, id, password, [&](bool made, const QString& why) {
+    created = made;
+    if (whyNotStored) *whyNotStored = why;
+  });
+  return created;
+}
+
+void QV_cUserDB::CreateFirstAdministrator(BackgroundJob* job, const QString& typedId, const QString& typedPassword,
+                                          std::function<void(bool, const QString&)> done) {
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
-  if (!db || id.isEmpty() || password.isEmpty() || !FitsLogOn(id, password)) return false;
-  const QString hash = HashPassword(password);
-  if (hash.isEmpty()) {
-    if (whyNotStored) *whyNotStored = Tr("The password could not be hashed for storing.");
-    return false;
-  }
-  bool created = false;
-  try {
-    // The operator waits at the log-on dialog: a lock another program holds
-    // is reported at once, not waited out.
-    db->TransactionWaitingAtMost(kOperatorBusyWait, [&] {
-      if (!db->Query("SELECT 1 FROM Account LIMIT 1").empty()) return;  // someone was first
-      db->Exec(
-          "INSERT INTO Account (nPermision, strName, strId, strPwd, strTel, strDescription) "
-          "VALUES ('1', '', ?, ?, '', '')",
-          {id, hash});
-      created = true;
-    });
-  } catch (const SqlError& e) {
-    qWarning("site database: accounts: change refused: %s", e.what());
-    if (whyNotStored) *whyNotStored = dbfailure::WriteText(e);
-    return false;
-  }
-  if (!created) return false;
-  const QString row[3] = {id, QString(), "1"};
-  SetLogOn(row);
-  return true;
+  if (!GetConnection() || id.isEmpty() || password.isEmpty() || !FitsLogOn(id, password)) return done(false, {});
+  WithHash(job, password, [id, done = std::move(done)](const QString& hash) {
+    if (hash.isEmpty()) return done(false, Tr("The password could not be hashed for storing."));
+    QString whyNotStored;
+    const bool created = StoreFirstAdministrator(id, hash, &whyNotStored);
+    done(created, whyNotStored);
+  });
 }
 
-bool QV_cUserDB::UpdateAccount(const QString& typedPassword, const QString& description) {
-  auto db = GetConnection();
-  if (!db || GetPermision() > 2) return false;  // nobody logged on: nothing to change
+bool QV_cUserDB::UpdateAccount(const QString& password, const QString& description) {
+  bool stored = false;
+  UpdateAccount(nullptr, password, description, [&](bool ok) { stored = ok; });
+  return stored;
+}
+
+void QV_cUserDB::UpdateAccount(BackgroundJob* job, const QString& typedPassword, const QString& description,
+                               std::function<void(bool)> done) {
+  // Nobody logged on: nothing to change.
+  if (!GetConnection() || GetPermision() > 2) return done(false);
   const QString id = GetgUser();
   const QString password = typedPassword.trimmed();
-  if (!FitsLogOn(QString(), password)) return false;
-  const QString hash = password.isEmpty() ? QString() : HashPassword(password);
-  if (!password.isEmpty() && hash.isEmpty()) return false;
-  int changed = 0;
-  const bool ran = RunStatement([&] {
-    db->Transaction([&] {
-      // Exactly the logged-on account's row, never its case variants.
-      const std::optional<AccountRow> row = FindAccount(*db, id);
-      if (!row) return;
-      changed = hash.isEmpty()
-                    ? db->Exec("UPDATE Account SET strDescription = ? WHERE rowid = ?", {description, row->rowid})
-                    : db->Exec("UPDATE Account SET strPwd = ?, strDescription = ? WHERE rowid = ?",
-                               {hash, description, row->rowid});
-    });
+  if (!FitsLogOn(QString(), password)) return done(false);
+  WithHash(job, password, [id, keep = password.isEmpty(), description, done = std::move(done)](const QString& hash) {
+    done((keep || !hash.isEmpty()) && StoreOwnAccount(id, hash, description));
   });
-  return ran && changed > 0;
 }
 
-bool QV_cUserDB::AddAccount(const QString& typedId, const QString& typedPassword, const QString& permission) {
-  if (!CheckPermision(0)) return false;
-  auto db = GetConnection();
+bool QV_cUserDB::AddAccount(const QString& id, const QString& password, const QString& permission) {
+  bool stored = false;
+  AddAccount(nullptr, id, password, permission, [&](bool ok) { stored = ok; });
+  return stored;
+}
+
+void QV_cUserDB::AddAccount(BackgroundJob* job, const QString& typedId, const QString& typedPassword,
+                            const QString& permission, std::function<void(bool)> done) {
+  if (!CheckPermision(0)) return done(false);
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
-  if (!db || id.isEmpty() || password.isEmpty() || !FitsLogOn(id, password) || !IsAccountPermision(permission)) {
-    return false;
+  if (!GetConnection() || id.isEmpty() || password.isEmpty() || !FitsLogOn(id, password) ||
+      !IsAccountPermision(permission)) {
+    return done(false);
   }
-  const QString hash = HashPassword(password);
-  if (hash.isEmpty()) return false;
-  bool taken = false;
-  const bool ran = RunStatement([&] {
-    db->Transaction([&] {
-      taken = AccountIdTaken(*db, id, QString());
-      if (taken) return;
-      db->Exec(
-          "INSERT INTO Account (nPermision, strName, strId, strPwd, strTel, strDescription) "
-          "VALUES (?, '', ?, ?, '', '')",
-          {permission, id, hash});
-    });
+  WithHash(job, password, [id, permission, done = std::move(done)](const QString& hash) {
+    done(!hash.isEmpty() && CheckPermision(0) && StoreNewAccount(id, hash, permission));
   });
-  if (taken) ShowNotice(Tr("The account ID is already in use."));
-  return ran && !taken;
 }
 
-bool QV_cUserDB::ChangeAccount(const QString& oldId, const QString& typedId, const QString& typedPassword,
+bool QV_cUserDB::ChangeAccount(const QString& oldId, const QString& id, const QString& password,
                                const QString& permission) {
-  if (!CheckPermision(0)) return false;
-  auto db = GetConnection();
+  bool stored = false;
+  ChangeAccount(nullptr, oldId, id, password, permission, [&](bool ok) { stored = ok; });
+  return stored;
+}
+
+void QV_cUserDB::ChangeAccount(BackgroundJob* job, const QString& oldId, const QString& typedId,
+                               const QString& typedPassword, const QString& permission, std::function<void(bool)> done) {
+  if (!CheckPermision(0)) return done(false);
   const QString id = typedId.trimmed();
   const QString password = typedPassword.trimmed();
-  if (!db || id.isEmpty() || !FitsLogOn(id, password) || !IsAccountPermision(permission)) return false;
-  const QString hash = password.isEmpty() ? QString() : HashPassword(password);
-  if (!password.isEmpty() && hash.isEmpty()) return false;
-  bool taken = false;
-  const char* refusal = nullptr;
-  int changed = 0;
-  const bool ran = RunStatement([&] {
-    db->Transaction([&] {
-      taken = AccountIdTaken(*db, id, oldId);
-      if (taken) return;
-      const std::optional<AccountRow> row = FindAccount(*db, oldId);
-      if (!row) return;
-      const AccountChange next{id, permission};
-      refusal = RefuseAccountChange(*db, oldId, *row, &next);
-      if (refusal) return;
-      changed = hash.isEmpty()
-                    ? db->Exec("UPDATE Account SET strId = ?, nPermision = ? WHERE rowid = ?",
-                               {id, permission, row->rowid})
-                    : db->Exec("UPDATE Account SET strId = ?, strPwd = ?, nPermision = ? WHERE rowid = ?",
-                               {id, hash, permission, row->rowid});
-    });
-  });
-  if (taken) ShowNotice(Tr("The account ID is already in use."));
-  if (refusal) ShowNotice(Tr(refusal));
-  return ran && changed > 0;
+  if (!GetConnection() || id.isEmpty() || !FitsLogOn(id, password) || !IsAccountPermision(permission)) {
+    return done(false);
+  }
+  WithHash(job, password,
+           [oldId, id, keep = password.isEmpty(), permission, done = std::move(done)](const QString& hash) {
+             done((keep || !hash.isEmpty()) && CheckPermision(0) && StoreAccountChange(oldId, {id, permission}, hash));
+           });
 }
 
 bool QV_cUserDB::DeleteAccount(const QString& id) {

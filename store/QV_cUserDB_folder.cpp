@@ -1,8 +1,12 @@
 // Recording folder and status pictures.
+#include <QFile>
+#include <climits>
+
 #include "QV_cUserDB.h"
 #include "QV_cUtil.h"
 #include "profile_file.h"
 #include "program_folder.h"
+#include "store_tr.h"
 
 std::mutex QV_cUserDB::s_saveMutex;
 QString QV_cUserDB::g_SaveFilePath;
@@ -15,16 +19,45 @@ namespace {
 const char* const kSaveFile = "CFG/SaveFilePath.ini";
 const char* const kSaveSection = "SaveFilePath";
 const char* const kSaveKey = "path";
+
+// What a recording adds behind the save folder, in bytes: its folder
+// ("Search_YYYYMMDD_HHMM/") and a file name of at most NAME_MAX bytes.
+constexpr int kRecordingNamesBytes = 21 + NAME_MAX;
+// A save folder within the length limit (at most 4 UTF-8 bytes a character)
+// always leaves that room below the system's path limit.
+static_assert(QV_cUserDB::kMaxSaveFilePathLength * 4 + kRecordingNamesBytes < PATH_MAX);
+
+QString DefaultSaveFilePath() { return QV_cUtil::GetCurrPath(1) + "Save/"; }
+
+// The save folder the settings file names; empty when it names none, or one
+// that no recording could be made in (then the operator is told).
+QString ReadSaveFilePath() {
+  bool tooLong = false;
+  const QString path = profile::Read(program_folder::File(kSaveFile), kSaveSection, kSaveKey, {}, &tooLong);
+  if (!tooLong && (path.isEmpty() || QV_cUserDB::FitsSaveFilePath(path))) return path;
+  QV_cUserDB::ShowNotice(Tr("The save folder named in CFG/SaveFilePath.ini is too long (at most 245 characters); "
+                            "recordings are saved in the default folder:") +
+                         "\n" + DefaultSaveFilePath());
+  return {};
+}
+
 }  // namespace
 
 QString QV_cUserDB::GetCurrPath() { return QV_cUtil::GetCurrPath(1); }
 
+bool QV_cUserDB::FitsSaveFilePath(const QString& path) {
+  if (path.size() > kMaxSaveFilePathLength) return false;
+  const QByteArray bytes = QFile::encodeName(path);
+  for (const QByteArray& name : bytes.split('/')) {
+    if (name.size() > NAME_MAX) return false;
+  }
+  return true;
+}
+
 QString QV_cUserDB::GetSaveFilePath() {
   std::lock_guard lock(s_saveMutex);
-  if (g_SaveFilePath.isEmpty()) {
-    g_SaveFilePath = profile::Read(program_folder::File(kSaveFile), kSaveSection, kSaveKey);
-  }
-  if (g_SaveFilePath.isEmpty()) g_SaveFilePath = QV_cUtil::GetCurrPath(1) + "Save/";
+  if (g_SaveFilePath.isEmpty()) g_SaveFilePath = ReadSaveFilePath();
+  if (g_SaveFilePath.isEmpty()) g_SaveFilePath = DefaultSaveFilePath();
   return g_SaveFilePath;
 }
 

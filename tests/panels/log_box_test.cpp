@@ -2,6 +2,7 @@
 // can fail or succeed, the first administrator of an empty account table,
 // and Enter and Escape.
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -10,6 +11,8 @@
 #include "QV_cLogBox.h"
 #include "panel_fixture.h"
 #include "shots.h"
+#include "ui_block_meter.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -52,6 +55,13 @@ class LogBoxTest : public PanelTest {
     add("o'brien", QString("2"));
   }
 
+  // Enter in edit, and the answer of the check it started (the password is
+  // checked on a worker while the dialog goes on).
+  void Enter(QLineEdit* edit) {
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !box_.IsChecking(); }));
+  }
+
   // Shows the dialog, types id and password with Enter after each, and
   // dismisses it with Escape when it stays open.
   Outcome Attempt(const QString& id, const QString& password, const QString& confirm = {}) {
@@ -60,10 +70,10 @@ class LogBoxTest : public PanelTest {
       QTest::keyClicks(box_.IdEdit(), id);
       QTest::keyClick(box_.IdEdit(), Qt::Key_Return);
       QTest::keyClicks(box_.PasswordEdit(), password);
-      QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+      Enter(box_.PasswordEdit());
       if (box_.IsFirstAdministrator()) {
         QTest::keyClicks(box_.ConfirmEdit(), confirm);
-        QTest::keyClick(box_.ConfirmEdit(), Qt::Key_Return);
+        Enter(box_.ConfirmEdit());
       }
       outcome.stayedOpen = box_.isVisible();
       outcome.focus = box_.focusWidget();
@@ -127,7 +137,7 @@ TEST_F(LogBoxTest, EnterMovesOnAndEscapeDismisses) {
     QTest::keyClick(box_.IdEdit(), Qt::Key_Return);
     focusAfterIdEnter = box_.focusWidget();
     QTest::keyClicks(box_.PasswordEdit(), "wrong");
-    QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+    Enter(box_.PasswordEdit());
     closedByEnter = !box_.isVisible();
     typedAfterFailure = box_.IdEdit()->text();
     QTest::keyClick(box_.PasswordEdit(), Qt::Key_Escape);
@@ -235,7 +245,7 @@ TEST_F(LogBoxTest, AFirstAdministratorTheDatabaseWillNotStoreIsToldAndKeptForAno
       QTest::keyClicks(box_.ConfirmEdit(), kPassword);
       QElapsedTimer clock;
       clock.start();
-      QTest::keyClick(box_.ConfirmEdit(), Qt::Key_Return);
+      Enter(box_.ConfirmEdit());
       handlingMs = clock.elapsed();
       told = Notices();
       stayed = box_.isVisible();
@@ -244,7 +254,7 @@ TEST_F(LogBoxTest, AFirstAdministratorTheDatabaseWillNotStoreIsToldAndKeptForAno
       focus = box_.focusWidget();
       SaveShot(box_.grab().toImage(), QString("log_on_first_administrator_not_stored_") + block.name);
       block.release();
-      QTest::keyClick(box_.ConfirmEdit(), Qt::Key_Return);  // the second try
+      Enter(box_.ConfirmEdit());  // the second try
       if (box_.isVisible()) QTest::keyClick(box_.focusWidget(), Qt::Key_Escape);
     });
     notices_.clear();
@@ -261,6 +271,147 @@ TEST_F(LogBoxTest, AFirstAdministratorTheDatabaseWillNotStoreIsToldAndKeptForAno
     EXPECT_EQ(QV_cUserDB::GetgUser(), "Chief");
     EXPECT_EQ(Sql().Query("SELECT count(*) FROM Account"), (SqlRows{{"1"}}));
   }
+}
+
+// The password is checked, and the first administrator's hashed, on a
+// worker: the UI thread's longest block while an operator makes the first
+// administrator, fails with a wrong password and then logs on with the
+// right one, and logs off and on again, stays under 100 ms.
+TEST_F(LogBoxTest, LogOnsNeverHoldTheUiThread) {
+  bool checkedOffThread = true;
+  // Types text into edit and presses Enter; when that checks a password,
+  // the check must be under way on return, the edits read-only, and its
+  // answer is awaited.
+  const auto type = [&](QLineEdit* edit, const QString& text) {
+    const bool checks =
+        edit == box_.ConfirmEdit() || (edit == box_.PasswordEdit() && !box_.IsFirstAdministrator());
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (!checks) return;
+    checkedOffThread = checkedOffThread && box_.IsChecking() && edit->isReadOnly();
+    ASSERT_TRUE(WaitFor([&] { return !box_.IsChecking(); }));
+  };
+  struct Flow {
+    const char* name;
+    bool emptyTable;
+    std::function<void()> steps;  // inside the shown dialog
+    std::vector<QString> notices;
+  } flows[] = {
+      {"first administrator", true,
+       [&] {
+         type(box_.IdEdit(), "chief");
+         type(box_.PasswordEdit(), kPassword);
+         type(box_.ConfirmEdit(), kPassword);
+       },
+       {}},
+      {"wrong, then right password", false,
+       [&] {
+         type(box_.IdEdit(), "chief");
+         type(box_.PasswordEdit(), "wrong");
+         type(box_.PasswordEdit(), kPassword);
+       },
+       {"Password Failed"}},
+      {"logged off and on again", false,
+       [&] {
+         type(box_.IdEdit(), "chief");
+         type(box_.PasswordEdit(), kPassword);
+       },
+       {}},
+  };
+  for (const Flow& flow : flows) {
+    SCOPED_TRACE(flow.name);
+    int result = -1;
+    const qint64 blockMs = MeasureUiBlocks([&](UiBlockMeter& meter) {
+      if (flow.emptyTable) Sql().Exec("DELETE FROM Account");  // also when a run comes again
+      QV_cUserDB::SetLogOff();
+      notices_.clear();
+      QTimer::singleShot(0, [&] {
+        meter.Start();  // the dialog is shown
+        flow.steps();
+        meter.Stop();
+        if (box_.isVisible()) QTest::keyClick(box_.focusWidget(), Qt::Key_Escape);
+      });
+      result = box_.DoModal();
+    });
+    EXPECT_LT(blockMs, 100);
+    EXPECT_TRUE(checkedOffThread);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(Notices(), flow.notices);
+    EXPECT_EQ(QV_cUserDB::GetgUser(), "chief");
+  }
+}
+
+// While the check runs the edits take no typing and a second Enter starts
+// no second check: one wrong password, one notice.
+TEST_F(LogBoxTest, ASecondEnterWhileCheckingStartsNothing) {
+  AddAccounts();
+  bool checking = false, readOnly = false;
+  QString typedMeanwhile;
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(box_.IdEdit(), "chief");
+    QTest::keyClicks(box_.PasswordEdit(), "wrong");
+    QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+    checking = box_.IsChecking();
+    readOnly = box_.PasswordEdit()->isReadOnly() && box_.IdEdit()->isReadOnly();
+    SaveShot(box_.grab().toImage(), "log_on_checking");
+    QTest::keyClicks(box_.PasswordEdit(), "x");
+    typedMeanwhile = box_.PasswordEdit()->text();
+    QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !box_.IsChecking(); }));
+    RunEvents(50);  // time for a second answer, were there one
+    QTest::keyClick(box_.PasswordEdit(), Qt::Key_Escape);
+  });
+  notices_.clear();
+  EXPECT_EQ(box_.DoModal(), QDialog::Rejected);
+  EXPECT_TRUE(checking);
+  EXPECT_TRUE(readOnly);
+  EXPECT_EQ(typedMeanwhile, "wrong");
+  EXPECT_EQ(Notices(), std::vector<QString>{"Password Failed"});
+  EXPECT_FALSE(box_.PasswordEdit()->isReadOnly());
+}
+
+// Escape while the right password is being checked closes the dialog at
+// once and nobody is logged on when the answer comes; the next showing logs
+// on. A dialog destroyed during its check is not reached by the answer.
+TEST_F(LogBoxTest, ClosingDuringTheCheckWaitsForNothingAndDropsTheAnswer) {
+  AddAccounts();
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(QV_cUserDB::LogOn("chief", "wrong"), QV_eLogOn::WrongPassword);
+  const qint64 checkMs = clock.elapsed();
+  int result = -1;
+  const qint64 blockMs = MeasureUiBlocks([&](UiBlockMeter& meter) {
+    QTimer::singleShot(0, [&] {
+      meter.Start();
+      QTest::keyClicks(box_.IdEdit(), "chief");
+      QTest::keyClicks(box_.PasswordEdit(), kPassword);
+      QTest::keyClick(box_.PasswordEdit(), Qt::Key_Return);
+      QTest::keyClick(box_.PasswordEdit(), Qt::Key_Escape);
+    });
+    result = box_.DoModal();
+    RunEvents(50);  // the window and the loop go on
+  });
+  EXPECT_LT(blockMs, 100);
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_FALSE(box_.IsChecking());
+
+  // Destroyed in its own showing, as a window a handler closes goes.
+  QPointer<QV_cLogBox> doomed = new QV_cLogBox;
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(doomed->IdEdit(), "chief");
+    QTest::keyClicks(doomed->PasswordEdit(), kPassword);
+    QTest::keyClick(doomed->PasswordEdit(), Qt::Key_Return);
+    EXPECT_TRUE(doomed->IsChecking());
+    doomed->deleteLater();
+  });
+  doomed->DoModal();
+  EXPECT_TRUE(doomed.isNull());
+
+  RunEvents(int(3 * checkMs) + 200);  // both answers have come by now, and were dropped
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 3);
+  EXPECT_TRUE(Notices().empty());
+  EXPECT_EQ(Attempt("chief", kPassword).result, QDialog::Accepted);
 }
 
 }  // namespace

@@ -119,6 +119,28 @@ TEST_F(ProfileFileTest, NamesThatWouldNotReadBackAreRefused) {
   EXPECT_EQ(profile::Read(file_, "[s", "K]; X"), "a=b ;c");
 }
 
+// A value is read up to kMaxValueBytes; a longer one (a 1 MB path) is never
+// cut into another value: it reads as missing, the caller is told why, and
+// no such value is written.
+TEST_F(ProfileFileTest, ValuesPastTheCapReadAsMissingAndAreNotWritten) {
+  const std::string longest(std::size_t(profile::kMaxValueBytes), 'v');
+  const std::string huge(1 << 20, 'h');
+  Write("[A]\r\nfits=" + longest + "\r\nhuge= " + huge + " \r\nhuge=second\r\nx=1\r\n");
+  bool tooLong = true;
+  EXPECT_EQ(profile::Read(file_, "A", "fits", "none", &tooLong).toStdString(), longest);
+  EXPECT_FALSE(tooLong);
+  EXPECT_EQ(profile::Read(file_, "A", "huge", "none", &tooLong), "none");  // the first one counts
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(profile::Snapshot(file_).Read("a", "HUGE", "none", &tooLong), "none");
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(profile::Read(file_, "A", "x", "none", &tooLong), "1");
+  EXPECT_FALSE(tooLong);
+
+  const std::string before = Contents();
+  EXPECT_FALSE(profile::Write(file_, "A", "x", QString::fromStdString(longest + "v")));
+  EXPECT_EQ(Contents(), before);
+}
+
 TEST_F(ProfileFileTest, SnapshotReadsLikeReadWithFirstMatchWinning) {
   Write("x=0\r\n[A]\r\nx=1\r\n[b]\r\ny=2\r\n[a]\r\nx=3\r\nz=4\r\n");
   const profile::Snapshot snapshot(file_);

@@ -21,6 +21,7 @@
 #include "QV_cPop_020.h"
 #include "QV_cPop_030.h"
 #include "popup_choosers.h"
+#include "wait_for.h"
 
 // The manager with its pop-ups in reach.
 struct TestManager : QV_cPopManager {
@@ -153,7 +154,13 @@ class PopupTest : public SiteDbTest {
                                               {5026, userId}, {5027, password}, {5028, password}};
     for (const auto& [id, text] : fields) Type(Ctrl(pop, id), text);
   }
-  static void Click(QWidget* pop, int id) { QTest::mouseClick(Ctrl<QAbstractButton>(pop, id), Qt::LeftButton); }
+  // Clicks button id of pop-up and awaits the answer of the password work
+  // the click started, if any.
+  static void Click(QWidget* pop, int id) {
+    QTest::mouseClick(Ctrl<QAbstractButton>(pop, id), Qt::LeftButton);
+    auto* dialog = qobject_cast<PopupDialog*>(pop);
+    EXPECT_TRUE(!dialog || WaitFor([&] { return !dialog->IsWorking(); }));
+  }
 
   // The texts of every line edit of every pop-up, shown or not.
   std::vector<QString> EditTexts() const {

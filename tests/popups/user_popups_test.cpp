@@ -1,9 +1,12 @@
 // The user pop-up and the account manager: one's own password, description
 // and save folder; the account rules; and no password in any widget.
+#include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTreeWidget>
 
 #include "popup_fixture.h"
+#include "shots.h"
+#include "ui_block_meter.h"
 
 namespace {
 
@@ -267,6 +270,99 @@ TEST_F(AccountManagerTest, UpdateAndDeleteActOnTheSelectedAccountOnly) {
   EXPECT_FALSE(pop_->isVisible());
   EXPECT_EQ(Rows("SELECT strId FROM Account WHERE strId = 'bob' COLLATE NOCASE"), (SqlRows{{"bob"}}));
   EXPECT_EQ(Rows("SELECT count(*) FROM Account")[0][0], "6");
+}
+
+// A new password is hashed on a worker. While the hash runs the pop-up's
+// buttons are off and its edits take no typing; the UI thread's longest
+// block while an operator changes his own password, adds an account and
+// updates one stays under 100 ms.
+TEST_F(AccountManagerTest, AccountChangesNeverHoldTheUiThread) {
+  int run = 0;  // every run stores new values: a run may come again
+  QString chiefPassword = "chief-pw";
+  // Clicks button id of pop and awaits the answer, which must be hashed off the UI thread.
+  const auto clickAndAwait = [&](QWidget* pop, int id) {
+    QTest::mouseClick(Ctrl<QAbstractButton>(pop, id), Qt::LeftButton);
+    auto* dialog = static_cast<PopupDialog*>(pop);
+    EXPECT_TRUE(dialog->IsWorking());
+    EXPECT_FALSE(Ctrl<QAbstractButton>(pop, id)->isEnabled());
+    EXPECT_FALSE(Ctrl<QAbstractButton>(pop, 2)->isEnabled());
+    EXPECT_TRUE(Ctrl<QLineEdit>(pop, id == 1 && pop == manager_->User() ? 5027 : 5011)->isReadOnly());
+    ASSERT_TRUE(WaitFor([&] { return !dialog->IsWorking(); }));
+  };
+  const struct {
+    const char* name;
+    std::function<void()> prepare, change;
+    std::function<bool()> stored;
+  } flows[] = {
+      {"own password",
+       [&] { ShowUser(); },
+       [&] {
+         chiefPassword = QString("own-%1").arg(++run);
+         Type(Ctrl(manager_->User(), 5027), chiefPassword);
+         Type(Ctrl(manager_->User(), 5028), chiefPassword);
+         clickAndAwait(manager_->User(), 1);
+       },
+       [&] { return QV_cUserDB::LogOn("chief", chiefPassword) == QV_eLogOn::Ok; }},
+      {"account added",
+       [&] { manager_->ShowWindow(1, QV_cPop_001::kAccountManager); },
+       [&] {
+         Click(pop_, 3);
+         Type(Ctrl(pop_, 5010), QString("teller%1").arg(++run));
+         Type(Ctrl(pop_, 5011), "till");
+         clickAndAwait(pop_, 1);
+       },
+       [&] { return QV_cUserDB::LogOn(QString("teller%1").arg(run), "till") == QV_eLogOn::Ok; }},
+      {"account updated",
+       [&] { manager_->ShowWindow(1, QV_cPop_001::kAccountManager); },
+       [&] {
+         ClickRow(Row("clerk"));
+         Type(Ctrl(pop_, 5011), QString("clerk-%1").arg(++run));
+         clickAndAwait(pop_, 4);
+       },
+       [&] { return QV_cUserDB::LogOn("clerk", QString("clerk-%1").arg(run)) == QV_eLogOn::Ok; }},
+  };
+  for (const auto& flow : flows) {
+    SCOPED_TRACE(flow.name);
+    LogOn("chief", chiefPassword);
+    EXPECT_LT(MeasureUiBlocks([&](UiBlockMeter& meter) {
+                flow.prepare();
+                meter.Start();
+                flow.change();
+              }),
+              100);
+    EXPECT_TRUE(manager_->Visible().empty());  // stored, so closed
+    EXPECT_TRUE(flow.stored());
+  }
+}
+
+// Hiding a pop-up while its hash runs drops the change; its controls are
+// back for the next showing, which stores.
+TEST_F(UserPopupTest, HidingDuringTheHashDropsTheChange) {
+  LogOn("clerk", "clerk-pw");
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(QV_cUserDB::LogOn("clerk", "wrong"), QV_eLogOn::WrongPassword);
+  const int hashMs = int(clock.elapsed());
+  QV_cPop_001* pop = ShowUser();
+  Type(Ctrl(pop, 5027), "dropped");
+  Type(Ctrl(pop, 5028), "dropped");
+  QTest::mouseClick(Ctrl<QAbstractButton>(pop, 1), Qt::LeftButton);
+  ASSERT_TRUE(pop->IsWorking());
+  SaveShot(pop->grab().toImage(), "user_popup_hashing");
+  QTest::keyClick(pop, Qt::Key_Escape);
+  EXPECT_FALSE(pop->isVisible());
+  EXPECT_FALSE(pop->IsWorking());
+  EXPECT_TRUE(Ctrl<QAbstractButton>(pop, 1)->isEnabled());
+  EXPECT_FALSE(Ctrl(pop, 5029)->isReadOnly());
+  RunEvents(3 * hashMs + 200);  // the hash has come by now, and was dropped
+  EXPECT_EQ(QV_cUserDB::LogOn("clerk", "clerk-pw"), QV_eLogOn::Ok);
+
+  ShowUser();
+  Type(Ctrl(pop, 5027), "kept");
+  Type(Ctrl(pop, 5028), "kept");
+  Click(pop, 1);
+  EXPECT_FALSE(pop->isVisible());
+  EXPECT_EQ(QV_cUserDB::LogOn("clerk", "kept"), QV_eLogOn::Ok);
 }
 
 // Every editing handler checks the operator's level where it runs, even when

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -42,6 +44,45 @@ TEST_F(ProgramFolderTest, SavePathDefaultsReadsOnceAndIsSetForGood) {
   EXPECT_EQ(QV_cUserDB::GetSaveFilePath(), "/srv/video/");  // no re-read after the file went
   QV_cUserDB::SetSaveFilePath("/srv/other/");
   EXPECT_EQ(profile::Read(ini, "SaveFilePath", "path"), "/srv/other/");  // written at once
+}
+
+// A save folder the settings file names is taken up to the length the user
+// pop-up takes (245 characters) when each of its names fits the system's
+// limit; a longer one is refused when it is read: the operator is told, and
+// the default folder is used.
+TEST_F(ProgramFolderTest, SavePathsPastTheLimitsAreRefusedAtLoad) {
+  std::vector<QString> notices;
+  QV_cUserDB::SetNoticeHook([&](const QString& text) { notices.push_back(text); });
+  const QString fits = "/" + QString(QV_cUserDB::kMaxSaveFilePathLength - 2, 'f') + "/";
+  const QString defaultFolder = dir_.path() + "/Save/";
+  const struct {
+    const char* name;
+    std::string stored;
+    QString read;
+  } table[] = {
+      {"245 characters", fits.toStdString(), fits},
+      {"246 characters", ("/g" + fits).toStdString(), defaultFolder},
+      {"1 MB of folders", QString("/%1").arg(QString(199, 'm')).repeated(5000).toStdString() + "/", defaultFolder},
+      {"a name past the system's limit", "/" + QString(NAME_MAX / 2 + 1, QChar(0xE9)).toStdString() + "/",
+       defaultFolder},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    QV_cUserDB::SetSaveFilePath("");  // forgets the folder read before
+    std::ofstream(Root() / "CFG/SaveFilePath.ini", std::ios::binary)
+        << "[SaveFilePath]\r\npath=" << row.stored << "\r\n";
+    notices.clear();
+    EXPECT_EQ(QV_cUserDB::GetSaveFilePath(), row.read);
+    QCoreApplication::processEvents();
+    if (row.read == defaultFolder) {
+      EXPECT_EQ(notices, std::vector<QString>{"The save folder named in CFG/SaveFilePath.ini is too long (at most 245 "
+                                              "characters); recordings are saved in the default folder:\n" +
+                                              defaultFolder});
+    } else {
+      EXPECT_TRUE(notices.empty());
+    }
+  }
+  QV_cUserDB::SetNoticeHook(nullptr);
 }
 
 TEST_F(ProgramFolderTest, StatusPictures) {

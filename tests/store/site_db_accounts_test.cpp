@@ -1,5 +1,9 @@
 // Operator accounts, permission levels and log-on.
 #include <functional>
+#include <optional>
+
+#include "background_job.h"
+#include "pump.h"
 
 #include "site_db_fixture.h"
 
@@ -211,6 +215,54 @@ TEST_F(AccountTest, TheLastAdministratorKeepsAllRights) {
   EXPECT_EQ(Notices(), std::vector<QString>(2, "At least one account must keep all rights."));
   EXPECT_TRUE(QV_cUserDB::ChangeAccount("solo", "solo", "", "1"));  // still an administrator
   EXPECT_EQ(Rows("SELECT nPermision FROM Account WHERE strId = 'solo'")[0][0], "1");
+}
+
+// The windows' forms hash and check on a worker; the database is read again
+// when the answer comes, so what changed meanwhile counts: a password
+// changed during its check fails, rights lost during a hash store nothing,
+// and another operator logged on meanwhile keeps his own account.
+TEST_F(AccountTest, AnAnswerMeetsTheDatabaseAsItIsWhenItComes) {
+  ASSERT_TRUE(QV_cUserDB::CreateFirstAdministrator("boss", "pw"));
+  ASSERT_TRUE(QV_cUserDB::AddAccount("clerk", "pw", "2"));
+  BackgroundJob job;
+  std::optional<bool> stored;
+  const auto keep = [&](bool ok) { stored = ok; };
+  const struct {
+    const char* name;
+    std::function<void()> start, meanwhile;
+    std::function<bool()> unchanged;
+  } table[] = {
+      {"password changed during the check",
+       [&] {
+         QV_cUserDB::SetLogOff();
+         QV_cUserDB::LogOn(&job, "clerk", "pw", [&](QV_eLogOn answer) { stored = answer == QV_eLogOn::Ok; });
+       },
+       [&] { Sql().Exec("UPDATE Account SET strPwd = 'x' || strPwd WHERE strId = 'clerk'"); },
+       [] { return QV_cUserDB::GetPermision() == 3; }},
+      {"rights lost during the hash",
+       [&] { QV_cUserDB::AddAccount(&job, "teller", "pw", "2", keep); },
+       [&] { QV_cUserDB::SetLogOff(); },
+       [&] { return Rows("SELECT 1 FROM Account WHERE strId = 'teller'").empty(); }},
+      {"another operator logged on meanwhile",
+       [&] { QV_cUserDB::UpdateAccount(&job, "new", "desk of boss", keep); },
+       [&] {
+         const QString clerk[3] = {"clerk", "", "2"};
+         QV_cUserDB::SetLogOn(clerk);
+       },
+       [&] { return Rows("SELECT 1 FROM Account WHERE strDescription = 'desk of boss'").empty(); }},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    const QString boss[3] = {"boss", "", "1"};
+    QV_cUserDB::SetLogOn(boss);
+    stored.reset();
+    row.start();
+    ASSERT_TRUE(job.IsRunning());
+    row.meanwhile();
+    ASSERT_TRUE(PumpUntil([&] { return stored.has_value(); }));
+    EXPECT_FALSE(*stored);
+    EXPECT_TRUE(row.unchanged());
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -335,6 +337,39 @@ TEST(HourlyRecorder, RecordingsAndTheirFoldersAreTheOwnersAloneUnderAnyUmask) {
   EXPECT_EQ(mode(file.parent_path()), 0700u);
   EXPECT_EQ(mode(file), 0600u);
   EXPECT_TRUE(rec.Stop().ok());
+}
+
+// Folders are made all or nothing: a path that fails partway (a name too
+// long for the file system, a plain file on the way, a path past the
+// system's limit) leaves no folder behind, and a deep valid one is made
+// whole. Every path starts under a fresh folder "new" of the test's own.
+TEST(RecordingFolders, DeepPathsAreMadeWholeAndFailuresLeaveNothing) {
+  std::string deep;
+  while (deep.size() + 2 < PATH_MAX - 200) deep += "d/";  // about 2,000 levels
+  const struct {
+    const char* name;
+    std::string below;  // the path below the test folder
+    int error;          // 0: made
+  } table[] = {
+      {"deep but within the limit", "new/" + deep + "Live_20240101_1200", 0},
+      {"a name too long, deep down", "new/a/b/c/" + std::string(NAME_MAX + 1, 'n') + "/x", ENAMETOOLONG},
+      {"a plain file on the way", "file/new/x", ENOTDIR},
+      {"past the system's path limit", "new/" + deep + deep, ENAMETOOLONG},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    std::ofstream(dir.path() / "file") << "x";
+    const fs::path folder = dir.path() / row.below;
+    const std::error_code ec = CreateRecordingFolders(folder);
+    EXPECT_EQ(ec.value(), row.error) << ec.message();
+    if (row.error == 0) {
+      EXPECT_TRUE(fs::is_directory(folder));
+      EXPECT_TRUE(CreateRecordingFolders(folder).value() == 0);  // made already: nothing to do
+    } else {
+      EXPECT_FALSE(fs::exists(dir.path() / "new"));
+    }
+  }
 }
 
 TEST(HourlyRecorder, FolderThatCannotBeCreatedStopsRecording) {

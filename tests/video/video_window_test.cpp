@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
@@ -384,6 +385,51 @@ TEST_F(RecordingFolder, StreamSoundGoesToTheAudioWindowOnArrival) {
   // Frames dropped before the key frame bring no sound.
   EXPECT_EQ(wave.Player()->ReceivedPackets(), 10u);
   live->SetWaveWnd(nullptr);
+}
+
+// The save folder comes from CFG/SaveFilePath.ini when it is first needed.
+// One longer than the user pop-up takes (a 1 MB path of 5,000 folders) is
+// refused there with a notice, and the window records into the default
+// folder at once, having made none of the refused folders; a deep folder
+// within the limit is made and recorded into.
+TEST_F(RecordingFolder, TheSettingsFileNamesTheSaveFolderWithinItsLimits) {
+  std::vector<QString> notices;
+  QV_cUserDB::SetNoticeHook([&](const QString& text) { notices.push_back(text); });
+  struct Unhook {
+    ~Unhook() { QV_cUserDB::SetNoticeHook(nullptr); }
+  } unhook;
+  site.m_bLiveSave = 1;
+  const QString deep = home.path() + QString("/deep").repeated((QV_cUserDB::kMaxSaveFilePathLength - home.path().size() - 1) / 5) + "/";
+  ASSERT_LE(deep.size(), QV_cUserDB::kMaxSaveFilePathLength);
+  const struct {
+    const char* name;
+    QString stored;
+    QString recordsIn;
+    std::size_t notices;
+  } table[] = {
+      {"over-long", home.path() + QString("/%1").arg(QString(199, 'x')).repeated(5000) + "/", home.path() + "/Save/", 1},
+      {"deep", deep, deep, 0},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    QV_cUserDB::SetSaveFilePath("");  // forgets the folder read before: the file is read again
+    std::ofstream(QDir(home.path()).filePath("CFG/SaveFilePath.ini").toStdString(), std::ios::binary)
+        << "[SaveFilePath]\r\npath=" << row.stored.toStdString() << "\r\n";
+    notices.clear();
+    auto live = MakeStreamWindow(owner, true, &site);
+    ASSERT_TRUE(WaitFor([&] { return live->IsRecording(); }));
+    live->OnMessage(UM_RECORD_FLAG, AsWParam(&site), 0);
+    RunEvents(10);
+    EXPECT_EQ(notices.size(), row.notices);
+    if (!notices.empty()) {
+      EXPECT_TRUE(notices[0].startsWith("The save folder named in CFG/SaveFilePath.ini is too long"));
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(row.recordsIn.toStdString()))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    EXPECT_EQ(files.size(), 1u);
+    EXPECT_FALSE(fs::exists(home.path().toStdString() + "/" + std::string(199, 'x')));
+  }
 }
 
 TEST_F(RecordingStatus, ARecordingThatCannotBeCreatedStopsAndSaysWhy) {

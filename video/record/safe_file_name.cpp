@@ -1,8 +1,11 @@
 #include "record/safe_file_name.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,28 @@ std::string CutUtf8(std::string text, std::size_t maxBytes) {
   while (cut > 0 && IsUtf8Continuation(text[cut])) --cut;
   text.resize(cut);
   return text;
+}
+
+// Folders are walked by descriptor, one name at a time, so making a deep
+// path costs time and memory in proportion to its length. O_PATH: a folder
+// on the way may be one the owner can enter but not list.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+struct FolderStep {
+  std::string name;
+  bool made;  // by this call
+};
+
+// Takes the folders made back out, deepest first: dir is the folder of the
+// last step and ".." leads from each step to the one before. Stops at a
+// folder that is not empty: someone else has put something in it meanwhile.
+void RemoveMadeFolders(UniqueFd dir, const std::vector<FolderStep>& steps) {
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    UniqueFd parent(::openat(dir.get(), "..", kFolderFlags));
+    if (!parent) return;
+    if (step->made && ::unlinkat(parent.get(), step->name.c_str(), AT_REMOVEDIR) != 0) return;
+    dir = std::move(parent);
+  }
 }
 
 }  // namespace
@@ -44,15 +69,35 @@ std::string SafeFileName(std::string_view stem, std::string_view suffix, std::st
 }
 
 std::error_code CreateRecordingFolders(const std::filesystem::path& folder) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return {};
-  const std::filesystem::path parent = folder.parent_path();
-  if (!parent.empty() && parent != folder) {
-    if (const std::error_code failed = CreateRecordingFolders(parent)) return failed;
+  const std::string& path = folder.native();
+  if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  // Folders past the limit could be made one inside the other, but no file
+  // in them could be opened by its path.
+  if (path.size() >= PATH_MAX) return std::make_error_code(std::errc::filename_too_long);
+  UniqueFd dir(::open(path.front() == '/' ? "/" : ".", kFolderFlags));
+  if (!dir) return {errno, std::generic_category()};
+  std::vector<FolderStep> steps;  // from the first folder made here on
+  for (std::string_view rest = path; !rest.empty();) {
+    const std::size_t slash = rest.find('/');
+    const std::string name(rest.substr(0, slash));
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (name.empty() || name == ".") continue;
+    UniqueFd next(::openat(dir.get(), name.c_str(), kFolderFlags));
+    bool made = false;
+    if (!next && errno == ENOENT) {
+      // Another window recording in the same minute may make it meanwhile.
+      made = ::mkdirat(dir.get(), name.c_str(), kRecordingFolderMode) == 0;
+      if (made || errno == EEXIST) next = UniqueFd(::openat(dir.get(), name.c_str(), kFolderFlags));
+    }
+    if (!next) {
+      const int error = errno;
+      if (made) ::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR);
+      RemoveMadeFolders(std::move(dir), steps);
+      return {error, std::generic_category()};
+    }
+    if (made || !steps.empty()) steps.push_back({name, made});
+    dir = std::move(next);
   }
-  // Another window recording in the same minute may have made it meanwhile.
-  if (::mkdir(folder.c_str(), kRecordingFolderMode) != 0 && errno != EEXIST) return {errno, std::generic_category()};
-  if (!std::filesystem::is_directory(folder, ec)) return ec ? ec : std::make_error_code(std::errc::not_a_directory);
   return {};
 }
 

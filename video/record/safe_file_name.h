@@ -30,7 +30,9 @@ inline constexpr mode_t kRecordingFileMode = 0600;
 inline constexpr mode_t kRecordingFolderMode = 0700;
 
 // Creates folder and its missing parents with kRecordingFolderMode; folders
-// that exist already are left as they are.
+// that exist already are left as they are. All or nothing: when one cannot
+// be made, those made before it are removed again. A path of PATH_MAX bytes
+// or more is refused (ENAMETOOLONG) before anything is made.
 std::error_code CreateRecordingFolders(const std::filesystem::path& folder);
 
 struct CreatedFile {
