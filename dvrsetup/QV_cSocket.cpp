@@ -1,15 +1,19 @@
 #include "QV_cSocket.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
+#include <arpa/inet.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <limits>
 #include <span>
 #include <variant>
 
 #include "QV_cNetHeader.h"
+#include "site_socket.h"
 
 namespace {
 
@@ -72,8 +76,31 @@ void QV_cSocket::Connect() {
   connect(m_pSocket, &QTcpSocket::readyRead, this, &QV_cSocket::ProcessIncoming);
   connect(m_pSocket, &QTcpSocket::errorOccurred, this, &QV_cSocket::OnSocketError);
   connect(m_pSocket, &QTcpSocket::disconnected, this, &QV_cSocket::HandlePeerGone);
-  m_Timer.start(kConnectTimeoutMs);
-  m_pSocket->connectToHost(m_strAddress, port);
+  m_Timer.start(kConnectTimeoutMs);  // the name lookup and the connect
+  const std::string host = m_strAddress.trimmed().toStdString();
+  if (const auto dotted = sitesocket::DottedAddress(host)) {
+    m_pSocket->connectToHost(QHostAddress(ntohl(*dotted)), port);
+    return;
+  }
+  // A host name is looked up apart: nothing here waits on a name server, and
+  // an attempt that ends first leaves the lookup behind.
+  QPointer<QV_cSocket> self(this);
+  const int attempt = m_nAttempt;
+  const bool started = sitesocket::ResolveIPv4Apart(host, [self, attempt, port](std::optional<in_addr_t> addr) {
+    PostToUiThread([self, attempt, port, addr] {
+      if (self) self->OnLookedUp(attempt, addr, port);
+    });
+  });
+  if (!started) FailLater(Failure::HostNotFound);
+}
+
+void QV_cSocket::OnLookedUp(int attempt, std::optional<in_addr_t> addr, quint16 port) {
+  if (attempt != m_nAttempt || m_State != State::Connecting || !m_pSocket) return;
+  if (!addr) {
+    Fail(Failure::HostNotFound);
+    return;
+  }
+  m_pSocket->connectToHost(QHostAddress(ntohl(*addr)), port);
 }
 
 void QV_cSocket::OnConnected() {
@@ -82,7 +109,8 @@ void QV_cSocket::OnConnected() {
   const auto login = dvrsetting::MakeLoginPayload(m_strUserID.toUtf8().toStdString(), m_strPassword.toUtf8().toStdString());
   const auto& payload = std::get<dvrsetting::LoginPayload>(login);
   m_State = State::LoggingIn;
-  m_Timer.start(kLoginTimeoutMs);
+  m_LoginDeadline = Clock::now() + std::chrono::milliseconds(kLoginTimeoutMs);
+  WatchReplies();
   SendPacket(dvrsetting::kOpLogin, reinterpret_cast<const char*>(payload.data()), int(payload.size()));
 }
 
@@ -100,20 +128,31 @@ void QV_cSocket::OnTimeout() {
     Fail(Failure::TimedOut);
     return;
   }
-  if (m_State != State::LoggingIn && m_State != State::LoggedIn) return;
-  // The window is still busy with the last reply, or the DVR has spoken in
-  // this very loop pass, whose timer came before the socket's read event:
-  // no silence. The deadline starts afresh.
-  if (m_bDelivering || InputWaiting()) {
-    m_Timer.start(m_State == State::LoggingIn ? kLoginTimeoutMs : m_nReplyTimeoutMs);
-    return;
-  }
+  // While the window handles a reply, the packets after it wait: the
+  // delivering loop reads on when the window returns and sets the timer again.
+  if (m_bDelivering) return;
+  // What has arrived is read first: a reply that came in time counts, also
+  // when this timer's turn came before the socket's read event.
+  QPointer<QV_cSocket> alive(this);
+  ReadArrived();
+  if (!alive) return;
+  const auto due = NextDeadline();
+  if (!due || *due > Clock::now()) return;  // answered; the timer runs for what is still owed
   if (m_State == State::LoggingIn) {
     Fail(Failure::TimedOut);
     return;
   }
   SendPacket(dvrsetting::kOpDisconnect, nullptr, 0);
   EndSession(Ending::NoReply, 0);
+}
+
+bool QV_cSocket::ReadArrived() {
+  if (m_bDelivering) return false;
+  // The socket's read event may not have run yet: bytes the system holds
+  // are taken now (this hands them to ProcessIncoming as well).
+  if (m_pSocket && InputWaiting()) m_pSocket->waitForReadyRead(0);
+  ProcessIncoming();
+  return true;
 }
 
 bool QV_cSocket::InputWaiting() const {
@@ -127,7 +166,6 @@ bool QV_cSocket::InputWaiting() const {
 void QV_cSocket::ProcessIncoming() {
   if (m_bDelivering) return;  // the delivering loop below reads on when the window returns
   QPointer<QV_cSocket> alive(this);
-  bool progress = false;
   while (m_pSocket && (m_State == State::LoggingIn || m_State == State::LoggedIn)) {
     if (auto packet = m_Reader.Take()) {
       HandlePacket(std::move(*packet));
@@ -140,14 +178,15 @@ void QV_cSocket::ProcessIncoming() {
     }
     const QByteArray chunk = m_pSocket->read(qint64(m_Reader.Wanted()));
     if (chunk.isEmpty()) break;
-    progress = true;
+    // A packet's first byte sets its deadline; those after it do not move it.
+    if (!m_Reader.InPacket()) m_PacketDeadline = Clock::now() + std::chrono::milliseconds(m_nReplyTimeoutMs);
     m_Reader.Feed(AsBytes(chunk));
   }
   if (m_bPeerGone) {
     HandlePeerGone();
     return;
   }
-  WatchReplies(progress);
+  WatchReplies();
 }
 
 void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
@@ -170,8 +209,9 @@ void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
     EndSession(Ending::ByDvr, header.ResultCode());
     return;
   }
-  if (const auto owed = std::find(m_Awaited.begin(), m_Awaited.end(), int(header.opcode)); owed != m_Awaited.end())
-    m_Awaited.erase(owed);
+  const auto owed = std::find_if(m_Awaited.begin(), m_Awaited.end(),
+                                 [&](const OwedReply& reply) { return reply.opcode == int(header.opcode); });
+  if (owed != m_Awaited.end()) m_Awaited.erase(owed);
   if (!packet.payload.empty()) {
     QByteArray payload(reinterpret_cast<const char*>(packet.payload.data()), qsizetype(packet.payload.size()));
     Deliver(UM_DVR_DATA, AsWParam(&payload), AsLParam(&header));
@@ -267,16 +307,29 @@ bool QV_cSocket::SendPacket(int opcode, const char* payload, int size) {
 
 void QV_cSocket::Request(int opcode) {
   if (m_State != State::LoggedIn || !SendPacket(opcode, nullptr, 0)) return;
-  m_Awaited.push_back(opcode);
-  WatchReplies(false);
+  m_Awaited.push_back({opcode, Clock::now() + std::chrono::milliseconds(m_nReplyTimeoutMs)});
+  WatchReplies();
 }
 
-void QV_cSocket::WatchReplies(bool progress) {
-  if (m_State != State::LoggedIn) return;
-  if (m_Awaited.empty() && !m_Reader.InPacket())
+std::optional<QV_cSocket::Clock::time_point> QV_cSocket::NextDeadline() const {
+  if (m_State == State::LoggingIn) return m_LoginDeadline;
+  if (m_State != State::LoggedIn) return std::nullopt;
+  std::optional<Clock::time_point> next;
+  if (m_Reader.InPacket()) next = m_PacketDeadline;
+  for (const OwedReply& reply : m_Awaited)
+    if (!next || reply.deadline < *next) next = reply.deadline;
+  return next;
+}
+
+void QV_cSocket::WatchReplies() {
+  if (m_State != State::LoggingIn && m_State != State::LoggedIn) return;
+  const auto next = NextDeadline();
+  if (!next) {
     m_Timer.stop();
-  else if (progress || !m_Timer.isActive())
-    m_Timer.start(m_nReplyTimeoutMs);
+    return;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+  m_Timer.start(int(std::clamp<std::int64_t>(left, 0, std::numeric_limits<int>::max())));
 }
 
 void QV_cSocket::Send_Ping() {

@@ -10,7 +10,8 @@
 //   connect(&socket, &QV_cSocket::connectFinished, ...);
 //   socket.Connect();  // returns at once
 //
-// Connecting: the TCP connection (10 s at most), then the log-in packet
+// Connecting: the name lookup (on a thread of its own, never waited for)
+// and the TCP connection (10 s at most for both), then the log-in packet
 // (opcode 32, "uid pwd" in 32 bytes); the DVR's first packet must be opcode 0
 // within 10 s. The attempt ends with connectFinished: true once logged in
 // (the configuration request, opcode 34, has gone out by then), false on any
@@ -26,12 +27,14 @@
 // The session ends, reported once as UM_DVR_ACK with wParam 33, when the DVR
 // sends opcode 33, sends a header out of bounds (GetEnding() WrongData), the
 // connection ends or breaks, a packet cut short included (ConnectionLost; a
-// cut packet is never delivered), or the DVR falls silent for 10 s while it
-// owes a reply: a configuration, version or disk record asked for, or the
-// rest of a packet it has begun (NoReply); input that has come but is not
-// read yet when a deadline runs out counts as an answer. The socket is
-// closed by then.
-// Upload acknowledgements are the window's to wait for.
+// cut packet is never delivered), or a reply does not come whole by its
+// deadline (NoReply): kReplyTimeoutMs from its request for a configuration,
+// version or disk record asked for, and from its first byte for a packet the
+// DVR began unasked. Bytes trickling in do not move a deadline. When one runs
+// out, what has arrived is read first, so a reply that came in time counts.
+// The socket is closed by then.
+// Upload acknowledgements are the window's to wait for (ReadArrived lets it
+// read what has arrived before it judges one overdue).
 //
 // DisConnect ends the session at any stage (also while connecting) and
 // nothing is reported after it. A message handler may call DisConnect, but
@@ -40,8 +43,11 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <netinet/in.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "message_window.h"
@@ -72,7 +78,7 @@ class QV_cSocket : public QObject {
 
   static constexpr int kConnectTimeoutMs = 10000;
   static constexpr int kLoginTimeoutMs = 10000;
-  // The longest silence while the DVR owes a reply.
+  // How long a reply may take, from its request to its last byte.
   static constexpr int kReplyTimeoutMs = 10000;
 
   explicit QV_cSocket(QObject* parent = nullptr);
@@ -95,6 +101,10 @@ class QV_cSocket : public QObject {
   int Send_DvrInfo(const char* buffer, const QV_sDvrSection* desc);
   // Sends opcode 33 when connected and closes.
   void DisConnect();
+  // Reads what has arrived and delivers the whole packets among it before it
+  // returns. False while a delivery is under way (the socket reads on once
+  // the window has returned from it).
+  bool ReadArrived();
 
   bool IsLogIn() const { return m_bLogIn; }
   bool IsFail() const { return m_bFail; }
@@ -107,12 +117,19 @@ class QV_cSocket : public QObject {
 
  private:
   enum class State { Idle, Connecting, LoggingIn, LoggedIn, Closed };
+  using Clock = std::chrono::steady_clock;
+  struct OwedReply {
+    int opcode;
+    Clock::time_point deadline;
+  };
 
+  // The answer of the name lookup of attempt `attempt`.
+  void OnLookedUp(int attempt, std::optional<in_addr_t> addr, quint16 port);
   void OnConnected();
   void OnSocketError();
   void OnTimeout();
   // Input has come that the socket's read event has yet to hand over (or the
-  // connection's end): the DVR is not silent.
+  // connection's end).
   bool InputWaiting() const;
   void ProcessIncoming();
   void HandlePacket(dvrsetting::SettingPacket packet);
@@ -125,9 +142,11 @@ class QV_cSocket : public QObject {
   bool SendPacket(int opcode, const char* payload, int size);
   // Sends a header-only request whose reply carries the same opcode.
   void Request(int opcode);
-  // Runs the reply deadline while a reply is owed; progress (bytes came in)
-  // starts it afresh.
-  void WatchReplies(bool progress);
+  // The earliest deadline that runs: the log-in reply's, or while logged in
+  // the owed replies' and that of a packet begun; none when nothing is owed.
+  std::optional<Clock::time_point> NextDeadline() const;
+  // Sets the timer for NextDeadline.
+  void WatchReplies();
   void Deliver(UINT msg, WPARAM wParam, LPARAM lParam);
 
   QString m_strAddress;
@@ -138,9 +157,11 @@ class QV_cSocket : public QObject {
 
   State m_State = State::Idle;
   QTcpSocket* m_pSocket = nullptr;  // child; one per attempt
-  QTimer m_Timer;                   // connect, log-in reply, then reply deadline
+  QTimer m_Timer;                   // connect, then the next deadline
   int m_nReplyTimeoutMs = kReplyTimeoutMs;
-  std::vector<int> m_Awaited;       // opcodes of the requests not answered yet
+  Clock::time_point m_LoginDeadline;
+  std::vector<OwedReply> m_Awaited;  // requests not answered yet, oldest first
+  Clock::time_point m_PacketDeadline;  // of the packet under way, set by its first byte
   dvrsetting::SettingReplyReader m_Reader;
   bool m_bDelivering = false;  // inside a message to the window
   bool m_bPeerGone = false;    // the connection ended while delivering

@@ -297,6 +297,12 @@ void QV_cPop_SettingDvr::WatchAcknowledgements() {
 
 void QV_cPop_SettingDvr::OnAckTimeout() {
   if (m_Staged.empty()) return;
+  // An acknowledgement that has come but is not read yet is taken first.
+  if (m_Staged.front().deadline <= Clock::now() && m_pSocket && !m_pSocket->ReadArrived()) {
+    m_AckTimer.start(kAckRecheckMs);  // inside one of the socket's messages: it reads on after it
+    return;
+  }
+  if (m_Staged.empty()) return;
   if (m_Staged.front().deadline > Clock::now()) {
     WatchAcknowledgements();
     return;

@@ -109,6 +109,9 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // How soon an overdue acknowledgement is looked for again when the socket
+  // could not read at its deadline (it was handing over a reply).
+  static constexpr int kAckRecheckMs = 100;
   struct StagedUpload {
     int opcode;
     QByteArray bytes;
@@ -131,7 +134,8 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void CheckPages();
   void SetPagesUploadable(bool on);
   void AskToClose();
-  // An acknowledgement is overdue: the session ends (LoseSession).
+  // An acknowledgement is overdue once what has arrived is read: the
+  // session ends (LoseSession).
   void OnAckTimeout();
   void WatchAcknowledgements();
 

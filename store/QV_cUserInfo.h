@@ -21,6 +21,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cancel_token.h"
@@ -28,6 +29,7 @@
 #include "protocol/dvr_frames.h"
 #include "protocol/dvr_replies.h"
 #include "qv_types.h"
+#include "reply_deadlines.h"
 #include "site_connection.h"
 #include "site_socket.h"
 
@@ -151,9 +153,12 @@ class QV_cUserInfo {
   // gone; otherwise the operator closed it meanwhile, which says nothing
   // about the DVR.
   bool HoldsConnection(int conn) const;
-  // How long each log-in step and each awaited reply of the log-in may take
-  // (sitesocket::kReplyTimeout); its end fails the attempt like a failed
-  // connect. For connections asked for from now on; tests shorten it.
+  // How long each log-in step and each awaited reply may take
+  // (sitesocket::kReplyTimeout), counted from its request. A log-in step or
+  // the camera information that runs out of it fails the attempt like a
+  // failed connect; a search or playback reply, the search connection (the
+  // operator is told, and the next request opens a new one). For
+  // connections asked for from now on; tests shorten it.
   void SetReplyTimeout(std::chrono::milliseconds timeout) { m_ReplyTimeout = timeout; }
 
   // ---- playback (user-interface thread) -------------------------------------
@@ -275,6 +280,9 @@ class QV_cUserInfo {
   // Search receive loop, and one playback reply (header and payload).
   void ReceiveSearch();
   void ReceiveSearch(std::span<const std::uint8_t> reply);
+  // Sends a line on the search connection; one the DVR answers is owed its
+  // reply by a deadline from now. Returns the bytes sent.
+  int SendOnSearch(std::string_view line);
 
  private:
   const std::atomic<int>* Flags(int sel) const { return sel >= kPlaybackSel ? m_bSearch : m_bLive; }
@@ -294,6 +302,17 @@ class QV_cUserInfo {
   void LeaveQuietly(int kind);
   // A search connection that failed with a playback waiting or running ends it.
   void FailPlayback(int kind);
+  // Search thread: waits for the next reply to begin; false when an owed
+  // reply's deadline passed first.
+  bool AwaitSearchReply(int fd);
+  // Search thread: a reply is overdue; the connection is given up (marked
+  // closing, so the keep-alive's failing lines on it take nothing else
+  // down) and the user-interface thread closes it (EndOverdueSearch).
+  void GiveUpSearch();
+  // Closes the search connection worker left overdue, unless it was closed or
+  // opened anew meanwhile, and tells the operator: a playback fails, a query
+  // ends as "Connection Error".
+  void EndOverdueSearch(std::uint64_t worker);
   // UM_BUSY_BEGIN for connection kind's request; the matching UM_BUSY_END
   // goes out only after it, once.
   void BeginBusy(int kind);
@@ -331,6 +350,10 @@ class QV_cUserInfo {
   FrameSinkSlots m_LiveSinks;
   FrameSinkSlots m_SearchSinks;
   std::atomic<bool> m_bSearchLoggedIn{false};
+  // The report connection's log-in went through whole, camera information
+  // included, and its records flow (report thread).
+  std::atomic<bool> m_bReportWhole{false};
+  sitesocket::Deadline m_CameraInfoDue{};  // set as the camera information is asked for (report thread)
   std::atomic<int> m_nLiveViewMask{0};  // channels the live connection asked for at its log-in
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
   std::chrono::milliseconds m_ReplyTimeout{sitesocket::kReplyTimeout};  // user-interface thread
@@ -346,6 +369,7 @@ class QV_cUserInfo {
   // channels runs at a time (search thread; cleared by a playback's start).
   std::atomic<bool> m_bBlockAsked{false};
   std::vector<std::uint8_t> m_pSearchBuf;  // reply buffer of the search thread, reused
+  ReplyDeadlines m_SearchReplies;          // what the search connection is owed
   std::uint32_t m_nEndedChannels = 0;  // playback channels switched off by their end (under m_cs)
   std::mutex m_csSendNext;
   std::condition_variable m_cvSendNext;

@@ -138,12 +138,17 @@ void QV_cUserInfo::SendData(int conn) {
     std::lock_guard lock(m_cs);
     command = m_strCommand.toStdString();
   }
-  m_Socket[conn].Send(command);
+  if (conn == 2) {
+    SendOnSearch(command);
+  } else {
+    m_Socket[conn].Send(command);
+  }
 }
 
 int QV_cUserInfo::SendData(int conn, const QString& text) {
   if (!IsKind(conn)) return 0;
-  return m_Socket[conn].Send(text.toStdString());
+  const std::string line = text.toStdString();
+  return conn == 2 ? SendOnSearch(line) : m_Socket[conn].Send(line);
 }
 
 std::int64_t QV_cUserInfo::GetLiveIdleMillis() const {
@@ -160,8 +165,11 @@ bool QV_cUserInfo::HoldsConnection(int conn) const {
 void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request) {
   ConnectRequest resolved = request;
   if (resolved.addr.sin_addr.s_addr == INADDR_NONE) {
-    const auto addr = sitesocket::ResolveIPv4(resolved.host);
-    if (site->m_Socket[request.kind].IsClosing()) return site->LeaveQuietly(request.kind);
+    // Closing the connection ends the wait at once; the lookup is left to finish alone.
+    SiteConnection& conn = site->m_Socket[request.kind];
+    const auto addr = sitesocket::ResolveIPv4(resolved.host, sitesocket::Clock::now() + sitesocket::kLookupTimeout,
+                                              [&conn] { return conn.IsClosing(); });
+    if (conn.IsClosing()) return site->LeaveQuietly(request.kind);
     if (!addr) {
       // Shown as "not resolved" only while nothing else of the site is up.
       int idle = 0;
@@ -200,14 +208,23 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
     return site->FailLogin(kind);
   }
   conn.SetInService(true);
-  // Counted from here, so a DVR that refuses every log-in is not retried forever.
-  site->m_nConnectFail = 0;
+  // The failures are counted until the site's log-in has gone through
+  // whole, the camera information included, so a DVR that refuses every
+  // log-in, or never sends the camera information, is not retried forever.
+  if (kind != 0 && site->m_bReportWhole) site->m_nConnectFail = 0;
   switch (kind) {
     case 0:
       site->m_nPending = -1;  // the next connection may be asked for
       site->EndBusy(kind);
       site->SetStatus(+1, kind);
-      if (site->ReceiveCameraInfo(sitesocket::Clock::now() + request.replyTimeout)) site->ReceiveReport();
+      if (site->ReceiveCameraInfo(site->m_CameraInfoDue)) {
+        site->m_nConnectFail = 0;
+        site->m_bReportWhole = true;
+        site->ReceiveReport();
+        site->m_bReportWhole = false;
+      } else if (!conn.IsClosing()) {
+        ++site->m_nConnectFail;  // a failed connect: the reconnection's back-off applies
+      }
       break;
     case 1:
       site->EndBusy(kind);
@@ -222,6 +239,7 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
       if (site->m_bPendingPlay.exchange(0)) site->StartPlayBack();
       site->ReceiveSearch();
       site->m_bSearchLoggedIn = false;
+      site->m_SearchReplies.Stop();
       break;
   }
   // The DVR ended the connection: drop the socket so the keep-alive's next
@@ -254,13 +272,19 @@ int QV_cUserInfo::Certify(const ConnectRequest& request) {
                 QStringLiteral("This function is used now by the another user from different location")));
             return 0;
           }
-          std::lock_guard lock(m_cs);
-          command = m_strCommand.toStdString();
-          for (int ch = 0; ch < GetLimitCh(); ++ch) m_bSearchEcho[ch] = 0;
-          break;
+          {
+            std::lock_guard lock(m_cs);
+            command = m_strCommand.toStdString();
+            for (int ch = 0; ch < GetLimitCh(); ++ch) m_bSearchEcho[ch] = 0;
+          }
+          // From here every request has its reply's deadline.
+          m_SearchReplies.Start(request.replyTimeout);
+          SendOnSearch(command);
+          return 1;
         }
         default:
           StatusText(0, "Successful connection");
+          m_CameraInfoDue = sitesocket::Clock::now() + request.replyTimeout;
           conn.Send(dvrproto::CameraInfoCommand());
           command = dvrproto::ReportStartCommand();
           break;

@@ -2,6 +2,9 @@
 // queries, and the playback, second by second: the channel table, one block
 // per enabled channel in channel order (its frames go straight to the
 // channel's playback window), the windows' delay, then the next second.
+// Every request the DVR answers is owed its reply by a deadline from the
+// request; one that is overdue ends the search connection (GiveUpSearch).
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <ctime>
@@ -48,7 +51,7 @@ void QV_cUserInfo::StartPlayBack() {
   m_bPlayBack = 1;
   // The grid view makes the playback windows during this call.
   Broadcast(2, UM_ADD_DVR_WINDOWS, WPARAM(m_nID + kPlaybackSel), AsLParam(this));
-  m_Socket[2].Send(*command);
+  SendOnSearch(*command);
 }
 
 void QV_cUserInfo::StopPlayBack() { EndPlayBack("Successful stop search"); }
@@ -87,7 +90,53 @@ void QV_cUserInfo::WakeSendNext() {
   m_cvSendNext.notify_all();
 }
 
+int QV_cUserInfo::SendOnSearch(std::string_view line) {
+  // Noted before it goes out: the answer may be read before Send returns.
+  const bool owed = dvrproto::IsAnsweredOnSearch(line) && m_SearchReplies.Expect();
+  const int sent = m_Socket[2].Send(line);
+  if (owed && sent != int(line.size())) m_SearchReplies.Withdraw();
+  return sent;
+}
+
+// ---- user-interface thread: a reply that did not come ------------------------------
+
+void QV_cUserInfo::EndOverdueSearch(std::uint64_t worker) {
+  SiteConnection& conn = m_Socket[2];
+  if (conn.Generation() != worker || !conn.IsShareCounted()) return;
+  const bool playback = m_bPlayBack != 0;
+  CloseSearchTelling(nullptr);  // the failure is told, not a stop
+  if (playback) {
+    QV_cUserDB::PostToMainWnd(UM_PLAYBACK_FAILED, AsWParam(this), 0);
+  } else {
+    StatusText(-1, "Connection Error");
+  }
+}
+
 // ---- search thread -------------------------------------------------------------
+
+namespace {
+
+// How often the search thread, while nothing is owed, looks whether a
+// request has been sent meanwhile: its deadline then holds the wait.
+constexpr auto kSearchIdleCheck = std::chrono::milliseconds(200);
+
+}  // namespace
+
+bool QV_cUserInfo::AwaitSearchReply(int fd) {
+  for (;;) {
+    const auto due = m_SearchReplies.Next();
+    if (sitesocket::WaitReadable(fd, std::min(due, sitesocket::Clock::now() + kSearchIdleCheck))) return true;
+    if (m_SearchReplies.Next() <= sitesocket::Clock::now()) return false;
+  }
+}
+
+void QV_cUserInfo::GiveUpSearch() {
+  SiteConnection& conn = m_Socket[2];
+  if (conn.IsClosing()) return;  // closed by the user-interface thread meanwhile
+  m_SearchReplies.Stop();
+  conn.BeginClose();
+  conn.PostWhileAlive([this, worker = conn.Generation()] { EndOverdueSearch(worker); });
+}
 
 void QV_cUserInfo::ReceiveSearch() {
   m_nPending = -1;
@@ -95,13 +144,26 @@ void QV_cUserInfo::ReceiveSearch() {
   const int fd = m_Socket[2].Fd();
   constexpr std::size_t kHead = dvrproto::kReplyHeaderSize;
   for (;;) {
+    if (!AwaitSearchReply(fd)) return GiveUpSearch();
+    // The reply has begun: it must be whole by its deadline, however it trickles in.
+    const auto due = m_SearchReplies.ForReplyUnderWay();
+    const auto readWhole = [&](std::uint8_t* dst, std::size_t n) {
+      if (sitesocket::RecvExact(fd, dst, n, due)) return true;
+      if (sitesocket::Clock::now() >= due) GiveUpSearch();
+      return false;
+    };
     if (m_pSearchBuf.size() < kHead) m_pSearchBuf.resize(kHead);
-    if (!sitesocket::RecvExact(fd, m_pSearchBuf.data(), kHead)) break;
+    if (!readWhole(m_pSearchBuf.data(), kHead)) return;
     // A length over the reply cap means the stream cannot be trusted: the
     // connection ends.
     const auto header = dvrproto::ParseReplyHeader(std::span(m_pSearchBuf).first(kHead));
-    if (!header) break;
+    if (!header) return;
     const std::size_t length = header->payloadLength;
+    if (length > 0) {
+      if (m_pSearchBuf.size() < kHead + length) m_pSearchBuf.resize(kHead + length);
+      if (!readWhole(m_pSearchBuf.data() + kHead, length)) return;
+    }
+    m_SearchReplies.Answered();
     if (header->BlockChannel()) m_bBlockAsked = false;  // the DVR answers in order
     if (length == 0) {
       // An empty block: that channel of the running playback has no more
@@ -119,8 +181,6 @@ void QV_cUserInfo::ReceiveSearch() {
       }
       continue;
     }
-    if (m_pSearchBuf.size() < kHead + length) m_pSearchBuf.resize(kHead + length);
-    if (!sitesocket::RecvExact(fd, m_pSearchBuf.data() + kHead, length)) break;
     if (header->IsIgnored()) continue;
     const auto reply = std::span(m_pSearchBuf).first(kHead + length);
     if (m_bPlayBack) {
@@ -151,7 +211,7 @@ void QV_cUserInfo::ReceiveSearch(std::span<const std::uint8_t> reply) {
 
 void QV_cUserInfo::RequestBlock(int ch) {
   m_bBlockAsked = true;
-  m_Socket[2].Send(dvrproto::PlaybackBlockCommand(ch));
+  SendOnSearch(dvrproto::PlaybackBlockCommand(ch));
 }
 
 void QV_cUserInfo::OnChannelTable(std::span<const std::uint8_t> payload) {
@@ -199,5 +259,5 @@ void QV_cUserInfo::proc_SendNext(QV_cUserInfo* site) {
     site->m_cvSendNext.wait_for(lock, std::chrono::milliseconds(std::max(0, int(site->m_nDelay))),
                                 [&] { return !site->m_bPlayData || conn.IsClosing(); });
   }
-  if (site->m_bPlayData && !conn.IsClosing()) conn.Send(dvrproto::PlaybackNextCommand());
+  if (site->m_bPlayData && !conn.IsClosing()) site->SendOnSearch(dvrproto::PlaybackNextCommand());
 }

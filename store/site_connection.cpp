@@ -55,6 +55,7 @@ void SiteConnection::Reap() {
 void SiteConnection::Start(std::function<void()> body) {
   Reap();
   token_.Reset();
+  ++generation_;
   running_ = true;
   worker_ = std::thread([this, body = std::move(body)] {
     body();
@@ -79,7 +80,9 @@ bool SiteConnection::WorkerWaitsOnUs() const { return uiCalls_.load() > 0 && IsU
 
 void SiteConnection::FinishCloseWhenFree() {
   if (!WorkerWaitsOnUs()) return FinishClose();
-  PostWhileAlive([this] { FinishCloseWhenFree(); });
+  PostWhileAlive([this, worker = Generation()] {
+    if (Generation() == worker) FinishCloseWhenFree();
+  });
 }
 
 void SiteConnection::PostWhileAlive(std::function<void()> fn) {

@@ -51,6 +51,9 @@ class SiteConnection {
   void Reap();
   // Reaps, clears the closing mark and runs body on a new worker.
   void Start(std::function<void()> body);
+  // Counts the workers started; work posted for one worker checks it, so it
+  // never acts on a later one (any thread).
+  std::uint64_t Generation() const { return generation_.load(); }
   void BeginClose();
   void FinishClose();
   void Close() {
@@ -62,7 +65,8 @@ class SiteConnection {
   // so the worker cannot be joined before the handler returns.
   bool WorkerWaitsOnUs() const;
   // FinishClose now, or, while the worker waits on this thread, right after
-  // the current handler returns (skipped when the connection is gone by then).
+  // the current handler returns: skipped when the connection is gone by then,
+  // or when another worker was started meanwhile (starting it joined this one).
   void FinishCloseWhenFree();
   // Runs fn on the user-interface thread after the current handler, unless
   // this connection is destroyed first.
@@ -106,6 +110,7 @@ class SiteConnection {
   std::atomic<bool> inService_{false};
   std::atomic<bool> shareCounted_{false};
   std::atomic<int> uiCalls_{0};
+  std::atomic<std::uint64_t> generation_{0};
   std::atomic<std::int64_t> lastReceiveMs_{0};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted work checks it (UI thread)
   CancelToken token_;

@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace sitesocket {
 namespace {
@@ -41,30 +45,10 @@ bool WaitConnected(int fd, const std::function<bool()>& cancelled) {
   return false;
 }
 
-// Waits until fd has bytes to read (or its connection ended, which the
-// read then reports); false once deadline has passed.
-bool WaitReadable(int fd, Deadline deadline) {
-  if (fd < 0) return true;  // poll would skip it; the read reports it
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, int(std::min<std::int64_t>(left.count(), INT_MAX)));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // the read reports what is wrong
-  }
-}
+// How often a lookup's wait looks at its cancel flag.
+constexpr auto kLookupPoll = std::chrono::milliseconds(10);
 
-}  // namespace
-
-std::optional<in_addr_t> DottedAddress(const std::string& text) {
-  in_addr addr{};
-  if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) return std::nullopt;
-  return addr.s_addr;
-}
-
-std::optional<in_addr_t> ResolveIPv4(const std::string& host) {
-  if (host.empty()) return std::nullopt;
+std::optional<in_addr_t> SystemLookup(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -73,6 +57,81 @@ std::optional<in_addr_t> ResolveIPv4(const std::string& host) {
   const in_addr_t addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
   ::freeaddrinfo(found);
   return addr;
+}
+
+std::mutex g_resolverMutex;
+Resolver g_resolver;  // empty: the system's
+
+Resolver CurrentResolver() {
+  std::lock_guard lock(g_resolverMutex);
+  return g_resolver ? g_resolver : Resolver(SystemLookup);
+}
+
+// What a lookup's thread hands back; shared with it, so the waiter may leave first.
+struct LookupAnswer {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool answered = false;
+  std::optional<in_addr_t> addr;
+};
+
+}  // namespace
+
+bool WaitReadable(int fd, Deadline deadline) {
+  if (fd < 0) return true;  // poll would skip it; the read reports it
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd watch{fd, POLLIN, 0};
+    // A deadline already passed still looks once, without waiting.
+    const int ready = ::poll(&watch, 1, int(std::clamp<std::int64_t>(left, 0, INT_MAX)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the read reports what is wrong
+    if (ready == 0 && left <= 0) return false;
+  }
+}
+
+std::optional<in_addr_t> DottedAddress(const std::string& text) {
+  in_addr addr{};
+  if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) return std::nullopt;
+  return addr.s_addr;
+}
+
+void SetResolver(Resolver resolver) {
+  std::lock_guard lock(g_resolverMutex);
+  g_resolver = std::move(resolver);
+}
+
+bool ResolveIPv4Apart(const std::string& host, std::function<void(std::optional<in_addr_t>)> done) {
+  // The system's lookup has no deadline of its own and cannot be stopped:
+  // it runs on its own thread, which whoever asked may leave behind.
+  try {
+    std::thread([host, done = std::move(done), resolve = CurrentResolver()] {
+      done(host.empty() ? std::nullopt : resolve(host));
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+std::optional<in_addr_t> ResolveIPv4(const std::string& host, Deadline deadline,
+                                     const std::function<bool()>& cancelled) {
+  if (host.empty()) return std::nullopt;
+  auto answer = std::make_shared<LookupAnswer>();
+  const bool started = ResolveIPv4Apart(host, [answer](std::optional<in_addr_t> addr) {
+    std::lock_guard lock(answer->mutex);
+    answer->addr = addr;
+    answer->answered = true;
+    answer->done.notify_all();
+  });
+  if (!started) return std::nullopt;  // no thread to be had: not resolved this time
+  std::unique_lock lock(answer->mutex);
+  while (!answer->answered) {
+    const auto now = Clock::now();
+    if (cancelled() || now >= deadline) return std::nullopt;
+    answer->done.wait_until(lock, std::min(deadline, now + kLookupPoll));
+  }
+  return answer->addr;
 }
 
 int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled) {

@@ -1,7 +1,8 @@
 #pragma once
-// The blocking POSIX socket steps of a DVR connection: name lookup, a connect
-// that gives up after a time-out or when the connection is being closed,
-// exact reads (with a deadline where a reply is awaited) and whole sends.
+// The blocking POSIX socket steps of a DVR connection: a name lookup and a
+// connect that each give up after a time-out or when the connection is being
+// closed, exact reads (with a deadline where a reply is awaited) and whole
+// sends.
 #include <netinet/in.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 
 namespace sitesocket {
 
+// A name lookup that has not answered after this long counts as failed.
+inline constexpr std::chrono::seconds kLookupTimeout{10};
 // A connect that has not finished after this long counts as failed.
 inline constexpr std::chrono::seconds kConnectTimeout{5};
 // A command line that cannot be sent within this long counts as not sent.
@@ -35,16 +38,37 @@ inline constexpr Deadline kNoDeadline = Deadline::max();
 // anything else (a host name).
 std::optional<in_addr_t> DottedAddress(const std::string& text);
 
-// The first IPv4 address of host, in network order; nullopt when it does not resolve.
-std::optional<in_addr_t> ResolveIPv4(const std::string& host);
+// Looks host up: its first IPv4 address in network order, nullopt when it
+// does not resolve. May take as long as the system's resolver takes.
+using Resolver = std::function<std::optional<in_addr_t>(const std::string& host)>;
+// Replaces the system's lookup for the lookups started from now on (tests);
+// an empty resolver brings the system's back.
+void SetResolver(Resolver resolver);
+
+// Looks host up on a thread of its own and hands the answer to done on that
+// thread; nothing waits for it. False when no thread could be had (done is
+// not called).
+bool ResolveIPv4Apart(const std::string& host, std::function<void(std::optional<in_addr_t>)> done);
+
+// The first IPv4 address of host, in network order; nullopt when it does not
+// resolve by deadline, or once cancelled() turns true (looked at every few
+// milliseconds). The lookup runs apart, and is left to finish by itself when
+// the caller stops waiting for it.
+std::optional<in_addr_t> ResolveIPv4(const std::string& host, Deadline deadline,
+                                     const std::function<bool()>& cancelled);
 
 // Opens a TCP connection to addr. Gives up after kConnectTimeout, or soon
 // after cancelled() turns true. Returns the connected blocking socket (with
 // the send and unacknowledged-data time-outs) or -1.
 int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled);
 
+// Waits until fd has bytes to read, or its connection ended (which the read
+// then reports); false once deadline has passed. At the deadline it looks
+// once more, so what has arrived by then is never taken for silence.
+bool WaitReadable(int fd, Deadline deadline);
+
 // Reads exactly n bytes; false when the connection fails or ends first, or
-// when deadline passes first.
+// when deadline passes first (what has arrived by then is read).
 bool RecvExact(int fd, void* dst, std::size_t n, Deadline deadline = kNoDeadline);
 
 // Reads and drops n bytes; false as for RecvExact.

@@ -55,4 +55,10 @@ std::string PlaybackBlockCommand(int channel) { return "pback -s " + Num(channel
 std::string PlaybackNextCommand() { return "pback -n\n"; }
 std::string PlaybackStopCommand() { return "pback -T\n"; }
 
+bool IsAnsweredOnSearch(std::string_view line) {
+  for (std::string_view answered : {"search ", "pback -S ", "pback -s ", "pback -n\n"})
+    if (line.starts_with(answered)) return true;
+  return false;
+}
+
 }  // namespace dvrproto

@@ -65,4 +65,9 @@ std::string PlaybackBlockCommand(int channel);  // next block of one channel (0-
 std::string PlaybackNextCommand();              // go on with the next second
 std::string PlaybackStopCommand();
 
+// Whether the DVR answers this line of the search connection with a reply:
+// the queries and the playback's start, block and next-second requests do;
+// the stop and the keep-alive line do not.
+bool IsAnsweredOnSearch(std::string_view line);
+
 }  // namespace dvrproto

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <arpa/inet.h>
 #include <poll.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "QV_cDvrInfo.h"
 #include "config_fields.h"
 #include "dvr_simulator.h"
+#include "hanging_resolver.h"
 #include "setting_packet.h"
 #include "setting_records.h"
 #include "setting_socket_fixture.h"
@@ -313,17 +315,21 @@ TEST(SettingSocket, RepliesThatCannotBeUsedEndTheSessionOrAreRefused) {
 }
 
 // A DVR that falls silent while it owes something (a record asked for, the
-// rest of a packet it began) ends the session within the reply deadline,
-// reported once; the DVR is told goodbye.
+// rest of a packet it began), or trickles it in a byte at a time, ends the
+// session at the reply deadline from the request (or from the packet's first
+// byte), reported once; the DVR is told goodbye.
 TEST(SettingSocket, ADvrSilentWhileItOwesAReplyEndsTheSession) {
   constexpr int kDeadlineMs = 300;
   const struct {
     const char* what;
-    int stalled;  // the reply the simulator cuts in half and falls silent after; -1: none at all
+    int stalled;  // the reply the simulator spoils; -1: none at all, nothing after the log-in answer
+    SettingFault fault = SettingFault::StallMidPayload;
   } cases[] = {
       {"configuration cut mid-payload", dvrsetting::kOpConfig},
       {"acknowledgement cut mid-header", 104},
       {"nothing after the log-in answer", -1},
+      {"configuration trickled", dvrsetting::kOpConfig, SettingFault::Trickle},
+      {"acknowledgement trickled", 104, SettingFault::Trickle},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -331,7 +337,7 @@ TEST(SettingSocket, ADvrSilentWhileItOwesAReplyEndsTheSession) {
     std::optional<SilentDvr> mute;
     if (c.stalled >= 0) {
       dvr.emplace(Config());
-      dvr->sim.SetSettingFault({SettingFault::StallMidPayload, c.stalled});
+      dvr->sim.SetSettingFault({c.fault, c.stalled, std::chrono::milliseconds(50)});
     } else {
       mute.emplace(true);
     }
@@ -351,7 +357,9 @@ TEST(SettingSocket, ADvrSilentWhileItOwesAReplyEndsTheSession) {
     RunEvents(2 * kDeadlineMs);
     EXPECT_EQ(client.window.Count(UM_DVR_ACK, dvrsetting::kOpDisconnect), 1);
     EXPECT_EQ(client.window.Find(UM_DVR_DATA, dvrsetting::kOpConfig) != nullptr, c.stalled == 104);
-    if (dvr) {
+    // A DVR still sending when the connection closes is reset, which may
+    // take the goodbye with it.
+    if (dvr && c.fault != SettingFault::Trickle) {
       EXPECT_TRUE(dvr->sim.WaitForPacket(dvrsetting::kOpDisconnect));
     }
     if (mute) {
@@ -483,6 +491,40 @@ TEST(SettingSocket, CancelWhileConnectingEndsTheAttemptSilently) {
     RunEvents(100);
     EXPECT_FALSE(client.finished.has_value());
     EXPECT_TRUE(dvr.Received().isEmpty());
+  }
+}
+
+// A DVR entered by host name: the name is looked up apart, so nothing waits
+// on the name server; a name that does not resolve fails the attempt, and an
+// attempt ended while the lookup hangs reports nothing, then or later.
+TEST(SettingSocket, AHostNameIsLookedUpApart) {
+  Dvr dvr(Config());
+  {
+    HangingResolver resolver;
+    resolver.Answer(htonl(INADDR_LOOPBACK));
+    SettingClient client(dvr.Port(), "admin", "1234");
+    client.socket.SetEnvironment("dvr.example", QString::number(dvr.Port()), "admin", "1234");
+    EXPECT_TRUE(client.Connect());
+  }
+  {
+    HangingResolver resolver;
+    resolver.Answer(std::nullopt);
+    SettingClient client(dvr.Port(), "admin", "1234");
+    client.socket.SetEnvironment("dvr.example", QString::number(dvr.Port()), "admin", "1234");
+    EXPECT_FALSE(client.Connect());
+    EXPECT_EQ(client.socket.GetFailure(), QV_cSocket::Failure::HostNotFound);
+  }
+  {
+    HangingResolver resolver;
+    SettingClient client(dvr.Port(), "admin", "1234");
+    client.socket.SetEnvironment("dvr.example", QString::number(dvr.Port()), "admin", "1234");
+    client.socket.Connect();
+    ASSERT_TRUE(resolver.WaitForLookups(1));
+    client.socket.DisConnect();  // Cancel: returns at once, the lookup is left
+    resolver.Answer(htonl(INADDR_LOOPBACK));
+    RunEvents(200);
+    EXPECT_FALSE(client.finished.has_value());
+    EXPECT_EQ(dvr.sim.SettingConnections(), 1) << "only the first client's";
   }
 }
 

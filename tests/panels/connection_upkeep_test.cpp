@@ -226,6 +226,36 @@ TEST_F(UpkeepTest, SilentLogInFailsAndTheNextPassTriesAgain) {
   }
 }
 
+// A DVR that accepts the log-in but never sends the camera information:
+// each attempt ends at its deadline as a failed connect (a live connection
+// made meanwhile does not clear the count), so after three the passes leave
+// the DVR alone until the counts are cleared, instead of connecting it again
+// every few seconds for ever.
+TEST_F(UpkeepTest, CameraInformationThatNeverComesIsRetriedWithTheBackOff) {
+  auto dvr = StartDvr();
+  dvr->SetFault({.mode = dvrsim::FaultMode::Stall, .target = ConnectionKind::Report});
+  QV_cUserInfo* gate = OpenWithDvr(*dvr, "1");
+  gate->SetReplyTimeout(300ms);
+  const auto attempts = [&] {
+    const auto lines = dvr->ReceivedLines(ConnectionKind::Report);
+    return int(std::count(lines.begin(), lines.end(), std::string("!input info camera\n")));
+  };
+  KeepAlive keepAlive(*data_, kFast);
+  AutoReconnect reconnect(*data_, 100ms);
+  keepAlive.Start();
+  reconnect.Start();
+  ASSERT_TRUE(PumpUntil([&] { return gate->m_nConnectFail >= ReconnectScheduler::kMaxFailures; }, 30s));
+  ASSERT_TRUE(PumpUntil([&] { return gate->GetStatus() == 0; }, 20s));
+  // Without the back-off a new attempt would come every half second or so.
+  PumpUntil([] { return false; }, 3s);
+  EXPECT_EQ(attempts(), ReconnectScheduler::kMaxFailures);
+  EXPECT_EQ(gate->m_nConnectFail, ReconnectScheduler::kMaxFailures);
+  EXPECT_EQ(gate->GetStatus(), 0);
+  keepAlive.Stop();
+  reconnect.Stop();
+  gate->DisConnect(0);
+}
+
 // A DVR whose program hangs while its TCP stack still answers: the live
 // connection goes quiet and the site is taken down, so a frozen picture is
 // never shown as live. While frames flow nothing happens.

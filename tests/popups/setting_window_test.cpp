@@ -4,8 +4,14 @@
 // refusal or a dropped connection does to the held block and to "Apply".
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <thread>
 
 #include "QV_cDvrInfo.h"
 #include "QV_cSett_Event.h"
@@ -243,22 +249,66 @@ TEST(SettingWindow, UnacknowledgedUploadEndsTheSessionAtItsDeadline) {
   EXPECT_EQ(f.Notices().size(), 1u);
 }
 
-// A configuration block cut short, then silence: within the reply deadline
-// the session ends as a lost one, told once; the window stays to be read.
-TEST(SettingWindow, BlockCutShortThenSilenceEndsTheSession) {
+// A configuration block cut short, then silence, or one trickling in a byte
+// at a time (which would take ten minutes): at the reply deadline from the
+// request the session ends as a lost one, told once; the window stays to be
+// read.
+TEST(SettingWindow, BlockCutShortOrTrickledEndsTheSessionAtItsDeadline) {
+  for (const SettingFault fault : {SettingFault::StallMidPayload, SettingFault::Trickle}) {
+    SCOPED_TRACE(int(fault));
+    SettingWindowFixture f;
+    f.replyMs = 1000;
+    f.sim.SetSettingFault({fault, kOpConfig, std::chrono::milliseconds(100)});
+    const auto opened = std::chrono::steady_clock::now();
+    f.Open();
+    ASSERT_TRUE(f.WaitUntil([&] { return !f.Notices().empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(8)) << "bytes do not move the deadline";
+    RunEvents(300);
+    EXPECT_EQ(f.Notices(), std::vector<QString>{"Connection Error"});
+    EXPECT_FALSE(f.window->IsConnected());
+    EXPECT_EQ(f.window->DvrInfo(), nullptr);
+    EXPECT_FALSE(f.window->RecordPage()->ApplyButton()->isEnabled());
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_EQ(f.closeRequests, 0);
+    // A DVR still sending when the connection closes is reset, which may
+    // take the goodbye with it.
+    if (fault != SettingFault::Trickle) {
+      EXPECT_TRUE(f.WaitForPacket(kOpDisconnect));
+    }
+  }
+}
+
+// The acknowledgement is in the socket when its deadline runs out, but the
+// socket's read event has not run yet: it is read first and taken as the
+// acknowledgement; the session goes on.
+TEST(SettingWindow, AnAcknowledgementThatCameByItsDeadlineIsTaken) {
   SettingWindowFixture f;
-  f.replyMs = 300;
-  f.sim.SetSettingFault({SettingFault::StallMidPayload, kOpConfig});
-  f.Open();
-  ASSERT_TRUE(f.WaitUntil([&] { return !f.Notices().empty(); }));
-  RunEvents(300);
-  EXPECT_EQ(f.Notices(), std::vector<QString>{"Connection Error"});
-  EXPECT_FALSE(f.window->IsConnected());
-  EXPECT_EQ(f.window->DvrInfo(), nullptr);
-  EXPECT_FALSE(f.window->RecordPage()->ApplyButton()->isEnabled());
-  EXPECT_TRUE(f.window->isVisible());
-  EXPECT_EQ(f.closeRequests, 0);
-  EXPECT_TRUE(f.WaitForPacket(kOpDisconnect));
+  f.uploadAckMs = 300;
+  ASSERT_TRUE(f.OpenAndLoad());
+  SettingWindowFixture::ClickTab(f.window->Tabs()->tabBar(), QV_cPop_SettingDvr::kRecordTab);
+  QV_cSett_Record* page = f.window->RecordPage();
+  auto* tcp = f.window->findChild<QTcpSocket*>();
+  ASSERT_NE(tcp, nullptr);
+  std::vector<QPointer<QSocketNotifier>> readEvents;  // gone with the socket if the session ends
+  for (QSocketNotifier* notifier : tcp->findChildren<QSocketNotifier*>()) {
+    if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled()) readEvents.push_back(notifier);
+  }
+  ASSERT_FALSE(readEvents.empty());
+  for (const auto& notifier : readEvents) notifier->setEnabled(false);  // the read event waits its turn
+
+  PickEntry(page->ResolutionList(), page->ResolutionList()->currentIndex() == 0 ? 1 : 0);
+  const auto asked = std::chrono::steady_clock::now();
+  Click(page->ApplyButton());
+  pollfd watch{int(tcp->socketDescriptor()), POLLIN, 0};
+  ASSERT_EQ(::poll(&watch, 1, 20000), 1) << "the acknowledgement has come";
+  std::this_thread::sleep_until(asked + std::chrono::milliseconds(2 * f.uploadAckMs));
+  RunEvents(300);  // the deadline's timer
+  for (const auto& notifier : readEvents) {
+    if (notifier) notifier->setEnabled(true);
+  }
+  EXPECT_EQ(f.Notices(), std::vector<QString>{"Successful update"});
+  EXPECT_TRUE(f.window->IsConnected());
+  EXPECT_EQ(HeldSection(*f.window, kRecordSection), f.DvrSection(kRecordSection)) << "the block took the upload";
 }
 
 // Each page's upload as the DVR received it: the section as the DVR sent it,

@@ -41,6 +41,22 @@ TEST(ProtocolCommands, EveryLineHasTheExactText) {
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
 }
 
+// Which lines of the search connection the DVR answers: each of those is
+// owed a reply by a deadline.
+TEST(ProtocolCommands, SearchLinesThatTheDvrAnswers) {
+  const std::pair<std::string, bool> cases[] = {
+      {SearchHoursCommand(2024, 2, 29), true},
+      {SearchMinutesCommand(2024, 2, 29, 7), true},
+      {*PlaybackStartCommand(5, 1700000000), true},
+      {PlaybackBlockCommand(3), true},
+      {PlaybackNextCommand(), true},
+      {PlaybackStopCommand(), false},
+      {KeepAliveCommand(), false},
+      {"", false},
+  };
+  for (const auto& [line, answered] : cases) EXPECT_EQ(IsAnsweredOnSearch(line), answered) << line;
+}
+
 TEST(ProtocolCommands, PtzOperationsAreTheThirteenFixedLines) {
   const std::pair<PtzOperation, const char*> cases[] = {
       {PtzOperation::Stop, "!preview ptz -o 0\n"},

@@ -3,8 +3,11 @@
 // log-in fails (each counted, each leaving the site free to try again).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "connection_fixture.h"
 #include "dvr_simulator.h"
+#include "hanging_resolver.h"
 #include "qv_messages.h"
 
 using namespace std::chrono_literals;
@@ -136,7 +139,8 @@ TEST(ConnectionLoginTest, ADvrSilentDuringTheLogInFailsTheAttemptAtTheDeadline) 
 
 // The camera information asked for at the log-in never comes: the report
 // connection ends at the deadline, like one the DVR ended (the keep-alive
-// then takes the site down and the reconnection goes on).
+// then takes the site down), and the log-in counts as a failed connect, so
+// the reconnection's back-off applies.
 TEST(ConnectionLoginTest, CameraInformationThatNeverComesEndsTheReportConnection) {
   dvrsim::DvrSimulator dvr(LoginConfig());
   dvr.Start();
@@ -150,6 +154,48 @@ TEST(ConnectionLoginTest, CameraInformationThatNeverComesEndsTheReportConnection
   EXPECT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == 0; }, 8s));
   EXPECT_EQ(bus.Count(UM_PTZ_TARGET), 0);
   EXPECT_EQ(site->SendData(0, "-------\n"), 0) << "the keep-alive's next line fails";
+  EXPECT_EQ(site->m_nConnectFail, 1);
+  site->DisConnect(0);
+}
+
+// A DVR entered by host name while the name server does not answer: closing
+// the site (as Disconnect, Delete DVR, Modify and the program's end do)
+// returns at once instead of waiting for the lookup, and tells nothing of a
+// name that did not resolve. Once the name server answers, the next connect
+// goes through.
+TEST(ConnectionLoginTest, ClosingDuringANameLookupThatHangsReturnsAtOnce) {
+  dvrsim::DvrSimulator dvr(LoginConfig());
+  dvr.Start();
+  HangingResolver resolver;
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  site->m_strAddress = "dvr.example";
+  // The close's time against a control measured beside it, a thread started
+  // and joined: a slow close on a machine that is not slow is the program's
+  // fault; on a slow machine the measure is taken again.
+  bool quick = false;
+  for (int attempt = 1; attempt <= 3 && !quick; ++attempt) {
+    site->Connect(0);
+    ASSERT_TRUE(resolver.WaitForLookups(attempt));
+    auto start = sitesocket::Clock::now();
+    site->DisConnect(0);
+    const auto closeTook = sitesocket::Clock::now() - start;
+    start = sitesocket::Clock::now();
+    std::thread([] {}).join();
+    const auto control = sitesocket::Clock::now() - start;
+    quick = closeTook < 100ms;
+    if (!quick) {
+      ASSERT_GT(control, 20ms) << "closing took " << std::chrono::duration<double>(closeTook).count() << " s";
+    }
+  }
+  EXPECT_TRUE(quick) << "closing never returned within 100 ms";
+  EXPECT_EQ(site->GetStatus(), 0);
+  EXPECT_EQ(std::count(bus.statuses.begin(), bus.statuses.end(), -1), 0) << "no name failed: the lookup was left";
+  EXPECT_EQ(site->m_nConnectFail, 0);
+
+  resolver.Answer(htonl(INADDR_LOOPBACK));
+  site->Connect(0);
+  EXPECT_TRUE(PumpUntil([&] { return site->GetStatus() == 2; }));
   site->DisConnect(0);
 }
 

@@ -193,6 +193,92 @@ TEST(ConnectionPlaybackTest, NextSecondIsAskedForEvenWithoutAWindowToAsk) {
   site->DisConnect(0);
 }
 
+// A reply the search connection waits for that has not come whole by its
+// deadline from the request, stalled or trickled one byte at a time, ends
+// the search connection: a playback in the playback-failed path, a query as
+// "Connection Error". The rest of the site stays up, and the next request
+// opens a new search connection that works.
+TEST(ConnectionPlaybackTest, AnOverdueSearchReplyEndsTheSearchConnectionAndTheNextRequestWorks) {
+  struct Case {
+    const char* what;
+    dvrsim::FaultMode fault;
+    bool playback;  // else a query
+  };
+  const Case cases[] = {
+      {"stalled query", dvrsim::FaultMode::Stall, false},
+      {"trickled query", dvrsim::FaultMode::Trickle, false},
+      {"stalled playback start", dvrsim::FaultMode::Stall, true},
+      {"trickled playback start", dvrsim::FaultMode::Trickle, true},
+  };
+  constexpr auto kDeadline = 2s;  // a trickled reply would take 16 s or more
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dvrsim::DvrSimulator dvr(Config(1, 2));
+    dvr.Start();
+    BusRecorder bus;
+    MainWindowProbe mainWnd;
+    auto site = MakeSite(dvr.Port());
+    site->Connect(0);
+    ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));
+    {
+      std::lock_guard lock(site->m_cs);
+      site->m_strCommand = "search -c -1 2024 3 5\n";
+    }
+    site->Set264_Search_Apply_ch(0b0101);
+    site->m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
+    site->m_nStartHour = 10;
+    site->m_nStartMinute = 30;
+    site->SetReplyTimeout(kDeadline);
+    site->Connect(2);
+    ASSERT_TRUE(PumpUntil([&] { return bus.Count(UM_SEARCH_REPLY) == 1; })) << "the first query is answered";
+
+    dvr.SetFault({.mode = c.fault, .target = ConnectionKind::Search, .trickleGap = 100ms});
+    bus.statuses.clear();
+    bus.texts.clear();
+    const auto asked = std::chrono::steady_clock::now();
+    if (c.playback) {
+      site->StartPlayBack();
+    } else {
+      site->SendData(2);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2; }, 30s)) << "the search connection is closed";
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(took, kDeadline);
+    EXPECT_LT(took, kDeadline + 8s) << "the deadline runs from the request, however the reply trickles in";
+    EXPECT_EQ(bus.statuses, std::vector<int>{2});
+    EXPECT_TRUE(PumpUntil([&] { return dvr.OpenConnections() == 1; })) << "only the report connection is left";
+    if (c.playback) {
+      ASSERT_TRUE(PumpUntil([&] { return !mainWnd.messages.empty(); }));
+      EXPECT_EQ(mainWnd.messages, std::vector<UINT>{UM_PLAYBACK_FAILED});
+      EXPECT_EQ(site->m_bPlayBack, 0);
+      EXPECT_TRUE(bus.texts.empty()) << "the search page tells the failure, and no stop";
+    } else {
+      EXPECT_EQ(bus.texts, std::vector<QString>{"Connection Error"});
+      EXPECT_TRUE(mainWnd.messages.empty());
+    }
+    EXPECT_GE(bus.Count(UM_BUSY_END), 1);
+
+    // The next request opens a new search connection (the closed one took
+    // the chosen time with it: it is chosen again).
+    dvr.SetFault({});
+    if (c.playback) {
+      site->m_nStartHour = 10;
+      site->m_nStartMinute = 30;
+      site->StartPlayBack();
+    }
+    site->Connect(2);
+    if (c.playback) {
+      EXPECT_TRUE(PumpUntil([&] {
+        return std::count(mainWnd.messages.begin(), mainWnd.messages.end(), UM_PLAYBACK_DATA_STARTED) == 1;
+      }));
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return bus.Count(UM_SEARCH_REPLY) == 2; }));
+    }
+    EXPECT_EQ(site->GetStatus(), 12);
+    site->DisConnect(0);
+  }
+}
+
 TEST(ConnectionPlaybackTest, ClosingDuringABlockReturnsPromptly) {
   dvrsim::DvrSimulator dvr(Config(0, 60));  // 30 frames per block
   dvr.Start();

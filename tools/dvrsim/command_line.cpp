@@ -29,6 +29,7 @@ std::optional<SettingFaultPlan> SettingFaultOf(const std::string& text) {
       {"bad-opcode", SettingFault::BadOpcode},       {"bad-subcode", SettingFault::BadSubCode},
       {"short-block", SettingFault::ShortBlock},     {"close-mid-payload", SettingFault::CloseMidPayload},
       {"stall-mid-payload", SettingFault::StallMidPayload}, {"never-ack", SettingFault::NeverAcknowledge},
+      {"trickle", SettingFault::Trickle},
   };
   const std::size_t colon = text.find(':');
   const std::string mode = text.substr(0, colon);
@@ -95,7 +96,8 @@ std::string ProgramUsage() {
          "                        short-block (configuration 100 bytes short),\n"
          "                        close-mid-payload (half the reply, then close),\n"
          "                        stall-mid-payload (half the reply, then silence), never-ack\n"
-         "                        (uploads recorded, never applied or acknowledged)\n";
+         "                        (uploads recorded, never applied or acknowledged), trickle\n"
+         "                        (a byte every 500 ms)\n";
 }
 
 std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<std::string>& args,
@@ -184,7 +186,7 @@ std::variant<ProgramOptions, std::string> ParseProgramOptions(const std::vector<
       const auto text = value();
       const auto plan = text ? SettingFaultOf(*text) : std::nullopt;
       if (!plan) return "--setting-fault needs a mode (one-byte, oversize, bad-opcode, bad-subcode, short-block, "
-                        "close-mid-payload, stall-mid-payload, never-ack), optionally :OPCODE";
+                        "close-mid-payload, stall-mid-payload, never-ack, trickle), optionally :OPCODE";
       options.settingFault = *plan;
     } else if (name == "--playback-seconds") {
       if (!(n = number(0, 86400))) return "--playback-seconds needs 0-86400";

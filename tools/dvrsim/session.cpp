@@ -270,6 +270,12 @@ void Session::ApplyFault(FaultMode mode, std::span<const std::uint8_t> item, Ite
       SendRaw(garbage);
       break;
     }
+    case FaultMode::Trickle: {
+      const auto gap = state_.Fault().plan.trickleGap;
+      Log("fault: " + std::to_string(item.size()) + " bytes trickled, one per " + std::to_string(gap.count()) + " ms");
+      if (!SendTrickled(socket_.Get(), item, gap)) open_ = false;
+      break;
+    }
     case FaultMode::None:
     case FaultMode::ResetConnections:
     case FaultMode::SilentGreeting:

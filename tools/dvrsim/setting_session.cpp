@@ -200,6 +200,14 @@ bool SettingSession::SendFaulty(SettingFault fault, QV_SPACKET_HEADER header, st
           " payload bytes, then silence");
       return SendRaw(head) && SendRaw(payload.first(payload.size() / 2));
     }
+    case SettingFault::Trickle: {
+      const auto gap = dvr_.Fault().trickleGap;
+      Log("fault: reply trickled one byte per " + std::to_string(gap.count()) + " ms");
+      if (!SendTrickled(socket_.Get(), dvrsetting::EncodeHeader(header), gap) ||
+          !SendTrickled(socket_.Get(), payload, gap))
+        Log("trickle ended by the connection's end");
+      return true;  // what the client sent before it went is still read
+    }
     case SettingFault::None:
     case SettingFault::NeverAcknowledge:
       break;

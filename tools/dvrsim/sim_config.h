@@ -86,6 +86,7 @@ enum class FaultMode {
   ResetConnections,  // new connections are reset right after accept
   SilentGreeting,    // new connections are accepted and then hear nothing, ever (a hung DVR)
   HalfGreeting,      // new connections hear half of the greeting, then nothing, ever
+  Trickle,           // once: the next item goes out one byte per trickleGap
 };
 
 // Faults of the setting port. Each hits every reply whose opcode matches the
@@ -100,11 +101,13 @@ enum class SettingFault {
   CloseMidPayload,   // the first half of the reply (header and half the payload), then the connection closes
   StallMidPayload,   // the first half of the reply, then silence: nothing more is sent, the connection stays open
   NeverAcknowledge,  // uploads are recorded but neither applied nor acknowledged
+  Trickle,           // the reply goes out one byte per trickleGap
 };
 
 struct SettingFaultPlan {
   SettingFault mode = SettingFault::None;
   int opcode = -1;  // -1: every reply; else only replies with this opcode (0: the log-in answer)
+  std::chrono::milliseconds trickleGap{500};
 };
 
 // A fault hits a connection of the target kind once that connection has sent
@@ -114,6 +117,7 @@ struct FaultPlan {
   FaultMode mode = FaultMode::None;
   ConnectionKind target = ConnectionKind::Any;
   int afterItems = 0;
+  std::chrono::milliseconds trickleGap{500};  // Trickle
 };
 
 }  // namespace dvrsim

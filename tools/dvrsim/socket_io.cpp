@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,6 +54,17 @@ bool SendAll(int fd, std::span<const std::uint8_t> bytes) {
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return false;
     bytes = bytes.subspan(std::size_t(sent));
+  }
+  return true;
+}
+
+bool SendTrickled(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds gap) {
+  for (std::uint8_t byte : bytes) {
+    // Woken early only by the connection's end: the peer's close or our shutdown.
+    pollfd watch{fd, POLLRDHUP, 0};
+    const int ended = ::poll(&watch, 1, int(gap.count()));
+    if (ended != 0 && !(ended < 0 && errno == EINTR)) return false;
+    if (!SendAll(fd, std::span(&byte, 1))) return false;
   }
   return true;
 }

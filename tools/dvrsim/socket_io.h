@@ -1,5 +1,6 @@
 #pragma once
 // The few socket operations the simulator needs, over plain POSIX sockets.
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,6 +34,10 @@ std::uint16_t LocalPort(int fd);
 
 // Sends every byte (MSG_NOSIGNAL: a closed peer is an error, not a signal).
 bool SendAll(int fd, std::span<const std::uint8_t> bytes);
+
+// Sends the bytes one at a time, gap apart (the first after one gap too);
+// false once the connection ends, which the wait notices at once.
+bool SendTrickled(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds gap);
 
 // Wakes a thread blocked on the socket: its reads see the end, its sends fail.
 void ShutdownBoth(int fd);

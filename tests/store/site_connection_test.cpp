@@ -1,0 +1,125 @@
+// The waits under a DVR connection: a name lookup that ends at its deadline
+// or as soon as the connection closes (the lookup itself is left behind), an
+// exact read that takes what has come by its deadline, and a join put off
+// until the user-interface thread is free, which joins only the worker it
+// was meant for.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+#include "hanging_resolver.h"
+#include "pump.h"
+#include "site_connection.h"
+#include "site_socket.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sitesocket::Clock;
+
+TEST(SiteConnectionTest, ANameLookupEndsAtItsDeadlineOrWhenCancelledAndGivesTheAnswerItGets) {
+  struct Case {
+    const char* what;
+    bool answered;                        // the name server answers at once
+    std::chrono::milliseconds deadline;   // from the call
+    std::chrono::milliseconds cancelAfter;  // 0: never cancelled
+    bool found;
+  };
+  const Case cases[] = {
+      {"answered", true, 5s, 0ms, true},
+      {"no answer by the deadline", false, 300ms, 0ms, false},
+      {"cancelled while waiting", false, 60s, 100ms, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HangingResolver resolver;
+    if (c.answered) resolver.Answer(0x0401A8C0);
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+      if (c.cancelAfter.count() == 0) return;
+      std::this_thread::sleep_for(c.cancelAfter);
+      cancelled = true;
+    });
+    const auto start = Clock::now();
+    const auto addr = sitesocket::ResolveIPv4("dvr.example", start + c.deadline, [&] { return cancelled.load(); });
+    const auto took = Clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(addr.has_value(), c.found);
+    if (c.found) {
+      EXPECT_EQ(*addr, 0x0401A8C0u);
+    }
+    const auto end = c.cancelAfter.count() > 0 ? c.cancelAfter : c.answered ? 0ms : c.deadline;
+    EXPECT_GE(took, end);
+    EXPECT_LT(took, end + 3s) << "the wait ends with its deadline or its cancel, not the lookup";
+  }
+}
+
+TEST(SiteConnectionTest, AReadPastItsDeadlineTakesWhatHasCome) {
+  struct Case {
+    const char* what;
+    std::size_t sent;  // of the 8 bytes read
+    bool whole;
+  };
+  const Case cases[] = {{"all there", 8, true}, {"half there", 4, false}, {"nothing there", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::array<std::uint8_t, 8> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(::send(pair[1], bytes.data(), c.sent, 0), ssize_t(c.sent));
+    // A reader that comes late, as a starved thread does: the bytes came in time.
+    std::array<std::uint8_t, 8> got{};
+    const auto start = Clock::now();
+    EXPECT_EQ(sitesocket::RecvExact(pair[0], got.data(), got.size(), start - 1ms), c.whole);
+    EXPECT_LT(Clock::now() - start, 2s) << "nothing is waited for past the deadline";
+    if (c.whole) {
+      EXPECT_EQ(got, bytes);
+    }
+    ::close(pair[0]);
+    ::close(pair[1]);
+  }
+}
+
+// The user-interface thread cannot join a worker that waits on it, so the
+// close's join is put off; the connection is started again before that runs.
+// The put-off join must leave the new worker alone: it may be blocked on the
+// network, and in the program its first broadcast would wait for this thread.
+TEST(SiteConnectionTest, AJoinPutOffForOneWorkerNeverJoinsTheNext) {
+  SiteConnection conn;
+  std::atomic<bool> releaseFirst{false}, firstDone{false}, releaseSecond{false};
+  conn.Start([&] {
+    {
+      const SiteConnection::UiCall waiting(&conn);  // as while its broadcast is handled
+      while (!releaseFirst) std::this_thread::sleep_for(1ms);
+    }
+    firstDone = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return conn.WorkerWaitsOnUs(); }));
+  conn.BeginClose();
+  conn.FinishCloseWhenFree();  // put off: the worker waits on this thread
+  releaseFirst = true;
+  while (!firstDone) std::this_thread::sleep_for(1ms);  // no events run meanwhile
+
+  conn.Start([&] {
+    while (!releaseSecond) std::this_thread::sleep_for(1ms);
+  });
+  // With the fault, the events below would block until this lets the worker go.
+  std::atomic<bool> checked{false};
+  std::thread releaser([&] {
+    const auto until = Clock::now() + 10s;
+    while (!checked && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    releaseSecond = true;
+  });
+  PumpUntil([] { return false; }, 200ms);  // the put-off join runs
+  const bool waitedForIt = releaseSecond;
+  checked = true;
+  releaser.join();
+  EXPECT_FALSE(waitedForIt) << "the put-off join waited for the new worker";
+  conn.Close();
+}
+
+}  // namespace
