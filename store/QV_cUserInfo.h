@@ -132,6 +132,10 @@ class QV_cUserInfo {
   // network dropped it. The comment list then says "Connection lost" instead
   // of the stop and disconnection texts, which would report success.
   void DisConnectLost();
+  // Whether the site's last close was asked for (DisConnect(0)) rather than
+  // a loss (DisConnectLost). Set before the close broadcasts the status, so
+  // its handlers can tell the operator's own close from a DVR that dropped.
+  bool ClosedAsked() const { return m_bClosedAsked; }
   void CloseReport();  // the whole site
   void CloseData();    // the live connection
   void CloseSearch();  // the search connection (and a playback on it)
@@ -151,6 +155,9 @@ class QV_cUserInfo {
   // gone; otherwise the operator closed it meanwhile, which says nothing
   // about the DVR.
   bool HoldsConnection(int conn) const;
+  // Whether a connection the site still holds was ended by its DVR (its
+  // receive loop saw the close): lost, as a send on it would find (any thread).
+  bool HasDroppedConnection() const;
   // How long each log-in step and each awaited reply of the log-in may take
   // (sitesocket::kReplyTimeout); its end fails the attempt like a failed
   // connect. For connections asked for from now on; tests shorten it.
@@ -331,6 +338,7 @@ class QV_cUserInfo {
   FrameSinkSlots m_LiveSinks;
   FrameSinkSlots m_SearchSinks;
   std::atomic<bool> m_bSearchLoggedIn{false};
+  std::atomic<bool> m_bClosedAsked{false};
   std::atomic<int> m_nLiveViewMask{0};  // channels the live connection asked for at its log-in
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
   std::chrono::milliseconds m_ReplyTimeout{sitesocket::kReplyTimeout};  // user-interface thread

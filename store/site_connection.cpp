@@ -55,6 +55,7 @@ void SiteConnection::Reap() {
 void SiteConnection::Start(std::function<void()> body) {
   Reap();
   token_.Reset();
+  dropped_ = false;
   running_ = true;
   worker_ = std::thread([this, body = std::move(body)] {
     body();
@@ -97,6 +98,11 @@ void SiteConnection::Adopt(int fd) {
 }
 
 void SiteConnection::Drop() { CloseFd(); }
+
+void SiteConnection::DropEnded() {
+  CloseFd();
+  dropped_ = true;
+}
 
 void SiteConnection::CloseFd() {
   std::scoped_lock lock(sendMutex_, closeMutex_);
