@@ -15,7 +15,8 @@
 // does not acknowledge in time end the session: that is reported, and the
 // window stays open to read, with "Apply" off. The main window closes
 // it when its DVR disconnects (OnDvrDisconnected first tells the operator,
-// once, and whether changes went unconfirmed), then Retire()s it and frees
+// once, and whether changes went unconfirmed or unsent, unless he closed the
+// DVR's connections or deleted it himself), then Retire()s it and frees
 // it with deleteLater: a handler that closes it may run under a nested
 // event loop that this window is part of.
 //

@@ -246,10 +246,11 @@ bool QV_cUserDB::RepairElementsOf(const QV_cUserInfo* site, int g, QString* why)
         "SELECT str_nID FROM MapInfo WHERE str_pID = ? AND strOName = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
         {QString(kGroupParent), group});
     QString groupKey = groupRow.empty() ? QString() : groupRow[0][0];
-    const SqlRows siteRow =
-        site ? db->Query("SELECT str_pID FROM MapInfo WHERE str_nID = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
-                              {site->m_strNID})
-             : SqlRows{};
+    SqlRows siteRow;
+    if (site) {
+      siteRow = db->Query("SELECT str_pID FROM MapInfo WHERE str_nID = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
+                          {site->m_strNID});
+    }
     const bool siteHung = !site || (!siteRow.empty() && siteRow[0][0] == groupKey);
     if (!groupKey.isEmpty() && siteHung) return true;
     if (GetPermision() != 0) return refuse(Tr("You do not have the rights for this operation."));
@@ -392,7 +393,9 @@ void QV_cUserDB::RepairGroupMap(int g) {
   if (!members.empty() && m_arrMapElement.size() == members.size()) return;
   // The group's element too: its map and its configuration need it even while it holds no DVR.
   if (!RepairElementsOf(nullptr, g)) return;
-  for (const QV_cUserInfo* member : members) RepairElementsOf(member, g);
+  for (const QV_cUserInfo* member : members) {
+    if (!RepairElementsOf(member, g)) break;  // a database that refuses one refuses the rest: no wait for each
+  }
   DeleteMapElements();
   GetMapElements(nullptr, g);
 }

@@ -237,6 +237,8 @@ TEST_F(FramePagesTest, LiveRecordingThatCannotStartUnticksSaveSaysWhyOnceAndIsTr
 // red and the comment list says "Connection lost".
 TEST_F(FramePagesTest, ADvrKilledWhileNobodyIsLoggedOnIsShownAsLost) {
   CMainFrame& frame = OpenGate();
+  frame.GetMenuView()->OnTimer();  // the first tick: its session handling asks "Log out?", declined
+  RunEvents(50);
   gate_->Connect(0);
   ASSERT_TRUE(WaitFor([&] { return gate_->GetStatus() == 2 && gate_->m_nPending < 0; }));
   gate_->Connect(1);

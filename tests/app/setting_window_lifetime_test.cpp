@@ -187,6 +187,8 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
 TEST_F(SettingLifetimeTest, TheOperatorsOwnDisconnectOrDeletionClosesTheWindowWithoutANotice) {
   CMainFrame& frame = OpenBook();
   QV_cConnectView* tree = frame.GetControlDlg()->GetConnectView();
+  frame.GetMenuView()->OnTimer();  // the first tick: its session handling asks "Log out?", declined
+  RunEvents(50);
   confirm_ = true;  // "Are you sure you wish to continue?"
   for (const int command : {site_menu::kCmdDisconnect, site_menu::kCmdDeleteDvr}) {
     SCOPED_TRACE(command);

@@ -240,6 +240,7 @@ TEST_F(PopupsWithFacadeTest, ConfigurationOpensForAGroupAndADvrWithoutMapRows) {
   configure(1, site_menu::kCmdConfigGroup);
   ASSERT_EQ(manager_->Visible(), std::vector<QWidget*>{manager_->Group()});
   EXPECT_EQ(Ctrl(manager_->Group(), 5022)->text(), "North");
+  SaveShot(manager_->Group()->grab().toImage(), "group_popup_without_map_rows");
   EXPECT_TRUE(Notices().empty());
   const SqlRows group = Rows("SELECT str_nID FROM MapInfo WHERE str_pID = '-1' AND strOName = 'North'");
   ASSERT_EQ(group.size(), 1u);

@@ -25,6 +25,7 @@
 #include "file_size_limit.h"
 #include "gop_stream_fixture.h"
 #include "record/QV_c01_HeadInfo.h"
+#include "shots.h"
 #include "window/QV_c264Wnd.h"
 #include "window/file_sound_gate.h"
 #include "window_test_support.h"
@@ -149,6 +150,7 @@ TEST_F(ShownOwner, AWindowShownAfterItsStreamEndedShowsTheLastPicture) {
     SCOPED_TRACE(round);
     playback->show();
     EXPECT_TRUE(WaitFor([&] { return LitShare(playback->grab().toImage()) > 0.5; }));
+    if (round == 1) SaveShot(playback->grab().toImage(), "playback_window_shown_after_its_end");
     playback->hide();
   }
   EXPECT_EQ(playback->GetStats().decoded, decoded) << "no frame came";
