@@ -62,7 +62,7 @@ void CMainFrame::OnSettingDvrStatus(int id, int status) {
     PostTo(m_pSettingDvr->GetEventWnd(), UM_DVR_STATE_NOTICE, 0, 0);
     return;
   }
-  m_pSettingDvr->OnDvrDisconnected();
+  m_pSettingDvr->OnDvrDisconnected(m_pSettingInfo->ClosedAsked());
   CloseSettingDvr();
 }
 

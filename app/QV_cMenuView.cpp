@@ -9,6 +9,7 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
+#include "operator_notices.h"
 #include "qv_messages.h"
 #include "tool_bar_rules.h"
 #include "ui_thread.h"
@@ -91,10 +92,12 @@ void QV_cMenuView::OnTimer() {
   const QFontMetrics metrics(m_hClockFont);
   const QString text = tool_bar::ClockText(QDateTime::currentDateTime());
   update(m_rcClock.united(tool_bar::ClockRect(m_nViewWidth, metrics.horizontalAdvance(text), metrics.height())));
-  if (!m_pLogBox) {
+  if (!m_pLogBox && !operator_notices::AnyOpen()) {
     // The first tick after start-up: nobody is logged on, so this shows the
     // log-on dialog. It runs after the tick, so the timer keeps the clock
     // going while the dialog is open, and only once, since the dialog exists.
+    // A notice open by then (a site database that cannot be opened) is read
+    // first: the dialog would cover it and block it.
     m_pLogBox = new QV_cLogBox(this);
     QMetaObject::invokeMethod(this, [this] { OnSession(); }, Qt::QueuedConnection);
   }

@@ -5,9 +5,13 @@
 // the main window, which outlives every window a message may close, and it
 // runs no event loop of its own: it is shown, modal to the application, and
 // frees itself when the operator closes it, so no handler ever runs nested
-// under a notice. Tests put their own hooks in place of these.
+// under a notice. A box never hides another still open: it stands aside.
+// Tests put their own hooks in place of these.
 namespace operator_notices {
 
 void Install();
+// Whether a notice box is open: what the program has to say at start-up
+// is read before the log-on dialog opens over it (user-interface thread).
+bool AnyOpen();
 
 }  // namespace operator_notices

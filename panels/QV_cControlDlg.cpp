@@ -326,6 +326,12 @@ void QV_cControlDlg::OnConfiguration() {
       QV_cUserDB::SendToMainWnd(UM_SHOW_POPUP, kPopupGroup, LPARAM(item.group));
       return;
     }
+    // The pop-up is asked for by the key of the group's map row, which an
+    // address book written elsewhere may lack: it is made first.
+    if (QString why; !QV_cUserDB::RepairElementsOf(nullptr, item.group, &why)) {
+      QV_cUserDB::ShowNotice(PanelText("The configuration cannot be opened:") + " " + why);
+      return;
+    }
     QString key = QV_cUserDB::GetParentID(nullptr, item.group);
     QV_cUserDB::SendToMainWnd(UM_SHOW_POPUP, kPopupGroupByKey, AsLParam(&key));
     return;

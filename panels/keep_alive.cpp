@@ -49,9 +49,16 @@ void KeepAlive::KeepAliveLoop() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
     lock.unlock();
-    if (roster_.IsLoggedOn()) {
-      for (SitePtr& site : roster_.Sites()) {
-        if (site->GetStatus() >= 2) Dispatch(std::move(site));
+    const bool loggedOn = roster_.IsLoggedOn();
+    for (SitePtr& site : roster_.Sites()) {
+      if (site->GetStatus() < 2) continue;
+      if (loggedOn) {
+        Dispatch(std::move(site));
+      } else if (site->HasDroppedConnection() || LiveSilent(*site)) {
+        // Nothing is sent while nobody is logged on, but a monitoring
+        // screen must not show a dead DVR as connected: what its receive
+        // threads and the live watchdog saw takes it down all the same.
+        Disconnect(site);
       }
     }
     ++rounds_;
@@ -99,12 +106,15 @@ bool KeepAlive::KeepAliveProc(QV_cUserInfo& site) {
   if (lost(0)) return false;
   int status = site.GetStatus();
   if (status == 4 || status == 14) {
-    if (lost(1)) return false;
-    if (site.GetLiveIdleMillis() > timing_.liveSilence.count()) return false;
+    if (lost(1) || LiveSilent(site)) return false;
   }
   status = site.GetStatus();
   if (status > 10 && lost(2)) return false;
   return true;
+}
+
+bool KeepAlive::LiveSilent(const QV_cUserInfo& site) const {
+  return site.GetLiveIdleMillis() > timing_.liveSilence.count();
 }
 
 void KeepAlive::Disconnect(const SitePtr& site) {

@@ -5,7 +5,10 @@
 // line cannot be sent whole on a connection it still holds (not one the
 // operator closed meanwhile), or whose live connection has received nothing
 // for liveSilence although it asked for channels (a DVR whose program hangs
-// while its TCP stack still answers), is disconnected.
+// while its TCP stack still answers), is disconnected. While nobody is
+// logged on no line is sent, but a round still disconnects a DVR that ended
+// a connection it holds (its receive thread saw the close) or whose live
+// connection fell silent.
 //
 // Thread contract:
 // - one loop thread and kWorkers send workers, all owned: Stop joins them,
@@ -66,6 +69,8 @@ class KeepAlive {
   bool KeepAliveProc(QV_cUserInfo& site);
   // Queues site unless a send to it is queued or under way.
   void Dispatch(SitePtr site);
+  // The live connection received nothing for timing_.liveSilence.
+  bool LiveSilent(const QV_cUserInfo& site) const;
   void Disconnect(const SitePtr& site);
 
   const SiteRoster& roster_;

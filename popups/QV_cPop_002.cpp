@@ -30,19 +30,21 @@ void QV_cPop_002::OnPopupInit(LPARAM parameter) {
   if (!Allowed(0)) return;
   QString name;
   QString path;
+  QString why = QV_cMultiLanguage::GetTrans("The group is no longer in the address book.");
   if (m_bShownMap) {
+    // The group's map row holds its name and background: made when an
+    // address book written elsewhere lacks it.
     m_nGroup = int(parameter);
+    if (!QV_cUserDB::RepairElementsOf(nullptr, m_nGroup, &why)) return RefuseOpening(why);
     path = QV_cUserDB::GetBGImgPath(m_nGroup, &name);
   } else {
+    // Asked for by the row's key, which the asker made sure of.
     const QString* key = FromParam<QString>(parameter);
     if (!key) return;
     m_strElementID = *key;
     path = QV_cUserDB::GetBGImgPath(m_strElementID, &name);
   }
-  if (path == QV_cUserDB::kMapDbError) {
-    hide();  // no such group (any more)
-    return;
-  }
+  if (path == QV_cUserDB::kMapDbError) return RefuseOpening(why);
   m_strGroupName = name;
   m_pBackground->setText(popuprules::NormalizePath(path));
   setWindowTitle(popuprules::DisplayGroupName(m_strGroupName));

@@ -14,9 +14,6 @@
 #include "site_text.h"
 #include "store_tr.h"
 
-namespace {
-}  // namespace
-
 QV_cPop_003::QV_cPop_003(QWidget* owner) : PopupDialog(owner), m_pFields(std::make_unique<DvrEntryFields>(this)) {
   setWindowTitle(Tr("Configuration"));
   m_pModify = MakeButton(5003, "Modify");
@@ -47,12 +44,14 @@ void QV_cPop_003::OnPopupInit(LPARAM parameter) {
   const QString* key = FromParam<QString>(parameter);
   if (!key || !Allowed(0)) return;
   m_strNID = *key;
+  // The DVR's map row holds its name and background: made when an address
+  // book written elsewhere lacks it.
+  const QV_cUserInfo* site = QV_cUserDB::FindSite(m_strNID, nullptr, nullptr);
+  QString why = Tr("The DVR is no longer in the address book.");
+  if (!site || !QV_cUserDB::RepairElementsOf(site, 0, &why)) return RefuseOpening(why);
   QString name;
   const QString path = QV_cUserDB::GetBGImgPath(m_strNID, &name);
-  if (path == QV_cUserDB::kMapDbError) {
-    hide();  // no such DVR (any more)
-    return;
-  }
+  if (path == QV_cUserDB::kMapDbError) return RefuseOpening(Tr("The site database is not open."));
   for (QString& field : m_strDvrData) field.clear();
   QV_cUserDB::GetDvrInfo(m_strNID, m_strDvrData);
   m_strName = name;

@@ -96,6 +96,9 @@ QV_cPop_030::QV_cPop_030(QWidget* owner) : PopupDialog(owner) {
   layout->addLayout(edits);
   layout->addLayout(closing);
 
+  // The new account's row shows what is typed and chosen for it.
+  connect(m_pName, &QLineEdit::textChanged, this, [this] { FollowNewAccount(); });
+  connect(m_btnAll, &QRadioButton::toggled, this, [this] { FollowNewAccount(); });
   connect(m_pAdd, &QPushButton::clicked, this, [this] { OnAdd(); });
   connect(m_pUpdate, &QPushButton::clicked, this, [this] { OnUpdate(); });
   connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
@@ -209,6 +212,13 @@ void QV_cPop_030::OnAdd() {
   }
   m_bAdding = 1;
   QV_cUserDB::ErrorEdit(m_pName);
+}
+
+void QV_cPop_030::FollowNewAccount() {
+  QTreeWidgetItem* row = m_bAdding ? m_listAccount->topLevelItem(m_nCount) : nullptr;
+  if (!row) return;
+  row->setText(0, m_pName->text().trimmed());
+  row->setText(1, Tr(popuprules::AuthorityText(CheckedPermision())));
 }
 
 QString QV_cPop_030::CheckedPermision() const { return m_btnAll->isChecked() ? "1" : "2"; }

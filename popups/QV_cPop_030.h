@@ -33,6 +33,8 @@ class QV_cPop_030 : public PopupDialog {
   void ResetControls();
   void OnListClick(int item);
   void OnAdd();
+  // While adding: the new account's row shows the ID and authority as they are now.
+  void FollowNewAccount();
   void OnOK();
   void OnUpdate();
   void OnDelete();

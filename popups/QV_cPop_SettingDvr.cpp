@@ -23,6 +23,7 @@ constexpr int kHeight = 550;
 constexpr int kAdministrator = 0;
 
 constexpr char kUnconfirmedLost[] = "The DVR disconnected; changes not confirmed by the DVR may not have been applied.";
+constexpr char kUnsent[] = "The changes that were not applied have not been sent to the DVR.";
 constexpr char kUnconfirmedInTime[] =
     "The DVR did not confirm the change; it may or may not have been applied. The setting connection was closed: "
     "open the window again to see the DVR's settings.";
@@ -137,16 +138,30 @@ void QV_cPop_SettingDvr::EndSession() {
 
 void QV_cPop_SettingDvr::OnSessionEnded() {
   const QV_cSocket::Ending ending = m_pSocket ? m_pSocket->GetEnding() : QV_cSocket::Ending::None;
-  const bool uploadsLost = !m_Staged.empty();
-  // The DVR may or may not have applied what it never acknowledged.
-  const QString lost = uploadsLost ? Tr(kUnconfirmedLost) : Tr("Connection Error");
   if (ending == QV_cSocket::Ending::ConnectionLost || ending == QV_cSocket::Ending::NoReply) {
-    LoseSession(lost);
+    LoseSession(LossNotice("Connection Error"));
     return;
   }
+  // The DVR ended the session: said only when changes did not reach it.
+  const bool changesLost = !m_Staged.empty() || HasUnsentEdits();
+  const QString lost = LossNotice("Connection Error");
   EndSession();
-  if (uploadsLost) QV_cUserDB::ShowNotice(lost);
+  if (changesLost) QV_cUserDB::ShowNotice(lost);
   AskToClose();
+}
+
+QString QV_cPop_SettingDvr::LossNotice(const char* plain) {
+  // The DVR may or may not have applied what it never acknowledged.
+  if (!m_Staged.empty()) return Tr(kUnconfirmedLost);
+  if (HasUnsentEdits()) return Tr(plain) + "\n\n" + Tr(kUnsent);
+  return Tr(plain);
+}
+
+bool QV_cPop_SettingDvr::HasUnsentEdits() {
+  // A page's "Apply" is on exactly while it holds edits the DVR was not sent.
+  CheckPages();
+  const auto pages = findChildren<SettingPage*>();
+  return std::any_of(pages.begin(), pages.end(), [](const SettingPage* page) { return page->ApplyButton()->isEnabled(); });
 }
 
 void QV_cPop_SettingDvr::LoseSession(const QString& notice) {
@@ -157,12 +172,11 @@ void QV_cPop_SettingDvr::LoseSession(const QString& notice) {
   m_bLossTold = true;
 }
 
-void QV_cPop_SettingDvr::OnDvrDisconnected() {
+void QV_cPop_SettingDvr::OnDvrDisconnected(bool asked) {
   if (m_bRetired) return;
-  if (!m_Staged.empty())
-    QV_cUserDB::ShowNotice(Tr(kUnconfirmedLost));
-  else if (isVisible() && !m_bLossTold)
-    QV_cUserDB::ShowNotice(Tr("The DVR disconnected."));
+  // The operator's own Disconnect or deletion tells him nothing new.
+  if (!asked && !m_bLossTold && (isVisible() || !m_Staged.empty()))
+    QV_cUserDB::ShowNotice(LossNotice("The DVR disconnected."));
   m_bLossTold = true;
 }
 

@@ -15,7 +15,8 @@
 // does not acknowledge in time end the session: that is reported, and the
 // window stays open to read, with "Apply" off. The main window closes
 // it when its DVR disconnects (OnDvrDisconnected first tells the operator,
-// once, and whether changes went unconfirmed), then Retire()s it and frees
+// once, and whether changes went unconfirmed or unsent, unless he closed the
+// DVR's connections or deleted it himself), then Retire()s it and frees
 // it with deleteLater: a handler that closes it may run under a nested
 // event loop that this window is part of.
 //
@@ -88,8 +89,9 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void SetDeadlines(int uploadAckMs, int replyMs);
 
   // Its DVR disconnected: tells the operator, unless he has been told of
-  // this lost session already, and says so when an upload is unconfirmed.
-  void OnDvrDisconnected();
+  // this lost session already or asked (the operator disconnected or deleted
+  // the DVR), and says so when an upload is unconfirmed or edits were not sent.
+  void OnDvrDisconnected(bool asked);
   // Ends the session, hands the pages no configuration (they withdraw what
   // they asked of the site's video windows, so call it while the main window
   // still names the site) and hides the window for good; from then on it
@@ -124,6 +126,11 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   // Ends the session and tells the operator; the window stays to be read,
   // with "Apply" off.
   void LoseSession(const QString& notice);
+  // What the operator is told of a lost session: plain (translated), or
+  // that an upload went unconfirmed, or that edits were not sent.
+  QString LossNotice(const char* plain);
+  // Whether a page holds edits not sent to the DVR (runs the pages' checks).
+  bool HasUnsentEdits();
   // Hands cfg (or nothing) to every page.
   void SortData(QV_cDvrInfo* cfg);
   // Closes the setting connection (nothing is reported after it) and

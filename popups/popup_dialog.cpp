@@ -88,6 +88,11 @@ void PopupDialog::Refuse(const char* text, QLineEdit* edit) {
   QV_cUserDB::ErrorEdit(edit);
 }
 
+void PopupDialog::RefuseOpening(const QString& why) {
+  hide();
+  QV_cUserDB::ShowNotice(Tr("The configuration cannot be opened:") + " " + why);
+}
+
 bool PopupDialog::Allowed(int level) {
   if (QV_cUserDB::GetPermision() <= level) return true;
   QV_cUserDB::ShowNotice(Tr("You do not have the rights for this operation."));

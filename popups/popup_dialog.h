@@ -58,6 +58,9 @@ class PopupDialog : public QDialog, public MessageWindow {
   // selected, the focus in it.
   void Refuse(const char* text, QLineEdit* edit);
 
+  // The pop-up cannot open: it hides and the operator is told why.
+  void RefuseOpening(const QString& why);
+
   // Whether the logged-on operator has level or better. When not, the
   // operator is told, the pop-up hides and nothing is changed.
   bool Allowed(int level);

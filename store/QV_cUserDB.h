@@ -342,6 +342,12 @@ class QV_cUserDB {
   // The key under which a map's elements hang: the site's own key, or the
   // key of group g's element ("DB_ERROR" when it has none).
   static QString GetParentID(const QV_cUserInfo* site, int g);
+  // Makes the rows a listed group or DVR needs for its map and its
+  // configuration and lacks: group g's element and, with site (whose own
+  // group then counts), the site's element under it, hung there again when
+  // it hangs elsewhere. Administrator only. True when they exist
+  // afterwards; else why (when given) gets what stood in the way, for the operator.
+  static bool RepairElementsOf(const QV_cUserInfo* site, int g, QString* why = nullptr);
   // Stores element as a new row. False when refused or not stored.
   bool CreateMapInfo(const QV_cMapElement* element);
   // Writes the element's position and angle to its row (the elements' writer).
@@ -353,8 +359,11 @@ class QV_cUserDB {
   void GetMapElements(const QV_cUserInfo* site, int g);
   // Repairs the loaded map: a DVR map without exactly 36 elements is made
   // afresh; the top map gets an element for every group and loses elements
-  // of no group, keeping the others as they are. Without the rights or the
-  // database the repaired elements are shown but not stored.
+  // of no group, keeping the others as they are; a group map gets the
+  // elements of its DVRs that lack one. A DVR's and a group's map also make
+  // the element of the DVR and of the group (RepairElementsOf). Without the
+  // rights or the database the repaired DVR and top maps are shown but not
+  // stored, and a group map shows the elements there are.
   void SetMapElements(const QV_cUserInfo* site, int g);
   // Frees the previous map's elements and loads and repairs map (site, g).
   void GetMapInfo(const QV_cUserInfo* site, int g);
@@ -423,6 +432,7 @@ class QV_cUserDB {
   TopMapPlan PlanTopMap();
   void RepairTopMap();
   void RepairSiteMap(const QV_cUserInfo* site);
+  void RepairGroupMap(int g);
   // Renames the loaded element whose key is key (exact), after its row was.
   void RenameMapElement(const QString& key, const QString& name);
 

@@ -9,8 +9,10 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
+#include "db_failure_text.h"
 #include "db_statement.h"
 #include "site_text.h"
+#include "store_tr.h"
 
 namespace {
 
@@ -88,8 +90,9 @@ std::vector<std::unique_ptr<QV_cMapElement>> DefaultSiteMap(const QString& group
   return elements;
 }
 
-// Where group element number slot (0 = group index 1) goes on the top map:
-// rows of ten from the top left.
+// Where element number slot goes on a map filled in rows of ten from the top
+// left: group elements on the top map (slot 0 = group index 1), and DVR
+// elements that a repair makes on a group's map.
 void TopMapPlace(int slot, float* x, float* y) {
   *x = 0.1f;
   *y = 0.1f;
@@ -178,8 +181,9 @@ bool QV_cUserDB::SetBGImgPath(const QString& nid, const QString& path) {
   auto db = GetConnection();
   if (!db || !CheckPermision(0)) return false;
   int changed = 0;
-  dbstatement::Run("site map",
-                   [&] { changed = db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_nID = ?", {path, nid}); });
+  dbstatement::Run("site map", [&] {
+    changed = db->Exec("UPDATE MapInfo SET strImgPath = ? WHERE str_nID = ? COLLATE NOCASE", {path, nid});
+  });
   return changed > 0;
 }
 
@@ -198,7 +202,7 @@ bool QV_cUserDB::SetBGImgPath(int g, const QString& path) {
 }
 
 QString QV_cUserDB::GetBGImgPath(const QString& nid, QString* name) {
-  return ReadBackground("str_nID = ?", {nid}, name);
+  return ReadBackground("str_nID = ? COLLATE NOCASE", {nid}, name);  // keys match as the sites' do
 }
 
 QString QV_cUserDB::GetBGImgPath(int g, QString* name) {
@@ -223,6 +227,68 @@ QString QV_cUserDB::GetParentID(const QV_cUserInfo* site, int g) {
     qWarning("site map: %s", e.what());
     return kMapDbError;
   }
+}
+
+bool QV_cUserDB::RepairElementsOf(const QV_cUserInfo* site, int g, QString* why) {
+  const auto refuse = [why](const QString& text) {
+    if (why) *why = text;
+    return false;
+  };
+  auto db = GetConnection();
+  if (!db) return refuse(Tr("The site database is not open."));
+  int n = 0;
+  if (site && !FindSite(site->m_strNID, &g, &n)) return refuse(Tr("The DVR is no longer in the address book."));
+  // The top level has no element of its own, nor a map for DVRs.
+  if (g <= 0 || g >= GetGroupCount()) return refuse(Tr("The group is no longer in the address book."));
+  const QString group = GetGroupName_s(g);
+  try {
+    const SqlRows groupRow = db->Query(
+        "SELECT str_nID FROM MapInfo WHERE str_pID = ? AND strOName = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
+        {QString(kGroupParent), group});
+    QString groupKey = groupRow.empty() ? QString() : groupRow[0][0];
+    SqlRows siteRow;
+    if (site) {
+      siteRow = db->Query("SELECT str_pID FROM MapInfo WHERE str_nID = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
+                          {site->m_strNID});
+    }
+    const bool siteHung = !site || (!siteRow.empty() && siteRow[0][0] == groupKey);
+    if (!groupKey.isEmpty() && siteHung) return true;
+    if (GetPermision() != 0) return refuse(Tr("You do not have the rights for this operation."));
+
+    float x = 0;
+    float y = 0;
+    std::unique_ptr<QV_cMapElement> groupElement;
+    if (groupKey.isEmpty()) {
+      TopMapPlace(g - 1, &x, &y);
+      groupElement = NewElement(group, group, kGroupParent, x, y);
+      groupKey = groupElement->str_nID;
+    }
+    std::unique_ptr<QV_cMapElement> siteElement;
+    if (site && siteRow.empty()) {
+      TopMapPlace(n, &x, &y);  // rows of ten, by the DVR's place in its group
+      siteElement = NewElement(group, site->m_strName, groupKey, x, y);
+      siteElement->str_nID = site->m_strNID;
+    }
+    db->TransactionWaitingAtMost(kOperatorBusyWait, [&] {
+      if (groupElement) {
+        InsertRow(*db, *groupElement);
+        // The group's DVR elements hang under its new element.
+        db->Exec(
+            "UPDATE MapInfo SET str_pID = ? WHERE str_nID COLLATE NOCASE IN "
+            "(SELECT str_nID FROM UserInfo WHERE strGroupName = ? COLLATE NOCASE)",
+            {groupKey, group});
+      }
+      if (siteElement) {
+        InsertRow(*db, *siteElement);
+      } else if (site) {
+        db->Exec("UPDATE MapInfo SET str_pID = ? WHERE str_nID = ? COLLATE NOCASE", {groupKey, site->m_strNID});
+      }
+    });
+  } catch (const SqlError& e) {
+    qWarning("site map: %s", e.what());
+    return refuse(dbfailure::WriteText(e));
+  }
+  return true;
 }
 
 bool QV_cUserDB::CreateMapInfo(const QV_cMapElement* element) {
@@ -311,10 +377,27 @@ void QV_cUserDB::GetMapElements(const QV_cUserInfo* site, int g) {
 void QV_cUserDB::SetMapElements(const QV_cUserInfo* site, int g) {
   if (site) {
     RepairSiteMap(site);
+    // The DVR's own element, which its configuration edits, and its group's.
+    if (GetPermision() == 0) RepairElementsOf(site, g);
   } else if (g == 0) {
     RepairTopMap();
+  } else {
+    RepairGroupMap(g);
   }
-  // A group map shows the DVR elements there are.
+}
+
+void QV_cUserDB::RepairGroupMap(int g) {
+  if (m_bNotReady || GetPermision() != 0) return;  // without the rights it shows the elements there are
+  std::vector<const QV_cUserInfo*> members;
+  for (int j = 0; const QV_cUserInfo* member = GetInfo(g, j); ++j) members.push_back(member);
+  if (!members.empty() && m_arrMapElement.size() == members.size()) return;
+  // The group's element too: its map and its configuration need it even while it holds no DVR.
+  if (!RepairElementsOf(nullptr, g)) return;
+  for (const QV_cUserInfo* member : members) {
+    if (!RepairElementsOf(member, g)) break;  // a database that refuses one refuses the rest: no wait for each
+  }
+  DeleteMapElements();
+  GetMapElements(nullptr, g);
 }
 
 void QV_cUserDB::RepairSiteMap(const QV_cUserInfo* site) {

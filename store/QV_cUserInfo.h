@@ -134,6 +134,10 @@ class QV_cUserInfo {
   // network dropped it. The comment list then says "Connection lost" instead
   // of the stop and disconnection texts, which would report success.
   void DisConnectLost();
+  // Whether the site's last close was asked for (DisConnect(0)) rather than
+  // a loss (DisConnectLost). Set before the close broadcasts the status, so
+  // its handlers can tell the operator's own close from a DVR that dropped.
+  bool ClosedAsked() const { return m_bClosedAsked; }
   void CloseReport();  // the whole site
   void CloseData();    // the live connection
   void CloseSearch();  // the search connection (and a playback on it)
@@ -153,6 +157,9 @@ class QV_cUserInfo {
   // gone; otherwise the operator closed it meanwhile, which says nothing
   // about the DVR.
   bool HoldsConnection(int conn) const;
+  // Whether a connection the site still holds was ended by its DVR (its
+  // receive loop saw the close): lost, as a send on it would find (any thread).
+  bool HasDroppedConnection() const;
   // How long each log-in step and each awaited reply may take
   // (sitesocket::kReplyTimeout), counted from its request. A log-in step or
   // the camera information that runs out of it fails the attempt like a
@@ -354,6 +361,7 @@ class QV_cUserInfo {
   // included, and its records flow (report thread).
   std::atomic<bool> m_bReportWhole{false};
   sitesocket::Deadline m_CameraInfoDue{};  // set as the camera information is asked for (report thread)
+  std::atomic<bool> m_bClosedAsked{false};
   std::atomic<int> m_nLiveViewMask{0};  // channels the live connection asked for at its log-in
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
   std::chrono::milliseconds m_ReplyTimeout{sitesocket::kReplyTimeout};  // user-interface thread

@@ -160,6 +160,13 @@ bool QV_cUserInfo::HoldsConnection(int conn) const {
   return IsKind(conn) && m_Socket[conn].IsShareCounted() && !m_Socket[conn].IsClosing();
 }
 
+bool QV_cUserInfo::HasDroppedConnection() const {
+  for (int conn = 0; conn < 3; ++conn) {
+    if (HoldsConnection(conn) && m_Socket[conn].WasDropped()) return true;
+  }
+  return false;
+}
+
 // ---- worker ------------------------------------------------------------------------
 
 void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request) {
@@ -243,8 +250,9 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
       break;
   }
   // The DVR ended the connection: drop the socket so the keep-alive's next
-  // send fails and the site is taken down. The status stays until then.
-  if (!conn.IsClosing()) conn.Drop();
+  // send fails, or (nobody logged on, nothing sent) its round sees the drop,
+  // and the site is taken down. The status stays until then.
+  if (!conn.IsClosing()) conn.DropEnded();
 }
 
 int QV_cUserInfo::Certify(const ConnectRequest& request) {

@@ -85,6 +85,7 @@ void QV_cUserInfo::CloseSearchTelling(const char* stopped) {
 void QV_cUserInfo::CloseReport() { CloseSite(true); }
 
 void QV_cUserInfo::CloseSite(bool asked) {
+  m_bClosedAsked = asked;
   CloseLive(asked ? kStoppedLive : nullptr);
   CloseSearchTelling(asked ? kStoppedSearch : nullptr);
   m_nPending = -1;

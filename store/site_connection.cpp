@@ -56,6 +56,7 @@ void SiteConnection::Start(std::function<void()> body) {
   Reap();
   token_.Reset();
   ++generation_;
+  dropped_ = false;
   running_ = true;
   worker_ = std::thread([this, body = std::move(body)] {
     body();
@@ -100,6 +101,11 @@ void SiteConnection::Adopt(int fd) {
 }
 
 void SiteConnection::Drop() { CloseFd(); }
+
+void SiteConnection::DropEnded() {
+  CloseFd();
+  dropped_ = true;
+}
 
 void SiteConnection::CloseFd() {
   std::scoped_lock lock(sendMutex_, closeMutex_);

@@ -83,6 +83,10 @@ class SiteConnection {
   // Closes the socket when the worker's loop ends by itself, so the next send
   // on it fails (that is how a dropped DVR is noticed).
   void Drop();
+  // The same for a connection that was in service: also remembered until the
+  // next Start, so the loss is seen without a send (any thread reads it).
+  void DropEnded();
+  bool WasDropped() const { return dropped_.load(); }
   // Marks the worker as waiting on the user-interface thread for its lifetime.
   class UiCall {
    public:
@@ -109,6 +113,7 @@ class SiteConnection {
   std::atomic<bool> running_{false};
   std::atomic<bool> inService_{false};
   std::atomic<bool> shareCounted_{false};
+  std::atomic<bool> dropped_{false};
   std::atomic<int> uiCalls_{0};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<std::int64_t> lastReceiveMs_{0};

@@ -19,6 +19,8 @@
 #include "QV_cFormView.h"
 #include "QV_cListCtrl.h"
 #include "QV_cLiveView.h"
+#include "QV_cMenuButton.h"
+#include "QV_cMenuView.h"
 #include "QV_cSearchView.h"
 #include "QV_cTabView.h"
 #include "QV_cUpdateData.h"
@@ -227,6 +229,59 @@ TEST_F(FramePagesTest, LiveRecordingThatCannotStartUnticksSaveSaysWhyOnceAndIsTr
   QTest::mouseClick(save, Qt::LeftButton, {}, {7, 7});
   EXPECT_EQ(gate_->GetLiveSave(), 0);
   QV_cUserDB::SetSaveFilePath(savedPath);
+}
+
+// Nobody logged on, live pictures in the grid, as a monitoring screen is
+// left: no keep-alive line goes out, yet a DVR that is killed is shown as
+// lost within the keep-alive's round: its windows go, its tree row turns
+// red and the comment list says "Connection lost".
+TEST_F(FramePagesTest, ADvrKilledWhileNobodyIsLoggedOnIsShownAsLost) {
+  CMainFrame& frame = OpenGate();
+  frame.GetMenuView()->OnTimer();  // the first tick: its session handling asks "Log out?", declined
+  RunEvents(50);
+  gate_->Connect(0);
+  ASSERT_TRUE(WaitFor([&] { return gate_->GetStatus() == 2 && gate_->m_nPending < 0; }));
+  gate_->Connect(1);
+  ASSERT_TRUE(WaitFor([&] { return frame.GetFormView()->Windows().size() == 4; }));
+  confirm_ = true;  // "Log out?"
+  QTest::mouseClick(frame.GetMenuView()->Button(QV_cMenuView::kSession), Qt::LeftButton, {}, {20, 20});
+  ASSERT_TRUE(WaitFor([] { return QV_cUserDB::GetPermision() == 3; }));
+  const auto keepAliveLines = [&] {
+    const auto lines = dvr_->ReceivedLines(ConnectionKind::Any);
+    return std::count(lines.begin(), lines.end(), std::string("-------\n"));
+  };
+  const auto linesAtLogOut = keepAliveLines();
+  RunEvents(4000);  // a keep-alive period
+  EXPECT_EQ(keepAliveLines(), linesAtLogOut) << "no line while nobody is logged on";
+  EXPECT_EQ(gate_->GetStatus(), 4);
+
+  dvr_->Stop();
+  ASSERT_TRUE(WaitFor([&] { return gate_->GetStatus() == 0; }, 10000)) << "within a keep-alive round";
+  EXPECT_TRUE(WaitFor([&] { return frame.GetFormView()->Windows().empty(); }));
+  EXPECT_EQ(Comments("Connection lost"), 1);
+  // Gate's row: drawn in the lost DVR's red, nothing in the connected green.
+  QV_cConnectView* tree = panel_->GetConnectView();
+  RunEvents(50);
+  const QImage shot = tree->grab().toImage();
+  int row = -1;
+  for (int r = 0; r < tree->GetRowCount(); ++r) {
+    int g = -1, n = -2;
+    tree->RowToItem(r, &g, &n);
+    if (g == 1 && n == 0) row = r;
+  }
+  ASSERT_GE(row, 0);
+  int red = 0, green = 0;
+  const int top = (row - tree->GetTopRow()) * TreeRows::kRowHeight;
+  for (int y = top; y < top + TreeRows::kRowHeight; ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      red += c == ToQColor(RGB(160, 0, 0)) ? 1 : 0;
+      green += c == ToQColor(RGB(0, 224, 0)) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_EQ(green, 0);
+  SaveShot(frame.grab().toImage(), "main_window_dvr_lost_while_logged_off");
 }
 
 }  // namespace

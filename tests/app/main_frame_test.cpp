@@ -2,6 +2,8 @@
 // and menu, the order in which its parts join the bus, and closing it with
 // and without somebody logged on while a DVR streams into the grid.
 #include <QAction>
+#include <QMessageBox>
+#include <QPainter>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include "QV_cCoolDialogBar.h"
 #include "QV_cEventManager.h"
 #include "QV_cFormView.h"
+#include "QV_cLogBox.h"
 #include "QV_cMenuView.h"
 #include "QV_cSelected.h"
 #include "QV_cSplitt.h"
@@ -24,6 +27,7 @@
 #include "QV_cUserInfo.h"
 #include "frame_test_support.h"
 #include "map/QV_cMapViewer.h"
+#include "operator_notices.h"
 #include "shots.h"
 #include "window/QV_c264Wnd.h"
 
@@ -222,6 +226,45 @@ TEST_F(MainFrameTest, ADamagedSiteDatabaseIsReportedAtStartAndLeftAsItWas) {
     QCoreApplication::processEvents();
     EXPECT_EQ(FileBytes(file), damage.bytes);
   }
+}
+
+// Nobody logged on, and a site database that cannot be opened: its notice
+// comes first, and the log-on dialog, which would cover it and block it,
+// opens only once the operator has closed the notice.
+TEST_F(MainFrameTest, TheDamagedDatabaseNoticeIsReadBeforeTheLogOnDialogOpens) {
+  LogOnAs(3);
+  operator_notices::Install();
+  std::ofstream(Root() / "db/db.mdb", std::ios::binary | std::ios::trunc) << "not a database";
+  CMainFrame& frame = OpenFrame();
+  const auto notice = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    return static_cast<QMessageBox*>(nullptr);
+  };
+  const auto logBox = [&]() -> QV_cLogBox* {
+    for (QDialog* dialog : frame.findChildren<QDialog*>())
+      if (auto* box = dynamic_cast<QV_cLogBox*>(dialog)) return box;
+    return nullptr;
+  };
+  ASSERT_TRUE(WaitFor([&] { return notice() != nullptr; }));
+  RunEvents(3 * QV_cMenuView::kTimerMs);  // past the tick that offers the log-on
+  QMessageBox* box = notice();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->text().startsWith("The site database cannot be opened.")) << box->text().toStdString();
+  EXPECT_TRUE(!logBox() || !logBox()->isVisible()) << "no log-on dialog over the notice";
+  EXPECT_EQ(QApplication::activeModalWidget(), box);
+  QImage screen = frame.grab().toImage();
+  QPainter(&screen).drawPixmap(box->geometry().topLeft() - frame.geometry().topLeft(), box->grab());
+  SaveShot(screen, "main_window_damaged_database_notice_first");
+
+  bool logOnOffered = false;
+  QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  WhenModal([&](QWidget* modal) {
+    logOnOffered = modal == logBox();
+    QTest::keyClick(modal, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(WaitFor([&] { return logOnOffered; }, 5000)) << "the log-on dialog opens once the notice is closed";
+  EXPECT_EQ(QV_cUserDB::GetPermision(), 3);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+#include "QV_cConnectView.h"
+#include "QV_cControlDlg.h"
 #include "QV_cMenuButton.h"
 #include "QV_cMenuView.h"
 #include "QV_cPop_SettingDvr.h"
@@ -18,10 +20,13 @@
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "frame_test_support.h"
+#include "menu/site_menu.h"
+#include "menu_choice.h"
 #include "operator_notices.h"
 #include "protocol/config_layout.h"
 #include "setting_packet.h"
 #include "shots.h"
+#include "tree_rows.h"
 #include "ui_thread.h"
 
 namespace {
@@ -145,7 +150,8 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
     ASSERT_TRUE(window);
     window->activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }, 10000));
-    BoxWatch boxes([&] { return !window; });
+    bool closing = false;  // the operator closes the boxes once he has seen them all
+    BoxWatch boxes([&] { return closing; });
     if (upload) {
       ApplyRecordChange(*window);
       ASSERT_TRUE(WaitFor([&] { return boxes.Count("Successful update") == 1; }, 20000));
@@ -154,6 +160,14 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
     ASSERT_TRUE(WaitFor([&] { return !window; }, 30000)) << "the window is freed";
     EXPECT_EQ(frame.GetSettingDvr(), nullptr);
     EXPECT_EQ(gate_->GetStatus(), 0);
+    ASSERT_TRUE(WaitFor([&] { return int(boxes.seen.size()) == (upload ? 2 : 1); }));
+    RunEvents(300);
+    for (const auto& seen : boxes.seen)
+      EXPECT_TRUE(seen.box && seen.box->isVisible()) << "stays until the operator closes it: " << seen.text.toStdString();
+    if (upload && boxes.seen.size() == 2 && boxes.seen[0].box && boxes.seen[1].box)
+      EXPECT_NE(boxes.seen[1].box->pos(), boxes.seen[0].box->pos()) << "the later box does not lie over the first";
+    if (upload) Shot("setting_dvr_dropped_under_successful_update");
+    closing = true;
     ASSERT_TRUE(WaitFor([] { return NoticeBoxes().empty(); }));
     // One word of the loss, whichever side noticed it first.
     EXPECT_EQ(boxes.Count("Connection Error") + boxes.Count("The DVR disconnected."), 1);
@@ -166,6 +180,33 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
   QPointer<QV_cPop_SettingDvr> again = OpenLoaded();
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->IsConnected());
+}
+
+// The operator disconnects or deletes the DVR whose setting window is open
+// (from the tree's menu): the window goes without blaming the DVR.
+TEST_F(SettingLifetimeTest, TheOperatorsOwnDisconnectOrDeletionClosesTheWindowWithoutANotice) {
+  CMainFrame& frame = OpenBook();
+  QV_cConnectView* tree = frame.GetControlDlg()->GetConnectView();
+  frame.GetMenuView()->OnTimer();  // the first tick: its session handling asks "Log out?", declined
+  RunEvents(50);
+  confirm_ = true;  // "Are you sure you wish to continue?"
+  for (const int command : {site_menu::kCmdDisconnect, site_menu::kCmdDeleteDvr}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(ConnectGate());
+    QPointer<QV_cPop_SettingDvr> window = OpenLoaded();
+    ASSERT_TRUE(window);
+    MenuChoice choice(command);
+    QTest::mousePress(tree, Qt::RightButton, {}, {60, 2 * TreeRows::kRowHeight + 10});  // Gate's row
+    ASSERT_NE(std::find(choice.offered.begin(), choice.offered.end(), command), choice.offered.end());
+    EXPECT_EQ(frame.GetSettingDvr(), nullptr);
+    // The press came from outside any event loop: the program's loop frees the window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(WaitFor([&] { return !window; }));
+    RunEvents(200);
+    EXPECT_TRUE(notices_.empty()) << notices_.front().toStdString();
+  }
+  EXPECT_EQ(frame.GetUpdateData()->GetInfo("k-gate"), nullptr) << "deleted";
+  gate_ = nullptr;
 }
 
 // The window closes while its Motion Area page takes pictures from the
@@ -260,7 +301,7 @@ TEST_P(HeldButtonTest, OnePressOneAttemptOneNotice) {
     EXPECT_EQ(dvr_->SettingConnections(), 2);
   }
 
-  PostToUiThread([this] { gate_->DisConnect(0); });  // as the keep-alive does
+  PostToUiThread([this] { gate_->DisConnectLost(); });  // as the keep-alive does
   ASSERT_TRUE(WaitFor([&] { return frame.GetSettingDvr() == nullptr; }));
   RunEvents(100);
   EXPECT_EQ(notices_.size(), 2u);
@@ -283,7 +324,7 @@ TEST_F(SettingLifetimeTest, HungDvrDuringApplyClosesTheWindowWithOneNotice) {
   ASSERT_TRUE(dvr_->WaitForPacket(dvrsetting::kRecordSection, 1, 20s));
   bool closing = false;
   BoxWatch boxes([&] { return closing; });
-  PostToUiThread([this] { gate_->DisConnect(0); });  // as the keep-alive does when its sends time out
+  PostToUiThread([this] { gate_->DisConnectLost(); });  // as the keep-alive does when its sends time out
   ASSERT_TRUE(WaitFor([&] { return !window; }, 20000));
   EXPECT_EQ(frame.GetSettingDvr(), nullptr);
   ASSERT_TRUE(WaitFor([&] { return !boxes.seen.empty(); }));

@@ -428,4 +428,53 @@ TEST_F(UpkeepTest, StopReturnsWhileAPassWaitsForTheUserInterfaceThread) {
   EXPECT_EQ(dvr->AcceptedConnections(), 0);
 }
 
+// Nobody logged on, as a monitoring screen is left: no keep-alive line goes
+// out, yet a DVR that is killed (its receive threads see the close) or hangs
+// (its live connection falls silent) is taken down within a round: status
+// 0, told as lost. The passes bring it back only once somebody logs on.
+TEST_F(UpkeepTest, DropsAreNoticedWhileNobodyIsLoggedOn) {
+  for (const bool hung : {false, true}) {
+    SCOPED_TRACE(hung ? "hung" : "killed");
+    TearDown();
+    SetUp();
+    auto dvr = StartDvr(4, /*live=*/true);
+    QV_cUserInfo* gate = OpenWithDvr(*dvr, "1");
+    ASSERT_TRUE(ConnectAndWait(gate, 0, 2));
+    ASSERT_TRUE(ConnectAndWait(gate, 1, 4));
+    LogOnAs(3);
+    BusProbe bus;
+    KeepAlive keepAlive(*data_, {.period = 200ms, .liveSilence = 1500ms});
+    AutoReconnect reconnect(*data_, 100ms);
+    keepAlive.Start();
+    reconnect.Start();
+    PumpUntil([&] { return keepAlive.Rounds() >= 10; });
+    EXPECT_EQ(gate->GetStatus(), 4) << "frames flow: alive";
+
+    const std::uint16_t port = dvr->Port();
+    if (hung) {
+      dvr->SetFault({.mode = dvrsim::FaultMode::Stall, .target = ConnectionKind::Live});
+    } else {
+      dvr->Stop();
+      dvr->Start(port);
+    }
+    const int roundsBefore = keepAlive.Rounds();
+    ASSERT_TRUE(PumpUntil([&] { return gate->GetStatus() == 0; }, 20s));
+    // Rounds, not seconds: a busy machine runs fewer of them in the same silence.
+    EXPECT_LE(keepAlive.Rounds() - roundsBefore, hung ? 1500 / 200 + 2 : 2) << "noticed within a round of the loss";
+    EXPECT_EQ(bus.texts, std::vector<QString>{"Connection lost"});
+    EXPECT_EQ(bus.statuses.back(), 0);
+    EXPECT_EQ(KeepAliveLines(*dvr, ConnectionKind::Any), 0) << "no line while logged off";
+    const int accepted = dvr->AcceptedConnections();
+    PumpUntil([&] { return reconnect.Passes() >= 5; });
+    EXPECT_EQ(dvr->AcceptedConnections(), accepted) << "no reconnection while logged off";
+
+    dvr->SetFault({});
+    LogOnAs(0);
+    EXPECT_TRUE(PumpUntil([&] { return gate->GetStatus() == 4; }, 30s)) << "brought back once logged on";
+    keepAlive.Stop();
+    reconnect.Stop();
+    gate->DisConnect(0);
+  }
+}
+
 }  // namespace

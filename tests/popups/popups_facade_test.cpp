@@ -10,6 +10,7 @@
 #include "menu/site_menu.h"
 #include "menu_choice.h"
 #include "popup_fixture.h"
+#include "shots.h"
 #include "wait_for.h"
 
 namespace {
@@ -197,6 +198,60 @@ TEST_F(PopupsWithFacadeTest, CorrectedEntryIsReconnectedAtTheNextPass) {
   EXPECT_TRUE(WaitFor([&] { return site->GetStatus() == 4; }, 30000)) << site->GetStatus();
   reconnect.Stop();
   site->DisConnect(0);
+}
+
+// An address book whose group and DVR have no map rows (written by an older
+// program, imported or edited by hand): Configuration... from the tree makes
+// the rows the pop-ups read and opens them. While another program holds the
+// database nothing can be made: the operator is told why, and the next try
+// opens the pop-up.
+TEST_F(PopupsWithFacadeTest, ConfigurationOpensForAGroupAndADvrWithoutMapRows) {
+  Sql().Exec("DELETE FROM MapInfo WHERE str_pID <> 'Root'");
+  main_.reset();  // it names the manager that goes
+  Reopen();
+  main_ = std::make_unique<MainWindowStandIn>(manager_.get());
+  QV_cConnectView* tree = OpenTree();  // Location, North, Door
+  const auto configure = [&](int row, int command) {
+    manager_->AllHideWnds();
+    MenuChoice choice(command);
+    QTest::mousePress(tree, Qt::RightButton, {}, RowPoint(row));
+    ASSERT_NE(std::find(choice.offered.begin(), choice.offered.end(), command), choice.offered.end());
+  };
+
+  Sql().Exec("BEGIN IMMEDIATE");
+  for (const auto& [row, command] : {std::pair{2, site_menu::kCmdConfigDvr}, std::pair{1, site_menu::kCmdConfigGroup}}) {
+    SCOPED_TRACE(row);
+    notices_.clear();
+    configure(row, command);
+    EXPECT_TRUE(manager_->Visible().empty());
+    EXPECT_EQ(Notices(), std::vector<QString>{"The configuration cannot be opened: The site database is in use by "
+                                              "another program. Try again in a moment."});
+  }
+  Sql().Exec("COMMIT");
+  EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo WHERE str_pID <> 'Root'")[0][0], "0");
+
+  notices_.clear();
+  configure(2, site_menu::kCmdConfigDvr);
+  ASSERT_EQ(manager_->Visible(), std::vector<QWidget*>{manager_->Dvr()});
+  EXPECT_EQ(manager_->Dvr()->windowTitle(), "Door");
+  EXPECT_EQ(Ctrl(manager_->Dvr(), 5022)->text(), "North");
+  EXPECT_EQ(Ctrl(manager_->Dvr(), 5024)->text(), "127.0.0.1");
+  SaveShot(manager_->Dvr()->grab().toImage(), "dvr_popup_without_map_rows");
+  configure(1, site_menu::kCmdConfigGroup);
+  ASSERT_EQ(manager_->Visible(), std::vector<QWidget*>{manager_->Group()});
+  EXPECT_EQ(Ctrl(manager_->Group(), 5022)->text(), "North");
+  SaveShot(manager_->Group()->grab().toImage(), "group_popup_without_map_rows");
+  EXPECT_TRUE(Notices().empty());
+  const SqlRows group = Rows("SELECT str_nID FROM MapInfo WHERE str_pID = '-1' AND strOName = 'North'");
+  ASSERT_EQ(group.size(), 1u);
+  EXPECT_EQ(Rows("SELECT str_pID FROM MapInfo WHERE str_nID = 'k-door'"), (SqlRows{{group[0][0]}}));
+
+  // Its edits are stored: OK keeps a new background of the DVR.
+  configure(2, site_menu::kCmdConfigDvr);
+  chosenFile_ = "/maps/door.bmp";
+  Click(manager_->Dvr(), 5001);
+  Click(manager_->Dvr(), 1);
+  EXPECT_EQ(Rows("SELECT strImgPath FROM MapInfo WHERE str_nID = 'k-door'"), (SqlRows{{"/maps/door.bmp"}}));
 }
 
 }  // namespace

@@ -216,6 +216,46 @@ TEST(SettingWindow, DroppedConnectionKeepsTheBlockAndTurnsApplyOff) {
   EXPECT_EQ(f.closeRequests, 0) << "the window stays to be read";
 }
 
+// Edits the operator has not applied yet are said to be lost with the
+// session, whichever side notices the loss first: the setting connection
+// breaking, or the DVR's disconnection. The operator's own Disconnect or
+// deletion of the DVR closes the window without a word.
+TEST(SettingWindow, EditsNotAppliedAreToldAsNotSentWhenTheDvrIsLost) {
+  const QString unsent = "\n\nThe changes that were not applied have not been sent to the DVR.";
+  enum class Loss { kConnectionBreaks, kDvrDisconnected, kOperatorDisconnected };
+  const struct {
+    Loss loss;
+    bool edited;
+    std::vector<QString> told;
+  } cases[] = {
+      {Loss::kConnectionBreaks, true, {"Connection Error" + unsent}},
+      {Loss::kConnectionBreaks, false, {"Connection Error"}},
+      {Loss::kDvrDisconnected, true, {"The DVR disconnected." + unsent}},
+      {Loss::kDvrDisconnected, false, {"The DVR disconnected."}},
+      {Loss::kOperatorDisconnected, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.loss) << (c.edited ? " edited" : " unedited"));
+    SettingWindowFixture f;
+    ASSERT_TRUE(f.OpenAndLoad());
+    SettingWindowFixture::ClickTab(f.window->Tabs()->tabBar(), QV_cPop_SettingDvr::kRecordTab);
+    QV_cSett_Record* page = f.window->RecordPage();
+    if (c.edited) {
+      PickEntry(page->GridList(2, 1), page->GridList(2, 1)->currentIndex() == 0 ? 1 : 0);
+      ASSERT_TRUE(page->ApplyButton()->isEnabled());
+    }
+    if (c.loss == Loss::kConnectionBreaks) {
+      f.sim.Stop();
+      ASSERT_TRUE(f.WaitUntil([&] { return !f.Notices().empty(); }));
+      f.window->OnDvrDisconnected(false);  // then the keep-alive's word: told already
+    } else {
+      f.window->OnDvrDisconnected(c.loss == Loss::kOperatorDisconnected);
+    }
+    RunEvents(50);
+    EXPECT_EQ(f.Notices(), c.told);
+  }
+}
+
 // An upload the DVR does not acknowledge in time: the operator is told the
 // change may or may not have been applied, and the session ends, so a late
 // acknowledgement can never be taken for the answer to a retry. The block
@@ -245,7 +285,7 @@ TEST(SettingWindow, UnacknowledgedUploadEndsTheSessionAtItsDeadline) {
   EXPECT_TRUE(f.window->isVisible());
   EXPECT_EQ(f.closeRequests, 0);
   // The DVR's disconnection, told now, adds nothing to what the operator knows.
-  f.window->OnDvrDisconnected();
+  f.window->OnDvrDisconnected(false);
   EXPECT_EQ(f.Notices().size(), 1u);
 }
 

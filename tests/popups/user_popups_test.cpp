@@ -243,6 +243,23 @@ TEST_F(AccountManagerTest, AddProposesAFreeIdAndRefusesOneInUse) {
   EXPECT_EQ(QV_cUserDB::LogOn("teller", "till"), QV_eLogOn::Ok);
 }
 
+// The new account's row shows the ID and authority as the operator types
+// and chooses them, before OK stores it.
+TEST_F(AccountManagerTest, TheNewAccountsRowFollowsItsFields) {
+  Click(pop_, 3);
+  const auto row = [&] { return std::pair{list_->topLevelItem(5)->text(0), list_->topLevelItem(5)->text(1)}; };
+  EXPECT_EQ(row(), (std::pair<QString, QString>{"NewUser_2", "All"}));
+  Type(Ctrl(pop_, 5010), "bob");
+  EXPECT_EQ(row().first, "bob");
+  QTest::mouseClick(Ctrl<QRadioButton>(pop_, 5009), Qt::LeftButton);
+  EXPECT_EQ(row(), (std::pair<QString, QString>{"bob", "Limit"}));
+  QTest::mouseClick(Ctrl<QRadioButton>(pop_, 5008), Qt::LeftButton);
+  QTest::keyClick(Ctrl(pop_, 5010), Qt::Key_Backspace);
+  EXPECT_EQ(row(), (std::pair<QString, QString>{"bo", "All"}));
+  for (const int other : {0, 1, 2, 3, 4}) EXPECT_NE(list_->topLevelItem(other)->text(0), "bo");
+  SaveShot(pop_->grab().toImage(), "account_manager_new_account_row");
+}
+
 TEST_F(AccountManagerTest, UpdateAndDeleteActOnTheSelectedAccountOnly) {
   ClickRow(Row("clerk"));
   Type(Ctrl(pop_, 5010), "Chief");  // in use, ignoring case

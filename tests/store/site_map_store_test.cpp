@@ -269,4 +269,78 @@ TEST_F(SiteMapTest, MapChangesNeedTheRightsTheMenusAsk) {
   EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo")[0][0], "3");
 }
 
+// An address book whose group and DVRs lack their map rows (an older
+// program's, or edited by hand): an administrator's group map makes the
+// group's element and the DVRs' elements under it, in rows of ten by the
+// DVRs' places, and hangs a DVR element that hung elsewhere under it; the
+// rows the pop-ups read exist then. A user's map only shows what there is.
+TEST_F(SiteMapTest, AGroupMapMakesTheElementsItsGroupAndDvrsLack) {
+  AddGroupOnly("Alpha");
+  AddSiteRow("Alpha", "Door", "k1");
+  AddSiteRow("Alpha", "Gate", "k2");
+  AddMapRow("K2", "Alpha", "Gate", "DB_ERROR", "0.30000", "0.40000");  // hung under no group, key in other case
+  const QString user[3] = {"user", "", "2"};
+  QV_cUserDB::SetLogOn(user);
+  QV_cUserDB& db = Open();
+  db.GetMapInfo(nullptr, 1);
+  EXPECT_TRUE(LoadedKeys().empty());
+  EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo WHERE str_pID <> 'Root'")[0][0], "1");
+
+  const QString admin[3] = {"admin", "", "1"};
+  QV_cUserDB::SetLogOn(admin);
+  for (int pass = 0; pass < 2; ++pass) {  // the second finds everything in place
+    SCOPED_TRACE(pass);
+    db.GetMapInfo(nullptr, 1);
+    EXPECT_EQ(LoadedKeys(), (std::vector<QString>{"k1", "K2"}));
+    const SqlRows group = Rows("SELECT str_nID, strX, strY FROM MapInfo WHERE str_pID = '-1' AND strOName = 'Alpha'");
+    ASSERT_EQ(group.size(), 1u);
+    EXPECT_EQ((SqlRow{group[0][1], group[0][2]}), (SqlRow{"0.10000", "0.10000"}));  // group 1's place on the top map
+    EXPECT_EQ(RowsUnder(group[0][0]), (SqlRows{{"k1", "Door", "0.10000", "0.10000", "Alpha", "0.", "Insert New Path"},
+                                               {"K2", "Gate", "0.30000", "0.40000", "Alpha", "0.", ""}}));
+  }
+  QString name;
+  EXPECT_EQ(QV_cUserDB::GetBGImgPath(QString("k2"), &name), "");
+  EXPECT_EQ(name, "Gate");
+  EXPECT_EQ(QV_cUserDB::GetBGImgPath(1, &name), "Insert New Path");
+  EXPECT_EQ(name, "Alpha");
+  EXPECT_TRUE(Notices().empty());
+}
+
+// A DVR's element and its group's are made for its configuration, whatever
+// map is shown; what stands in the way is said, and nothing is half made.
+TEST_F(SiteMapTest, AListedDvrGetsTheElementsItsConfigurationReads) {
+  AddGroupOnly("Alpha");
+  AddGroupOnly("Beta");
+  AddSiteRow("Beta", "Door", "k1");
+  QV_cUserDB& db = Open();
+  QV_cUserInfo* door = db.GetInfo(2, 0);
+  ASSERT_TRUE(door);
+  db.GetMapInfo(door, 2);  // the DVR's own map: its 36 children, and its own element
+  QString why;
+  EXPECT_TRUE(QV_cUserDB::RepairElementsOf(door, 0, &why)) << why.toStdString();
+  const SqlRows beta = Rows("SELECT str_nID, strX, strY FROM MapInfo WHERE str_pID = '-1'");
+  ASSERT_EQ(beta.size(), 1u);
+  EXPECT_EQ((SqlRow{beta[0][1], beta[0][2]}), (SqlRow{"0.18900", "0.10000"}));  // group 2's place
+  EXPECT_EQ(Rows("SELECT str_pID, strOName FROM MapInfo WHERE str_nID = 'k1'"), (SqlRows{{beta[0][0], "Door"}}));
+
+  // Another program holds the database: refused, said why, nothing stored.
+  Sql().Exec("BEGIN IMMEDIATE");
+  EXPECT_FALSE(QV_cUserDB::RepairElementsOf(nullptr, 1, &why));
+  Sql().Exec("COMMIT");
+  EXPECT_EQ(why, "The site database is in use by another program. Try again in a moment.");
+  EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo WHERE strOName = 'Alpha'")[0][0], "0");
+  EXPECT_TRUE(QV_cUserDB::RepairElementsOf(nullptr, 1, &why));  // the second try
+  EXPECT_EQ(Rows("SELECT count(*) FROM MapInfo WHERE strOName = 'Alpha' AND str_pID = '-1'")[0][0], "1");
+
+  const QString user[3] = {"user", "", "2"};
+  QV_cUserDB::SetLogOn(user);
+  Sql().Exec("DELETE FROM MapInfo WHERE str_nID = 'k1'");
+  EXPECT_FALSE(QV_cUserDB::RepairElementsOf(door, 2, &why));
+  EXPECT_EQ(why, "You do not have the rights for this operation.");
+  QV_cUserDB::SetLogOff();
+  EXPECT_FALSE(QV_cUserDB::RepairElementsOf(nullptr, 3, &why));
+  EXPECT_EQ(why, "The group is no longer in the address book.");
+  EXPECT_TRUE(Notices().empty());
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "file_size_limit.h"
 #include "gop_stream_fixture.h"
 #include "record/QV_c01_HeadInfo.h"
+#include "shots.h"
 #include "window/QV_c264Wnd.h"
 #include "window/file_sound_gate.h"
 #include "window_test_support.h"
@@ -119,6 +120,42 @@ TEST_F(ShownOwner, SnapshotIsTakenWithTheNextDrawnKeyFrame) {
   // A stop request drops the picture the page may still point at.
   wnd->OnMessage(UM_SNAPSHOT, 0, 0);
   EXPECT_TRUE(wnd->GetSnapshot()->isNull());
+}
+
+// A playback window out of view when its recording ends (the grid hides the
+// windows it scrolls past): its frames were decoded, not drawn. Scrolled back
+// it shows the last picture, as the windows in view do, though no frame
+// comes any more; hidden and shown again, it still does.
+TEST_F(ShownOwner, AWindowShownAfterItsStreamEndedShowsTheLastPicture) {
+  const auto units = Units("cif_ntsc.264");
+  ASSERT_GT(units.size(), 30u);
+  auto playback = MakeStreamWindow(owner, false);
+  playback->show();
+  playback->hide();
+  auto gops = MakeGops(std::vector<AccessUnit>(units.begin(), units.begin() + 30));
+  for (auto& gop : gops) playback->PushFrame(std::move(gop));
+  // Played to its end: nothing more is decoded (the last few frames stay
+  // queued as the pacing's reserve, in view or not).
+  std::uint64_t decoded = 0;
+  for (int second = 0; second < 30; ++second) {
+    RunEvents(1000);
+    const std::uint64_t now = playback->GetStats().decoded;
+    if (now > 0 && now == decoded) break;
+    decoded = now;
+  }
+  ASSERT_GT(decoded, 0u);
+  EXPECT_EQ(playback->GetStats().shown, 0u);
+  EXPECT_TRUE(playback->ShownImage().isNull());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    playback->show();
+    EXPECT_TRUE(WaitFor([&] { return LitShare(playback->grab().toImage()) > 0.5; }));
+    if (round == 1) SaveShot(playback->grab().toImage(), "playback_window_shown_after_its_end");
+    playback->hide();
+  }
+  EXPECT_EQ(playback->GetStats().decoded, decoded) << "no frame came";
+  EXPECT_EQ(playback->GetStats().shown, 0u) << "the last picture drawn, no frame played";
 }
 
 TEST_F(ShownOwner, ClickSelectsAndCtrlClickGroupsThroughTheOwner) {

@@ -3,9 +3,12 @@
 // their commands send, elements found by key, what a 4-channel DVR's map
 // draws, the background picture, and editing with Ctrl held.
 // With KARV_SHOTS_DIR set, a DVR's map is saved there.
+#include <QApplication>
+#include <QApplicationStateChangeEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -141,8 +144,8 @@ class MapViewerTest : public SiteDbTest {
     AddGroupRow("Alpha", "g-a");
     AddSiteRow("Alpha", "Dock", "k-dock", "3");  // 16 channels, first in the group
     AddSiteRow("Alpha", "Gate", "k-gate", "2");  // 4 channels, second
-    // Only Gate has a place on the group map: its element is the map's
-    // first, while Gate is the group's second DVR.
+    // Only Gate has a place on the group map; Dock gets one when an
+    // administrator shows the map.
     Sql().Exec(
         "INSERT INTO MapInfo (str_nID, strGName, strOName, str_pID, strX, strY, strAngle, strImgPath) "
         "VALUES ('k-gate', 'Alpha', 'Gate', 'g-a', '0.50000', '0.50000', '0.', 'Insert New Path')");
@@ -222,12 +225,14 @@ TEST_F(MapViewerTest, MenuCommandsSendTheirMessages) {
       {"top", 0, kCmdConfigGroup, UM_SHOW_POPUP, 4, {}, "g-a"},
       {"top", -1, kCmdConfigTop, UM_SHOW_POPUP, 1, {}},
       {"top", -1, kCmdNewGroup, UM_TREE_COMMAND, kCmdNewGroup, {0, -1}},
-      // Gate is element 0 of the group map but the group's DVR 1.
-      {"group", 0, kCmdOpenDvr, UM_OPEN_OBJECT, 1, {1, 1}},
-      {"group", 0, kCmdDisconnect, UM_TREE_COMMAND, kCmdDisconnect, {1, 1}},
-      {"group", 0, kCmdLivePlay, UM_TREE_COMMAND, kCmdLivePlay, {1, 1}},
-      {"group", 0, kCmdDeleteDvr, UM_TREE_COMMAND, kCmdDeleteDvr, {1, 1}},
-      {"group", 0, kCmdConfigDvr, UM_SHOW_POPUP, 5, {}, "k-gate"},
+      // Gate, the group's DVR 1, is element 1 of the group map: Dock, which
+      // had no element, got one (element 0) when the map was shown.
+      {"group", 1, kCmdOpenDvr, UM_OPEN_OBJECT, 1, {1, 1}},
+      {"group", 1, kCmdDisconnect, UM_TREE_COMMAND, kCmdDisconnect, {1, 1}},
+      {"group", 1, kCmdLivePlay, UM_TREE_COMMAND, kCmdLivePlay, {1, 1}},
+      {"group", 1, kCmdDeleteDvr, UM_TREE_COMMAND, kCmdDeleteDvr, {1, 1}},
+      {"group", 1, kCmdConfigDvr, UM_SHOW_POPUP, 5, {}, "k-gate"},
+      {"group", 0, kCmdConfigDvr, UM_SHOW_POPUP, 5, {}, "k-dock"},
       {"group", -1, kCmdNewDvr, UM_TREE_COMMAND, kCmdNewDvr, {1, -1}},
       {"group", -1, kCmdConfigGroupMap, UM_SHOW_POPUP, 2, {}},
       {"site", -1, kCmdConfigDvr, UM_SHOW_POPUP, 3, {}, "k-gate"},
@@ -270,7 +275,7 @@ TEST_F(MapViewerTest, MenuCommandsSendTheirMessages) {
   // The group map's menu asked the main window for Gate's status by its place.
   ShowGroupMap();
   main_.seen.clear();
-  RightClick(PointOf(0));
+  RightClick(PointOf(1));
   ASSERT_EQ(main_.Count(UM_QUERY_DVR_STATUS), 1);
   for (const Message& m : main_.seen) {
     if (m.msg == UM_QUERY_DVR_STATUS) {
@@ -302,7 +307,9 @@ TEST_F(MapViewerTest, RightsAreCheckedWhereCommandsRun) {
 }
 
 TEST_F(MapViewerTest, AnElementWhoseDvrWentGetsNoMenuAndNoQuery) {
+  LogOnAs("2");  // a user's map shows the elements there are: Gate's only, as element 0
   ShowGroupMap();
+  LogOnAs("1");
   ASSERT_EQ(store_->GetMapPtr()->size(), 1u);
   ASSERT_TRUE(store_->DeleteDvr(1, 1));  // Gate goes; the loaded element stays until the next load
   main_.seen.clear();
@@ -467,6 +474,41 @@ TEST_F(MapViewerTest, NobodyLoggedOnCannotEdit) {
   WaitFor([] { return false; }, 200);  // several polls
   EXPECT_EQ(viewer_->EditMode(), QV_cMapViewer::kIdle);
   EXPECT_TRUE(bus_->Of(UM_SHOW_DVR_WINDOWS).empty());
+}
+
+// Editing is armed only by Ctrl pressed in one of this program's windows,
+// and ends when the program loses the keyboard with Ctrl still down. Ctrl
+// held in another program (this one inactive; pointer events over the map
+// report it) arms nothing.
+TEST_F(MapViewerTest, OnlyCtrlPressedInThisProgramArmsEditing) {
+  ShowSiteMap(Site("k-gate"), 1);
+  QWidget other;  // another window of the program
+  other.resize(100, 100);
+  other.show();
+  const auto mode = [&] { return viewer_->EditMode(); };
+  const auto setActive = [](bool active) {
+    QApplicationStateChangeEvent change(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &change);
+  };
+
+  QTest::keyPress(&other, Qt::Key_Control);
+  ASSERT_TRUE(WaitFor([&] { return mode() == QV_cMapViewer::kArmed; }));
+  QTest::keyRelease(&other, Qt::Key_Control);
+  ASSERT_TRUE(WaitFor([&] { return mode() == QV_cMapViewer::kIdle; }));
+
+  QTest::keyPress(&other, Qt::Key_Control);
+  ASSERT_TRUE(WaitFor([&] { return mode() == QV_cMapViewer::kArmed; }));
+  setActive(false);  // the operator goes to another program, Ctrl still down
+  EXPECT_TRUE(WaitFor([&] { return mode() == QV_cMapViewer::kIdle; }));
+  const QPointF at(600, 300);
+  QMouseEvent move(QEvent::MouseMove, at, viewer_->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
+  QApplication::sendEvent(viewer_.get(), &move);
+  WaitFor([] { return false; }, 5 * QV_cMapViewer::kCtrlPollMs);  // several polls
+  EXPECT_EQ(mode(), QV_cMapViewer::kIdle);
+  EXPECT_EQ(bus_->Of(UM_SHOW_DVR_WINDOWS).size(), 4u) << "hidden and shown again, twice";
+
+  setActive(true);
+  QTest::keyRelease(&other, Qt::Key_Control);
 }
 
 }  // namespace

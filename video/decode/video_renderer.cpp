@@ -94,8 +94,20 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length) 
 
   const auto decoded = decoder_.Decode(data + kDescriptorBytes, std::size_t(length - kDescriptorBytes));
   if (decoded == H264Decoder::Result::kRejected) return RenderResult::kRejected;
-  if (decoded == H264Decoder::Result::kNoPicture || !visible_) return RenderResult::kDecodedOnly;
+  if (decoded == H264Decoder::Result::kNoPicture) return RenderResult::kDecodedOnly;
+  if (!visible_) {
+    undrawn_ = true;
+    return RenderResult::kDecodedOnly;
+  }
+  return DrawPicture();
+}
 
+RenderResult VideoRenderer::DrawUndrawn() {
+  if (!undrawn_ || !visible_ || !decoder_.HasPicture()) return RenderResult::kDecodedOnly;
+  return DrawPicture();
+}
+
+RenderResult VideoRenderer::DrawPicture() {
   const QSize client = ClientSize();
   const QSize pictureSize = client - QSize(2 * kPictureBorder, 2 * kPictureBorder);
   if (pictureSize.width() <= 0 || pictureSize.height() <= 0) return RenderResult::kNoPictureArea;
@@ -126,6 +138,7 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length) 
     stamp_.Draw(painter, QPoint(kPictureBorder, kPictureBorder), overlay);
   }
   ShowImage(back_, overlay.selected);
+  undrawn_ = false;
   return RenderResult::kShown;
 }
 

@@ -45,6 +45,12 @@ class VideoRenderer {
   // frame is decoded (later pictures refer to it); it is drawn only while the
   // window is visible.
   RenderResult DecordingData(const std::uint8_t* data, int length);
+  // Draws the newest decoded picture when it was decoded while the window
+  // was hidden and never drawn (the window is shown again: a stream that has
+  // ended, or is paused, sends no other). Play thread.
+  RenderResult DrawUndrawn();
+  // Whether such a picture waits (any thread).
+  bool HasUndrawn() const { return undrawn_; }
 
   // The latest decoded picture stretched to size (null image without one).
   QImage SnapshotPicture(QSize size = kSnapshotSize);
@@ -78,6 +84,8 @@ class VideoRenderer {
   static constexpr int kDescriptorBytes = 8;
 
   PictureOverlay CurrentOverlay() const;
+  // Draws the decoder's current picture into the image the window shows.
+  RenderResult DrawPicture();
   bool ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize, bool areaFilter);
   bool PrepareScaled(AVPixelFormat pictureFormat, QSize size);
   void ShowImage(QImage& image, bool selectedDrawn);
@@ -94,6 +102,7 @@ class VideoRenderer {
 
   std::atomic<std::uint64_t> clientSize_{0};
   std::atomic<bool> visible_{true};
+  std::atomic<bool> undrawn_{false};  // the newest picture was decoded while hidden
   std::atomic<int> groupNumber_{0};
   std::atomic<bool> recordDot_{false};
   std::atomic<bool> streamMode_{false};

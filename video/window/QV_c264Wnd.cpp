@@ -416,7 +416,11 @@ void QV_c264Wnd::resizeEvent(QResizeEvent*) {
 }
 
 void QV_c264Wnd::showEvent(QShowEvent*) {
-  if (m_pRenderer) m_pRenderer->SetVisible(true);
+  if (!m_pRenderer) return;
+  m_pRenderer->SetVisible(true);
+  // Frames that came while hidden were decoded, not drawn: the play thread
+  // draws the newest, since no further frame may come to do it.
+  if (m_nMode == kStreamMode && m_pRenderer->HasUndrawn()) m_Queue.Wake();
 }
 
 void QV_c264Wnd::hideEvent(QHideEvent*) {

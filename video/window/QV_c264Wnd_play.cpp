@@ -97,6 +97,12 @@ void QV_c264Wnd::PlayStream() {
     // again and again, and the timer then paces from the moment they came.
     const auto head = m_Queue.WaitHead(m_Timer.StreamHold());
     if (!head) return;
+    if (head->woken) {
+      // Shown again: the newest picture decoded while hidden is drawn, as a
+      // playback that ended meanwhile sends no other.
+      if (m_pRenderer && m_pRenderer->DrawUndrawn() == RenderResult::kShown) RequestRepaint();
+      continue;
+    }
     if (head->waited) m_Timer.BufferedUntilNow();
     if (head->key) {
       m_Timer.SetFrameCount(FrameCountIndex(head->rateCode));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -94,11 +95,12 @@ bool StreamFrameQueue::Accepts(bool key) const {
 std::optional<StreamFrameQueue::Head> StreamFrameQueue::WaitHead(int hold) {
   std::unique_lock lock(mutex_);
   const auto ready = [&] {
-    return stopped_ || (!frames_.empty() && (int(frames_.size()) > hold || frames_.front()->IsKeyFrame()));
+    return stopped_ || woken_ || (!frames_.empty() && (int(frames_.size()) > hold || frames_.front()->IsKeyFrame()));
   };
   const bool waited = !ready();
   ready_.wait(lock, ready);
   if (stopped_) return std::nullopt;
+  if (std::exchange(woken_, false)) return Head{.woken = true};
   const QV_SGOP_HEADER& head = *frames_.front();
   return Head{head.IsKeyFrame(), head.rateCode, head.pal, head.sequence, int(frames_.size()), waited};
 }
@@ -109,6 +111,12 @@ GopPtr StreamFrameQueue::Pop() {
   GopPtr head = std::move(frames_.front());
   frames_.pop_front();
   return head;
+}
+
+void StreamFrameQueue::Wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  ready_.notify_all();
 }
 
 void StreamFrameQueue::Stop() {

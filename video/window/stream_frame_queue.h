@@ -43,6 +43,7 @@ class StreamFrameQueue {
     std::int32_t sequence = 0;
     int queued = 0;  // records in the queue, the head included
     bool waited = false;  // WaitHead had to wait: the head was held until now
+    bool woken = false;   // Wake() ended the wait; the other fields say nothing
   };
 
   // boundSeconds: how much video the queue holds before it drops.
@@ -62,6 +63,9 @@ class StreamFrameQueue {
   std::optional<Head> WaitHead(int hold = 0);
   // Takes the head; null when the queue is empty or stopped.
   GopPtr Pop();
+  // Ends the play thread's current (or next) WaitHead once, with a woken
+  // head, so it can do work that no frame brings (any thread).
+  void Wake();
 
   // Drops every record and ends every wait, now and later.
   void Stop();
@@ -82,6 +86,7 @@ class StreamFrameQueue {
   std::condition_variable ready_;
   std::deque<GopPtr> frames_;
   bool stopped_ = false;
+  bool woken_ = false;
   bool waitingForKey_ = true;  // before the first key frame
   bool resyncing_ = false;     // after an overflow that left no key frame
   std::int32_t nextSequence_ = 0;

@@ -3,7 +3,6 @@
 // QV_cMapViewer_menu.cpp.
 #include "map/QV_cMapViewer.h"
 
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 
@@ -12,6 +11,7 @@
 #include "QV_cUtil.h"
 #include "focus_chain.h"
 #include "map/map_view_rules.h"
+#include "map/program_ctrl_key.h"
 #include "player/QV_cPlayer.h"
 #include "qv_messages.h"
 #include "window/QV_c264Wnd.h"
@@ -26,7 +26,8 @@ QV_cMapViewer::QV_cMapViewer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // the whole client is painted every time
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
-  m_CtrlSource = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
+  program_ctrl_key::Watch();  // a Ctrl pressed before the first poll counts
+  m_CtrlSource = program_ctrl_key::Held;
   m_Timer.setInterval(kCtrlPollMs);
   QObject::connect(&m_Timer, &QTimer::timeout, this, [this] { PollCtrl(); });
   // A DVR deleted from the address book must not stay behind as the map's DVR.

@@ -51,7 +51,7 @@ class QV_cMapViewer : public QWidget, public QV_cRegedit {
   void OnKeyDown(int) {}
 
   // Where the poll reads whether Ctrl is held, besides the viewer's own key
-  // events (default: the keyboard state of the window system).
+  // events (default: Ctrl pressed in one of this program's windows).
   void SetCtrlSource(std::function<bool()> source) { m_CtrlSource = std::move(source); }
 
   // State, for the grid view and tests.
