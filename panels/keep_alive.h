@@ -14,14 +14,14 @@
 // - one loop thread and kWorkers send workers, all owned: Stop joins them,
 //   so none outlives the sites or the roster; a DVR is handed to a worker
 //   only while no send to it is under way, so a stalled DVR never piles up
-//   work (a send gives up after the socket's send time-out);
+//   work (a send never waits: a DVR that has stopped reading takes no line);
 // - workers hold the DVR they serve shared, so deleting it meanwhile cannot
 //   free it under them;
 // - the disconnection runs on the user-interface thread (posted; skipped when
 //   the DVR was deleted or this object stopped meanwhile), where every other
 //   connect and disconnect of a site runs; nothing here waits for that thread.
-// Start and Stop run on the user-interface thread; Stop waits for sends under
-// way, which end within the socket's send time-out (at once on a live socket).
+// Start and Stop run on the user-interface thread; Stop joins the threads,
+// whose sends never wait for a DVR, so it never waits on the network.
 #include <QString>
 
 #include <atomic>

@@ -37,7 +37,7 @@ int SiteConnection::Send(std::string_view bytes) {
   std::lock_guard lock(sendMutex_);
   const int fd = fd_.load();
   if (fd < 0 || bytes.empty()) return 0;
-  return int(sitesocket::SendAll(fd, bytes));
+  return int(sitesocket::SendAll(fd, bytes, MSG_DONTWAIT));
 }
 
 void SiteConnection::SendParting(std::string_view bytes) {

@@ -9,6 +9,12 @@
 // and then closes the socket, once. Sends hold sendMutex_, so a send never
 // reaches a descriptor number that was closed and reused; the shutdown takes
 // only closeMutex_, so it never waits behind a send to a stalled DVR.
+//
+// A send never waits for the DVR: the lines are short, so a socket that
+// cannot take one at once belongs to a DVR that stopped reading long ago,
+// and the line counts as not sent (the keep-alive then takes the DVR down).
+// The user-interface thread sends too, and nobody holds sendMutex_ longer
+// than one call that does not block.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -32,7 +38,8 @@ class SiteConnection {
   bool IsInService() const { return inService_.load(); }
   bool IsClosing() const { return token_.IsCancelled(); }
   const CancelToken* Token() const { return &token_; }
-  // Sends every byte; returns how many went out (0 when not open).
+  // Sends what the socket takes at once, without waiting; returns how many
+  // bytes went out (0 when not open). Fewer than given: the DVR is not reading.
   int Send(std::string_view bytes);
   // A last line before the close: sent only when no other send is under way
   // and only what the socket takes at once, so a stalled DVR never holds the

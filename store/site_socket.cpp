@@ -143,8 +143,6 @@ int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& can
     connected = rc == 0 || (errno == EINPROGRESS && WaitConnected(fd, cancelled));
   }
   if (connected && SetBlocking(fd, true)) {
-    const timeval sendTimeout{static_cast<time_t>(kSendTimeout.count()), 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     const unsigned unackedMillis = unsigned(std::chrono::milliseconds(kUnackedTimeout).count());
     ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unackedMillis, sizeof unackedMillis);
     // Command lines are short and each one is awaited by the DVR: no batching.

@@ -20,8 +20,6 @@ namespace sitesocket {
 inline constexpr std::chrono::seconds kLookupTimeout{10};
 // A connect that has not finished after this long counts as failed.
 inline constexpr std::chrono::seconds kConnectTimeout{5};
-// A command line that cannot be sent within this long counts as not sent.
-inline constexpr std::chrono::seconds kSendTimeout{5};
 // Sent bytes the peer has not acknowledged for this long end the connection:
 // a dead DVR is then noticed by the next keep-alive (they go every 3.5 s).
 inline constexpr std::chrono::seconds kUnackedTimeout{5};

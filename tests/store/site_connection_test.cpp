@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 #include <atomic>
 #include <thread>
 
+#include "hang_watchdog.h"
 #include "hanging_resolver.h"
 #include "pump.h"
 #include "site_connection.h"
@@ -82,6 +84,24 @@ TEST(SiteConnectionTest, AReadPastItsDeadlineTakesWhatHasCome) {
     ::close(pair[0]);
     ::close(pair[1]);
   }
+}
+
+// The user-interface thread sends command lines itself, and the keep-alive's
+// workers, which it joins, send too: a DVR that stopped reading until its
+// window is full must hold none of them. The line counts as not sent.
+TEST(SiteConnectionTest, ASendToADvrThatStoppedReadingNeverWaits) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  SiteConnection conn;
+  conn.Adopt(pair[0]);
+  const std::string line = "-------\n";
+  const HangWatchdog watchdog("a send to a DVR that stopped reading", 30s);
+  int lines = 0;  // what the peer's window takes before it is full
+  while (conn.Send(line) == int(line.size())) ASSERT_LT(++lines, 10'000'000);
+  const auto start = Clock::now();
+  EXPECT_LT(conn.Send(line), int(line.size()));
+  EXPECT_LT(Clock::now() - start, 1s) << "the send waited for the DVR";
+  ::close(pair[1]);
 }
 
 // The user-interface thread cannot join a worker that waits on it, so the
