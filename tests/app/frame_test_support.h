@@ -5,6 +5,7 @@
 // recorded instead of shown, modal windows answered by the test, and the
 // main window itself.
 #include <QApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -14,12 +15,14 @@
 #include <memory>
 
 #include "CMainFrame.h"
+#include "QV_cConnectView.h"
 #include "QV_cRegedit.h"
 #include "QV_cUserDB.h"
 #include "cancel_token.h"
 #include "dvr_simulator.h"
 #include "qv_messages.h"
 #include "site_schema.h"
+#include "tree_rows.h"
 #include "wait_for.h"
 
 // One message as a window received it.
@@ -51,6 +54,34 @@ inline dvrsim::SimConfig SimulatedDvr(int channels = 4) {
   config.userId = "admin";
   config.password = "1234";
   return config;
+}
+
+// The screen as the operator sees it: the main window with the windows open
+// over it (dialogs, pop-ups, menus, windows floated out).
+inline QImage ScreenImage(QWidget* frame) {
+  QImage screen = frame->grab().toImage();
+  QPainter painter(&screen);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == frame || !window->isVisible() || window->windowType() == Qt::ToolTip) continue;
+    painter.drawPixmap(window->geometry().topLeft() - frame->geometry().topLeft(), window->grab());
+  }
+  return screen;
+}
+
+// The tree's row of item n of group (n = -1: the group's own row); -1 while
+// it is not shown (its group closed).
+inline int TreeRowOf(const QV_cConnectView* tree, int group, int n) {
+  for (int row = 0; row < tree->GetRowCount(); ++row) {
+    int g = -1, i = -2;
+    tree->RowToItem(row, &g, &i);
+    if (g == group && i == n) return row;
+  }
+  return -1;
+}
+
+// A point inside the tree's row, where the operator clicks it.
+inline QPoint TreeRowPoint(const QV_cConnectView* tree, int row) {
+  return {60, (row - tree->GetTopRow()) * TreeRows::kRowHeight + 10};
 }
 
 // Runs fn on the next modal window that opens (a dialog's exec or a message

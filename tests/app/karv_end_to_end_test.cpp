@@ -210,28 +210,13 @@ class EndToEndTest : public ::testing::Test {
   // The main window with the windows open over it (dialogs, pop-ups, menus),
   // as the operator sees the screen.
   void Shot(const QString& name) {
-    CMainFrame* frame = app_->GetMainWnd();
     RunEvents(50);
-    QImage screen = frame->grab().toImage();
-    QPainter painter(&screen);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window == frame || !window->isVisible() || window->windowType() == Qt::ToolTip) continue;
-      painter.drawPixmap(window->geometry().topLeft() - frame->geometry().topLeft(), window->grab());
-    }
-    painter.end();
-    screen.save(shots_ + "/" + shotPrefix_ + name + ".png");
+    ScreenImage(app_->GetMainWnd()).save(shots_ + "/" + shotPrefix_ + name + ".png");
   }
 
   QV_cConnectView* Tree() const { return app_->GetMainWnd()->GetControlDlg()->GetConnectView(); }
-  QPoint RowPoint(int row) const { return {60, (row - Tree()->GetTopRow()) * TreeRows::kRowHeight + 10}; }
-  int RowOf(int group, int n) const {
-    for (int row = 0; row < Tree()->GetRowCount(); ++row) {
-      int g = -1, i = -2;
-      Tree()->RowToItem(row, &g, &i);
-      if (g == group && i == n) return row;
-    }
-    return -1;
-  }
+  QPoint RowPoint(int row) const { return TreeRowPoint(Tree(), row); }
+  int RowOf(int group, int n) const { return TreeRowOf(Tree(), group, n); }
   void ClickTab(int tab) {
     QV_cTabView* tabs = app_->GetMainWnd()->GetControlDlg()->GetTabView();
     ClickAt(tabs, QPoint(tabs->TabRights()[std::size_t(tab)] - 6, 10));

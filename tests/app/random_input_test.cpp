@@ -12,7 +12,6 @@
 // Each walk prints its seed and the path of its log, one step a line; a log
 // shortened by hand replays as well.
 #include <QMenu>
-#include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -29,7 +28,6 @@
 #include "popup_choosers.h"
 #include "random_walk_fixture.h"
 #include "shots.h"
-#include "tree_rows.h"
 #include "window/QV_c264Wnd.h"
 
 namespace {
@@ -108,15 +106,8 @@ class RandomInputTest : public FrameTest {
   }
 
   QV_cConnectView* Tree() const { return frame_->GetControlDlg()->GetConnectView(); }
-  int RowOf(int group, int n) const {
-    for (int row = 0; row < Tree()->GetRowCount(); ++row) {
-      int g = -1, i = -2;
-      Tree()->RowToItem(row, &g, &i);
-      if (g == group && i == n) return row;
-    }
-    return -1;
-  }
-  QPoint RowPoint(int row) const { return {60, (row - Tree()->GetTopRow()) * TreeRows::kRowHeight + 10}; }
+  int RowOf(int group, int n) const { return TreeRowOf(Tree(), group, n); }
+  QPoint RowPoint(int row) const { return TreeRowPoint(Tree(), row); }
   // Right-clicks a row and chooses the menu's n-th entry (from 1, separators
   // and greyed entries not counted; the last when it has fewer).
   void RightClickRowAndChoose(int row, int n) {
@@ -188,18 +179,8 @@ class RandomInputTest : public FrameTest {
     QTest::keyClick(target, key);
     RunEvents(200);
   }
-  // The screen as the operator sees it: the main window with the windows
-  // open over it (saved when KARV_SHOTS_DIR names a folder).
-  void Shot(const QString& name) {
-    QImage screen = frame_->grab().toImage();
-    QPainter painter(&screen);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window == frame_.get() || !window->isVisible() || window->windowType() == Qt::ToolTip) continue;
-      painter.drawPixmap(window->geometry().topLeft() - frame_->geometry().topLeft(), window->grab());
-    }
-    painter.end();
-    SaveShot(screen, name);
-  }
+  // The screen as the operator sees it (saved when KARV_SHOTS_DIR names a folder).
+  void Shot(const QString& name) { SaveShot(ScreenImage(frame_.get()), name); }
 
 
   std::unique_ptr<dvrsim::DvrSimulator> small_;
