@@ -346,6 +346,9 @@ struct QV_sAudioData {
   int channel = 0;
   int length = 0;   // audio bytes
   int reserved = 0;
+  // When its first sample is to be heard, in std::chrono::steady_clock ticks
+  // (with its picture); 0 when the sender cannot tell.
+  std::int64_t due = 0;
 };
 
 // UM_EVENT_PLAYBACK wParam; valid during the call.

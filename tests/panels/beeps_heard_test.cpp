@@ -231,7 +231,7 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
 }
 
 // Beeps are heard while the live sound is off; turning it on again brings
-// back the live sound of the moment, a reserve after it was sent: nothing
+// back the live sound of the moment, with its picture: nothing
 // sent while the sound was off is heard. The feed's tone changes with every
 // KiB, so each slice of the recording tells when its sound was sent.
 TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) {
@@ -250,7 +250,7 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
   });
   std::vector<double> chunkTones;
   for (int k = 0; k < 150; ++k) chunkTones.push_back(kFirstTone + kToneStep * k);
-  const double reserve = AudioOutput::kReserveMilliseconds / 1000.0;
+  const double reserve = QV_cWaveWnd::kPictureDelayMilliseconds / 1000.0;  // a picture's delay at most
   site.m_bLiveEcho[1] = 1;
   QPoint choice(0, 1);
   wave.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));

@@ -539,7 +539,7 @@ TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
     out.assign(1, std::uint8_t(f));
     return f % 2 == 0;
   };
-  const auto pass = [&](const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); };
+  const auto pass = [&](int, const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); };
   gate.Play(&wave);
   gate.HandOver(0, 4, read, pass);
   gate.HandOver(1, 5, read, pass);
@@ -578,7 +578,7 @@ TEST(FileSoundGate, APauseDuringASlowReadIsNotHeldUpAndDropsWhatWasRead) {
     return true;
   };
   std::vector<int> passed;
-  gate.HandOver(0, 4, read, [&](const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); });
+  gate.HandOver(0, 4, read, [&](int, const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); });
   operatorPause.join();
   EXPECT_TRUE(pausedDuringRead);
   EXPECT_TRUE(passed.empty());

@@ -48,7 +48,14 @@ LRESULT QV_cWaveWnd::SetAudioData(WPARAM header, LPARAM bytes) {
     if (channel != h->channel || id != site->GetID()) return 0;
   }
   if (h->length <= 0) return 0;
-  m_pPlayer->SetAudioData(audio, h->length);
+  using Clock = AudioPlayer::Clock;
+  const Clock::time_point now = Clock::now();
+  Clock::time_point due = now + std::chrono::milliseconds(kFileLeadMilliseconds);
+  if (h->due != 0)
+    due = Clock::time_point(Clock::duration(h->due));
+  else if (!m_bFileMode)
+    due = now + std::chrono::milliseconds(kPictureDelayMilliseconds) - AudioPlayer::SoundLength(h->length);
+  m_pPlayer->SetAudioData(audio, h->length, due);
   return 0;
 }
 
@@ -66,7 +73,7 @@ LRESULT QV_cWaveWnd::OnSetUserInfo(WPARAM site, LPARAM choice) {
 
 void QV_cWaveWnd::StartPlaying() {
   if (!m_pPlayer || m_nMute) return;
-  m_pPlayer->Play(m_bFileMode ? AudioOutput::kFileReserveMilliseconds : AudioOutput::kReserveMilliseconds);
+  m_pPlayer->Play();
   // SetMute stores the flag before it stops the sound: a mute pressed while
   // this started (a play thread restarting file sound) may have stopped it
   // too early, so the flag is looked at again.

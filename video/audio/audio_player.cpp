@@ -49,7 +49,13 @@ int AudioPlayer::SetVolumn(int v) {
   return attenuation;
 }
 
-void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
+AudioPlayer::Clock::duration AudioPlayer::SoundLength(int length) {
+  const int samples = length / ImaAdpcmDecoder::kBlockBytes * ImaAdpcmDecoder::kSamplesPerBlock;
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(double(samples) / ImaAdpcmDecoder::kSampleRate));
+}
+
+void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length, Clock::time_point due) {
   if (!bytes || length <= 0) return;
   {
     // Under the lock that StopSound empties the queue with: a packet that
@@ -60,21 +66,20 @@ void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
       queue_.pop_front();
       ++droppedPackets_;
     }
-    queue_.emplace_back(bytes, bytes + length);
+    queue_.push_back(Packet{std::vector<std::uint8_t>(bytes, bytes + length), due});
     ++receivedPackets_;
   }
   queueReady_.notify_one();
 }
 
-void AudioPlayer::Play(int reserveMilliseconds) {
-  const AudioOutput::Clock::time_point asked = AudioOutput::Clock::now();
+void AudioPlayer::Play() {
   {
     std::lock_guard lock(queueLock_);
     if (stop_) return;
   }
   playing_ = true;
   SetVolumn(volume_());
-  output_.Start(reserveMilliseconds, asked);
+  output_.Start();
 }
 
 void AudioPlayer::StopSound() {
@@ -93,7 +98,7 @@ void AudioPlayer::StopSound() {
   output_.Stop();
 }
 
-bool AudioPlayer::TakePacket(std::vector<std::uint8_t>& packet, std::uint64_t& generation) {
+bool AudioPlayer::TakePacket(Packet& packet, std::uint64_t& generation) {
   std::unique_lock lock(queueLock_);
   queueReady_.wait_for(lock, kVolumePoll, [this] { return stop_ || !queue_.empty(); });
   if (stop_ || queue_.empty()) return false;
@@ -106,10 +111,11 @@ bool AudioPlayer::TakePacket(std::vector<std::uint8_t>& packet, std::uint64_t& g
 void AudioPlayer::Run() {
   ImaAdpcmDecoder decoder;
   PcmResampler resampler(ImaAdpcmDecoder::kSampleRate, output_.Format());
-  std::vector<std::uint8_t> packet;
+  Packet packet;
   std::vector<std::int16_t> samples;
   std::vector<std::uint8_t> pcm;
   std::uint64_t lastGeneration = 0;
+  Clock::duration shift{};  // how much later than asked this stream's sound is due
 
   for (;;) {
     {
@@ -123,14 +129,22 @@ void AudioPlayer::Run() {
     if (generation != lastGeneration) {  // a stop came: nothing held back may leak into new sound
       resampler.Reset();
       lastGeneration = generation;
+      shift = Clock::duration::zero();
     }
     samples.clear();
     pcm.clear();
-    decoder.Decode(packet.data(), packet.size(), samples);
+    decoder.Decode(packet.bytes.data(), packet.bytes.size(), samples);
     resampler.Convert(samples.data(), samples.size(), pcm);
+    // Never due before it can be heard (the server plays what it holds
+    // first): sound due sooner moves later, and all that follows with it, so
+    // that the stream is never torn apart (the first chunks of a file, handed
+    // over with their pictures on show).
+    const Clock::time_point soonest =
+        Clock::now() + output_.Latency() + std::chrono::milliseconds(kMinLeadMilliseconds);
+    shift = std::max(shift, soonest - packet.due);
 
     std::lock_guard outLock(outputLock_);
     std::lock_guard queue(queueLock_);
-    if (generation == generation_) output_.Fifo().Write(pcm.data(), pcm.size());
+    if (generation == generation_) output_.Fifo().Write(pcm.data(), pcm.size(), packet.due + shift);
   }
 }

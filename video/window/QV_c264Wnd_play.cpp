@@ -14,6 +14,7 @@
 #include "qv_messages.h"
 #include "record/hourly_recorder.h"
 #include "ui_thread.h"
+#include "audio/audio_player.h"
 #include "window/wave_link.h"
 
 namespace {
@@ -26,6 +27,8 @@ constexpr int kIndexBatch = 30;
 constexpr int kSoundLeadMilliseconds = 450;
 // The lead before the file's frame rate is known.
 constexpr int kSoundLeadFrames = 3;
+// The picture delay follows each shown frame's by this share (1/n).
+constexpr std::int64_t kPictureDelaySmoothing = 8;
 
 // Pacing index of a rate code (rate code + 1), 0 for a code the table lacks.
 int FrameCountIndex(int rateCode) {
@@ -38,6 +41,7 @@ int FrameCountIndex(int rateCode) {
 
 void QV_c264Wnd::PushFrame(GopPtr frame) {
   if (!frame || m_bStop) return;
+  frame->arrived = std::chrono::steady_clock::now().time_since_epoch().count();
   // Sound goes to the audio window on arrival, before the frame waits for
   // its turn; frames the queue refuses (before the first key frame) are silent.
   if (frame->audioSize > 0 && frame->data && m_Queue.Accepts(frame->IsKeyFrame()))
@@ -51,9 +55,22 @@ void QV_c264Wnd::PushFrame(GopPtr frame) {
 }
 
 void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
+  const std::int64_t picture = m_nPictureDelay;
+  const std::int64_t due =
+      picture > 0 ? (std::chrono::steady_clock::now() - AudioPlayer::SoundLength(length)).time_since_epoch().count() +
+                        picture
+                  : 0;
   // Shared: many threads may hand sound over; SetWaveWnd waits for them.
   std::shared_lock lock(m_WaveLock);
-  wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length);
+  wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, due);
+}
+
+void QV_c264Wnd::NotePictureDelay(std::int64_t arrived) {
+  if (arrived == 0) return;
+  const std::int64_t delay = std::chrono::steady_clock::now().time_since_epoch().count() - arrived;
+  const std::int64_t before = m_nPictureDelay;
+  // Smoothed: the pacing moves single pictures by a frame either way.
+  m_nPictureDelay = before == 0 ? delay : before + (delay - before) / kPictureDelaySmoothing;
 }
 
 void QV_c264Wnd::HandOverSound(int current) {
@@ -64,10 +81,15 @@ void QV_c264Wnd::HandOverSound(int current) {
                                 : kSoundLeadFrames;
   // Frames the loader has not reached yet are handed over later.
   const int last = std::min(current + lead, m_Index.GetElements() - 1);
+  // Each frame's sound is due with its picture, which follows the one on
+  // show (due about now) at the file's pace.
+  const auto now = std::chrono::steady_clock::now();
+  const int step = interval > 0 ? interval : kSoundLeadMilliseconds / kSoundLeadFrames;
   m_FileSound.HandOver(
       current, last, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
-      [this](const std::uint8_t* bytes, int length) {
-        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length);
+      [&](int f, const std::uint8_t* bytes, int length) {
+        const auto due = now + std::chrono::milliseconds(std::int64_t(f - current) * step);
+        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, due.time_since_epoch().count());
       });
 }
 
@@ -108,7 +130,11 @@ void QV_c264Wnd::PlayStream() {
     if (answer == QV_cTimer::StreamAnswer::kBuffering && !head->key) continue;
     // When the bound dropped the paced head meanwhile, the new head is a key
     // frame and takes its turn: a flooded window still shows pictures.
-    if (GopPtr frame = m_Queue.Pop()) PlayFrame(*frame);
+    if (GopPtr frame = m_Queue.Pop()) {
+      const std::uint64_t shown = m_nShown;
+      PlayFrame(*frame);
+      if (m_nShown != shown) NotePictureDelay(frame->arrived);
+    }
   }
 }
 

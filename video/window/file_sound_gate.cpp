@@ -62,7 +62,7 @@ void FileSoundGate::HandOver(int current, int last, const ReadSound& read, const
   if (m_nSerial != serial) return;  // the next hand-over starts afresh from the frame on show
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t>& sound = m_Sounds[std::size_t(i)];
-    if (!sound.empty()) pass(sound.data(), int(sound.size()));
+    if (!sound.empty()) pass(first + i, sound.data(), int(sound.size()));
   }
   m_nNextFrame = std::max(first, last + 1);
 }

@@ -19,8 +19,8 @@ class FileSoundGate {
  public:
   // Reads frame f's sound into out; false when the frame has none.
   using ReadSound = std::function<bool(int f, std::vector<std::uint8_t>& out)>;
-  // Hands bytes over to the audio window.
-  using PassSound = std::function<void(const std::uint8_t* bytes, int length)>;
+  // Hands frame f's sound over to the audio window.
+  using PassSound = std::function<void(int f, const std::uint8_t* bytes, int length)>;
 
   // Stops the sound and holds off restarts and hand-overs until Play or EndPause.
   void Pause(QV_cWaveWnd* wave);

@@ -100,7 +100,7 @@ std::optional<StreamFrameQueue::Head> StreamFrameQueue::WaitHead(int hold) {
   ready_.wait(lock, ready);
   if (stopped_) return std::nullopt;
   const QV_SGOP_HEADER& head = *frames_.front();
-  return Head{head.IsKeyFrame(), head.rateCode, head.pal, head.sequence, int(frames_.size()), waited};
+  return Head{head.IsKeyFrame(), head.rateCode, head.pal, head.sequence, int(frames_.size()), head.arrived, waited};
 }
 
 GopPtr StreamFrameQueue::Pop() {

@@ -5,12 +5,14 @@
 
 namespace wave_link {
 
-void SetAudioData(QV_cWaveWnd* wave, int windowId, int channel, const std::uint8_t* bytes, int length) {
+void SetAudioData(QV_cWaveWnd* wave, int windowId, int channel, const std::uint8_t* bytes, int length,
+                  std::int64_t due) {
   if (!wave || !bytes || length <= 0) return;
   QV_sAudioData header;
   header.id = windowId;
   header.channel = channel;
   header.length = length;
+  header.due = due;
   wave->SetAudioData(AsWParam(&header), AsLParam(bytes));
 }
 
