@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 
 #include "QV_cAlarmView.h"
 #include "QV_cEventSetup.h"
@@ -163,9 +165,13 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
 
   recorder_.Stop();
   std::string error;
-  ASSERT_TRUE(SoundServerEnvironment::Current()->Restart(&error)) << error;
+  SoundServer& server = *SoundServerEnvironment::Current();
+  server.Kill();
+  ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
   ASSERT_TRUE(recorder_.Start(&error)) << error;
   ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
+  const Clock::time_point restarted = Clock::now();
+  server.Open();
   // A beep every half second until the program's sound client has connected
   // again and one is heard.
   int asked = 0;
@@ -178,7 +184,8 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     beeps = Beeps(last);
   }
   ASSERT_EQ(beeps.size(), 1u) << "after " << asked << " beeps:\n" << Describe(beeps);
-  EXPECT_GT(asked, 1) << "the sound server was never away";
+  const double backAfter = std::chrono::duration<double>(last - restarted).count() + beeps[0].first;
+  EXPECT_LE(backAfter, 2.0) << "beeps are heard again only " << backAfter << " s after the server is back";
   RecordUntil(last, 1.0);
   const auto samples = recorder_.Samples();
   const double origin = recorder_.PositionOf(last);
@@ -187,7 +194,8 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     heardPeak = std::max(heardPeak, std::abs(int(samples[i])));
   EXPECT_LT(heardPeak, peak * 5 / 4) << "beeps missed earlier sound with it";
   EXPECT_NEAR(Beeps(last)[0].second - Beeps(last)[0].first, double(wav->samples.size()) / wav->sampleRate, 0.02);
-  std::printf("heard again after %d beeps; peak %d of the file's %d\n", asked, heardPeak, peak);
+  std::printf("heard again after %d beeps, %.3f s after the server was back; peak %d of the file's %d\n", asked,
+              backAfter, heardPeak, peak);
 }
 
 class AlarmBeepsHeard : public BeepsHeard {
@@ -287,6 +295,63 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
                 back, oldest);
   }
   wave.Close();
+}
+
+// The sound server is killed and started again and again, at random moments,
+// while live sound, a file's sound and beeps play: the program never goes
+// with it, and afterwards the live sound is heard again, without a new
+// choice, within 2 s of the last server being up. KARV_SOUND_KILLS sets how
+// many kills (a longer run by hand).
+TEST_F(BeepsHeard, ServerKilledAgainAndAgainWhileEverythingPlaysNeverTakesTheProgramWithIt) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  const char* asked = std::getenv("KARV_SOUND_KILLS");
+  const int kills = asked ? std::max(1, std::atoi(asked)) : 12;
+  recorder_.Stop();
+  QV_cUserInfo::SetVolumn(100);
+  QV_cUserInfo site(nullptr, 5);
+  int mute = 0;
+  QV_cWaveWnd live, file;
+  live.Init(&mute);
+  file.Init(&mute);
+  file.SetFile();
+  site.m_bLiveEcho[1] = 1;
+  site.m_bEchoResult = 1;
+  QPoint choice(0, 1);
+  live.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
+  AudioFeed feed({{5, 1, 550}, {9, 0, 1200}}, [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
+    QV_sAudioData header;
+    header.id = s.id;
+    header.channel = s.channel;
+    header.length = length;
+    (s.id == 5 ? live : file).SetAudioData(AsWParam(&header), AsLParam(bytes));
+  });
+  const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> playing(50, 700), away(0, 400);
+  std::string error;
+  for (int kill = 0; kill < kills; ++kill) {
+    for (auto until = Clock::now() + std::chrono::milliseconds(playing(random)); Clock::now() < until;) {
+      MessageBeeper().MessageBeep(kBeepAsterisk);
+      RunEvents(60);
+    }
+    server.Kill();
+    RunEvents(away(random));
+    ASSERT_TRUE(server.StartAgain(&error, /*open=*/kill + 1 < kills)) << "kill " << kill << ": " << error;
+  }
+  file.Close();  // the live sound alone, to tell it
+  ASSERT_TRUE(recorder_.Start(&error)) << error;
+  const Clock::time_point back = Clock::now();
+  server.Open();
+  RecordUntil(back, 3.0);
+  const auto samples = recorder_.Samples();
+  const auto from = std::size_t(std::max(0.0, recorder_.PositionOf(back)));
+  const auto slices = TrackTones(samples, kRate, kRate / 50, from);
+  const auto heard = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& t) { return std::abs(t.hertz - 550) < 6; });
+  ASSERT_NE(heard, slices.end()) << DescribeTrack(slices, kRate, from);
+  EXPECT_LE(double(heard->start - from) / kRate, 2.0);
+  std::printf("%d server kills survived (seed %u); live sound back %.3f s after the last server was up\n", kills,
+              seed, double(heard->start - from) / kRate);
+  live.Close();
 }
 
 }  // namespace

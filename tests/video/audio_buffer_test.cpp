@@ -114,6 +114,15 @@ TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   EXPECT_EQ(fifo.TrimmedChunks(), 6u);
   EXPECT_EQ(fifo.LastLateness(), milliseconds(0));
 
+  // The device stops reading mid-chunk (a stall, or its stream is made
+  // again): the rest of that chunk is late by then and goes too.
+  PcmFifo broken(100000, kFormat);
+  for (int k = 0; k < 10; ++k) Write(broken, 100 * k, Chunk(100, std::int16_t(1000 * (k + 1) + 1)));
+  Hear(broken, 0, 50);
+  heard = Hear(broken, 500, 200);
+  EXPECT_TRUE(Where(heard, 1001).empty());
+  EXPECT_EQ(Where(heard, 6001).front(), PcmFifo::kFadeMilliseconds - 1);
+
   // Late within the tolerance: played on, not trimmed.
   PcmFifo slight(100000, kFormat);
   Write(slight, 0, Chunk(100, 1000));

@@ -120,6 +120,21 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
   std::size_t pos = 0;
   std::size_t sound = 0;
   std::lock_guard lock(lock_);
+  if (readBefore_ && heardAt - lastEnd_ > Ms(kLateToleranceMilliseconds)) {
+    // The device stopped reading for a while (a stall, a stream made again):
+    // the sound broke off there, and what is left of its chunk is late now.
+    sounding_ = false;
+    if (!chunks_.empty() && chunks_.front().offset > 0) {
+      const Chunk& head = chunks_.front();
+      if (heardAt - (head.due + Duration(head.offset)) > Ms(kLateToleranceMilliseconds)) {
+        dropped_ += head.bytes.size() - head.offset;
+        ++trimmed_;
+        DropHead();
+      }
+    }
+  }
+  readBefore_ = true;
+  lastEnd_ = heardAt + Duration(size);
   while (pos < size) {
     const Clock::time_point at = heardAt + Duration(pos);
     if (chunks_.empty()) {

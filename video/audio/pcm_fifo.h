@@ -85,6 +85,8 @@ class PcmFifo {
   bool sounding_ = false;         // the last byte read was sound that goes on
   std::size_t fadeInLeft_ = 0;    // bytes of the sound now starting still fading in
   bool dryAhead_ = false;         // the chunk playing out had none after it
+  bool readBefore_ = false;
+  Clock::time_point lastEnd_{};   // when the sound of the last read ends
   bool chained_ = false;          // nextDue_ holds
   Clock::time_point nextDue_{};   // when the sound after the last chunk written would follow on
   Clock::duration lastLateness_{};
