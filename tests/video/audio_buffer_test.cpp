@@ -86,6 +86,12 @@ TEST(AudioFifo, FollowingChunksPlayBackToBackThroughJitterButAGapStays) {
   EXPECT_EQ(Where(heard, 3000).front(), 200);
   EXPECT_EQ(LargestStep(heard), 1000);  // the steps between the chunks' own levels, no dip
 
+  // A file's sound follows on whatever its due.
+  PcmFifo file(10000, kFormat);
+  Write(file, 0, Chunk(100, 1000));
+  file.Write(Chunk(100, 2000).data(), 200, At(300), /*followOn=*/true);
+  EXPECT_EQ(Where(Hear(file, 0, 300), 2000).front(), 100);
+
   PcmFifo gap(10000, kFormat);
   Write(gap, 0, Chunk(100, 1000));
   Write(gap, 100 + PcmFifo::kJitterMilliseconds + 20, Chunk(100, 2000));
@@ -94,22 +100,26 @@ TEST(AudioFifo, FollowingChunksPlayBackToBackThroughJitterButAGapStays) {
   EXPECT_LE(LargestStep(gapped), 2000 / PcmFifo::kFadeMilliseconds);  // faded out and in
 }
 
-// Ceiling: after a stall the reader is far behind the dues; late chunks go
-// whole at their boundaries until the sound is in time again, and the cut
-// is faded, not clicked.
+// Ceiling: sound that runs late against its dues (after the device was slow,
+// or chunks that arrived early) is cut at the next chunk boundary: the late
+// chunks go whole until the sound is in time again, and the cut is faded,
+// not clicked.
 TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   PcmFifo fifo(100000, kFormat);
   // Chunk k at 1000 (k + 1) + 1, a level no fade of another chunk gives.
-  for (int k = 0; k < 10; ++k) Write(fifo, 100 * k, Chunk(100, std::int16_t(1000 * (k + 1) + 1)));
-  auto heard = Hear(fifo, 0, 50);  // chunk 0 plays, then the device stalls for 600 ms
+  // Chunk 0 is due now; the others are due 600 ms before they would follow it.
+  Write(fifo, 0, Chunk(100, 1001));
+  for (int k = 1; k < 10; ++k) Write(fifo, 100 * k - 600, Chunk(100, std::int16_t(1000 * (k + 1) + 1)));
+  auto heard = Hear(fifo, 0, 50);
   EXPECT_EQ(heard[49], 1001);
-  heard = Hear(fifo, 650, 400);
+  heard = Hear(fifo, 50, 400);
   // Chunk 0 plays out (its tail faded: a trim follows); chunks 1 to 6 are
-  // too late; chunk 7 is heard from its due on, after a short silence.
+  // too late; chunk 7 is heard in time.
   EXPECT_TRUE(Where(heard, 2001).empty());
   EXPECT_TRUE(Where(heard, 7001).empty());
-  EXPECT_EQ(Where(heard, 8001).front(), 700 - 650 + PcmFifo::kFadeMilliseconds - 1);
-  EXPECT_EQ(Where(heard, 9001).front(), 800 - 650);
+  EXPECT_EQ(Where(heard, 1001).back(), 100 - 50 - PcmFifo::kFadeMilliseconds);
+  EXPECT_EQ(Where(heard, 8001).front(), 100 - 50 + PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_EQ(Where(heard, 9001).front(), 200 - 50);
   EXPECT_LE(LargestStep(heard), 10001 / PcmFifo::kFadeMilliseconds + 1);  // the fades' steps: no jump
   EXPECT_EQ(fifo.TrimmedChunks(), 6u);
   EXPECT_EQ(fifo.LastLateness(), milliseconds(0));
@@ -119,7 +129,7 @@ TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   PcmFifo broken(100000, kFormat);
   for (int k = 0; k < 10; ++k) Write(broken, 100 * k, Chunk(100, std::int16_t(1000 * (k + 1) + 1)));
   Hear(broken, 0, 50);
-  heard = Hear(broken, 500, 200);
+  heard = Hear(broken, 500, 200);  // 450 ms without a read
   EXPECT_TRUE(Where(heard, 1001).empty());
   EXPECT_EQ(Where(heard, 6001).front(), PcmFifo::kFadeMilliseconds - 1);
 

@@ -73,6 +73,7 @@ LRESULT QV_cWaveWnd::OnSetUserInfo(WPARAM site, LPARAM choice) {
 
 void QV_cWaveWnd::StartPlaying() {
   if (!m_pPlayer || m_nMute) return;
+  m_pPlayer->SetFollowOn(m_bFileMode);
   m_pPlayer->Play();
   // SetMute stores the flag before it stops the sound: a mute pressed while
   // this started (a play thread restarting file sound) may have stopped it

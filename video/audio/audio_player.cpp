@@ -145,6 +145,6 @@ void AudioPlayer::Run() {
 
     std::lock_guard outLock(outputLock_);
     std::lock_guard queue(queueLock_);
-    if (generation == generation_) output_.Fifo().Write(pcm.data(), pcm.size(), packet.due + shift);
+    if (generation == generation_) output_.Fifo().Write(pcm.data(), pcm.size(), packet.due + shift, followOn_);
   }
 }

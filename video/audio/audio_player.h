@@ -53,6 +53,12 @@ class AudioPlayer {
 
   // Starts the sound: packets are taken from now on.
   void Play();
+  // A file's sound: each packet follows on from the one before, and only the
+  // first after a stop is held to its due. A file window hands its sound
+  // over ahead of the picture in batches, whose dues move with the play
+  // thread's turns; played one after another at the device's pace it keeps
+  // the picture's. Stream sound (the default) is held to each packet's due.
+  void SetFollowOn(bool followOn) { followOn_ = followOn; }
   // Stops the sound, forgets everything queued and buffered, silences it.
   void StopSound();
   bool IsPlaying() const { return playing_; }
@@ -95,6 +101,7 @@ class AudioPlayer {
 
   std::mutex outputLock_;  // a decoded packet reaches the buffer whole or not at all
   std::atomic<bool> playing_{false};
+  std::atomic<bool> followOn_{false};
   std::atomic<int> attenuation_{kSilentAttenuation};
   std::atomic<std::uint64_t> droppedPackets_{0};
   std::atomic<std::uint64_t> receivedPackets_{0};

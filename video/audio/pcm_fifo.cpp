@@ -43,14 +43,14 @@ std::size_t PcmFifo::Bytes(Clock::duration d) const {
   return std::size_t(frames) * frameBytes_;
 }
 
-void PcmFifo::Write(const std::uint8_t* data, std::size_t size, Clock::time_point due) {
+void PcmFifo::Write(const std::uint8_t* data, std::size_t size, Clock::time_point due, bool followOn) {
   size -= size % frameBytes_;
   if (!data || size == 0) return;
   std::lock_guard lock(lock_);
   // Arriving a little late is jitter: the chunk follows on from the one
   // before. Arriving early means the sound before runs late: it keeps its due,
   // and the reader trims when that is too late.
-  if (chained_ && due > nextDue_ && due <= nextDue_ + Ms(kJitterMilliseconds)) due = nextDue_;
+  if (chained_ && (followOn || (due > nextDue_ && due <= nextDue_ + Ms(kJitterMilliseconds)))) due = nextDue_;
   chained_ = true;
   nextDue_ = due + Duration(size);
   while (!chunks_.empty() && level_ + size > capacity_) {

@@ -43,8 +43,10 @@ class PcmFifo {
   // capacity in bytes of format's PCM.
   PcmFifo(std::size_t capacityBytes, const PcmFormat& format);
 
-  // Appends one chunk, to be heard from `due` on.
-  void Write(const std::uint8_t* data, std::size_t size, Clock::time_point due);
+  // Appends one chunk, to be heard from `due` on; with followOn, right after
+  // the chunk before when there is one (its own due then only starts a
+  // stream).
+  void Write(const std::uint8_t* data, std::size_t size, Clock::time_point due, bool followOn = false);
   // Fills all size bytes of dst; the first is heard at heardAt. Returns how
   // many bytes were sound.
   std::size_t Read(std::uint8_t* dst, std::size_t size, Clock::time_point heardAt);

@@ -27,6 +27,8 @@ constexpr int kIndexBatch = 30;
 constexpr int kSoundLeadMilliseconds = 450;
 // The lead before the file's frame rate is known.
 constexpr int kSoundLeadFrames = 3;
+// How long one frame's sound plays at most: a DVR sends it a KiB at a time.
+constexpr int kSoundSpanMilliseconds = 203;
 // The picture delay follows each shown frame's by this share (1/n).
 constexpr std::int64_t kPictureDelaySmoothing = 8;
 
@@ -85,8 +87,10 @@ void QV_c264Wnd::HandOverSound(int current) {
   // show (due about now) at the file's pace.
   const auto now = std::chrono::steady_clock::now();
   const int step = interval > 0 ? interval : kSoundLeadMilliseconds / kSoundLeadFrames;
+  // A DVR sends its sound a KiB (0.2 s) at a time: so far back a frame's sound may reach.
+  const int span = (kSoundSpanMilliseconds + step - 1) / step;
   m_FileSound.HandOver(
-      current, last, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
+      current, last, span, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
       [&](int f, const std::uint8_t* bytes, int length) {
         const auto due = now + std::chrono::milliseconds(std::int64_t(f - current) * step);
         wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, due.time_since_epoch().count());
@@ -192,6 +196,8 @@ void QV_c264Wnd::PlayFile(QV_cThread& thread) {
     // Before the wait: the sound is buffered by the time the picture is due.
     HandOverSound(current);
     if (!m_Timer.DelayTime()) return;
+    // Again: a pause that held this frame's wait also held its hand-over.
+    HandOverSound(current);
     GopPtr frame = m_Index.GetVideo(current);
     if (!frame) {
       // Past the end of a fully indexed file (or a frame that can no longer
