@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,7 @@ struct SoundStream::Client {
   pa_stream* stream = nullptr;
   pa_time_event* retry = nullptr;
   pa_time_event* idleStop = nullptr;
+  std::vector<std::uint8_t> buffer;  // the stream's thread: the sound being written
   bool wanted = false;
   bool ending = false;
   bool firstAttempt = true;
@@ -221,25 +223,16 @@ struct SoundStream::Client {
     return Clock::now() + std::chrono::microseconds(latency);
   }
 
+  // The sound is made in a buffer of our own and copied by the library into
+  // its shared memory, which only the library's own code touches.
   void Feed(std::size_t bytes) {
     const std::size_t frame = pa_frame_size(&spec);
-    bool more = true;
-    while (bytes >= frame && more) {
-      void* data = nullptr;
-      std::size_t size = bytes;
-      if (pa_stream_begin_write(stream, &data, &size) < 0 || !data) return;
-      size = std::min(size, bytes);
-      size -= size % frame;
-      if (size == 0) {
-        pa_stream_cancel_write(stream);
-        return;
-      }
-      auto* out = static_cast<std::uint8_t*>(data);
-      more = source(out, size, NextHeardAt());
-      ScaleSamples(out, size, owner.gain_);
-      if (pa_stream_write(stream, out, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
-      bytes -= size;
-    }
+    bytes -= bytes % frame;
+    if (bytes == 0) return;
+    buffer.resize(bytes);
+    const bool more = source(buffer.data(), bytes, NextHeardAt());
+    ScaleSamples(buffer.data(), bytes, owner.gain_);
+    if (pa_stream_write(stream, buffer.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
     if (!more && !idleStop) {
       // Not from inside the write callback: the stream is ended on the next turn.
       idleAtStart = starts;

@@ -34,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = SoundRecorder::kRate;
 // A beep is heard at its time, give or take this.
 constexpr double kBeepSeconds = 0.1;
+// The beeps' stream holds this much ahead of the speaker: a beep is heard
+// that long after it is asked for.
+constexpr double kHeldAhead = 0.1;
 // Louder than this is sound; beeps are separated by at least this much quiet.
 constexpr int kLevel = 300;
 constexpr std::size_t kQuiet = kRate * 15 / 100;
@@ -123,7 +126,7 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
     SCOPED_TRACE("press " + std::to_string(press) + ":\n" + Describe(beeps));
     ASSERT_EQ(beeps.size(), 3u);
     for (std::size_t i = 0; i < beeps.size(); ++i) {
-      EXPECT_NEAR(beeps[i].first, 0.6 * double(i + 1), kBeepSeconds) << "beep " << i;
+      EXPECT_NEAR(beeps[i].first, 0.6 * double(i + 1) + kHeldAhead, kBeepSeconds) << "beep " << i;
       EXPECT_NEAR(beeps[i].second - beeps[i].first, length, 0.02) << "beep " << i << " is not whole";
       if (i > 0) {
         EXPECT_NEAR(beeps[i].first - beeps[i - 1].first, 0.6, kBeepSeconds) << "beep " << i;
@@ -147,8 +150,9 @@ TEST_F(BeepsHeard, BeepsAskedForTogetherAreAllHeardWhole) {
   RecordUntil(first, 1.0);
   const auto beeps = Beeps(first);
   ASSERT_EQ(beeps.size(), 1u) << Describe(beeps);  // one sound: the second began while the first sounded
-  EXPECT_NEAR(beeps[0].first, 0, kBeepSeconds) << Describe(beeps);
-  EXPECT_NEAR(beeps[0].second, std::chrono::duration<double>(second - first).count() + length, kBeepSeconds)
+  EXPECT_NEAR(beeps[0].first, kHeldAhead, kBeepSeconds) << Describe(beeps);
+  EXPECT_NEAR(beeps[0].second, std::chrono::duration<double>(second - first).count() + length + kHeldAhead,
+              kBeepSeconds)
       << Describe(beeps);
 }
 
