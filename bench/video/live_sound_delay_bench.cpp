@@ -71,6 +71,7 @@ class GridStandIn : public QWidget, public QV_cRegedit {
       wnd->SetSubID(site->GetChID(0, n));
       wnd->InitEnvironment(site->GetID(), QString(KARV_PROGRAM_DIR) + "/");
       wnd->resize(352, 240);
+      wnd->show();  // a hidden window draws no picture
       wnd->SetType(QV_c264Wnd::kStreamMode, this);
       wnd->SetWaveWnd(wave_);
       site->Set264_Live(wnd.get(), n);
@@ -86,7 +87,7 @@ class GridStandIn : public QWidget, public QV_cRegedit {
 
 // Runs the event loop until done() or the limit; probe() runs on every turn.
 template <typename Pred, typename Probe>
-bool PumpUntil(Pred done, Probe probe, std::chrono::milliseconds limit) {
+bool PumpUntil(Pred done, Probe& probe, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() >= end) return false;
@@ -157,7 +158,11 @@ Figures MeasurePhase(Flashes& flashes, Clock::time_point from, SoundRecorder& re
     const auto slices = TrackTones(samples, SoundRecorder::kRate, kSlice, std::size_t(std::max(0.0, at)));
     const auto heard = std::find_if(slices.begin(), slices.end(),
                                     [&](const ToneSlice& s) { return std::abs(s.hertz - kBurstTone) < 8; });
-    if (shown == probe.shown.end() || *shown >= sent[i + 1] || heard == slices.end()) continue;
+    if (shown == probe.shown.end() || *shown >= sent[i + 1] || heard == slices.end()) {
+      std::printf("flash %zu left out: %s\n", i,
+                  shown == probe.shown.end() || *shown >= sent[i + 1] ? "its picture was not seen" : "its burst was not heard");
+      continue;
+    }
     const double heardMs = 1000.0 * (double(heard->start) - at) / SoundRecorder::kRate;
     if (heardMs > 2500) continue;  // the next flash's
     figures.Add(heardMs, std::chrono::duration<double, std::milli>(*shown - sent[i]).count());
@@ -181,6 +186,8 @@ void LiveSoundDelay(benchmark::State& state) {
   QV_cWaveWnd wave;
   wave.Init(nullptr);
   GridStandIn grid(&wave);
+  grid.resize(704, 480);
+  grid.show();
   QV_cUserInfo site(nullptr, 7);
   site.m_strKind = "1";
   site.m_strAddress = "127.0.0.1";

@@ -86,6 +86,15 @@ TEST(AudioFifo, FollowingChunksPlayBackToBackThroughJitterButAGapStays) {
   EXPECT_EQ(Where(heard, 3000).front(), 200);
   EXPECT_EQ(LargestStep(heard), 1000);  // the steps between the chunks' own levels, no dip
 
+  // A change of delay moves what follows: later, after a silence.
+  PcmFifo moved(10000, kFormat);
+  Write(moved, 0, Chunk(100, 1000));
+  Write(moved, 100, Chunk(100, 2000));
+  auto heard = Hear(moved, 0, 50);
+  moved.SetDelay(milliseconds(80));
+  heard = Hear(moved, 50, 250);
+  EXPECT_EQ(Where(heard, 2000).front(), 100 + 80 - 50 + PcmFifo::kFadeMilliseconds - 1);
+
   // A file's sound follows on whatever its due.
   PcmFifo file(10000, kFormat);
   Write(file, 0, Chunk(100, 1000));

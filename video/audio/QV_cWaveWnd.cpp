@@ -50,12 +50,16 @@ LRESULT QV_cWaveWnd::SetAudioData(WPARAM header, LPARAM bytes) {
   if (h->length <= 0) return 0;
   using Clock = AudioPlayer::Clock;
   const Clock::time_point now = Clock::now();
-  Clock::time_point due = now + std::chrono::milliseconds(kFileLeadMilliseconds);
-  if (h->due != 0)
-    due = Clock::time_point(Clock::duration(h->due));
-  else if (!m_bFileMode)
-    due = now + std::chrono::milliseconds(kPictureDelayMilliseconds) - AudioPlayer::SoundLength(h->length);
-  m_pPlayer->SetAudioData(audio, h->length, due);
+  Clock::time_point moment = now + std::chrono::milliseconds(kFileLeadMilliseconds);
+  Clock::duration delay{};
+  if (h->moment != 0) {
+    moment = Clock::time_point(Clock::duration(h->moment));
+    delay = Clock::duration(h->delay);
+  } else if (!m_bFileMode) {
+    moment = now - AudioPlayer::SoundLength(h->length);
+    delay = std::chrono::milliseconds(kPictureDelayMilliseconds);
+  }
+  m_pPlayer->SetAudioData(audio, h->length, moment, delay);
   return 0;
 }
 

@@ -55,7 +55,8 @@ AudioPlayer::Clock::duration AudioPlayer::SoundLength(int length) {
       std::chrono::duration<double>(double(samples) / ImaAdpcmDecoder::kSampleRate));
 }
 
-void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length, Clock::time_point due) {
+void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length, Clock::time_point moment,
+                               Clock::duration delay) {
   if (!bytes || length <= 0) return;
   {
     // Under the lock that StopSound empties the queue with: a packet that
@@ -66,7 +67,7 @@ void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length, Clock::tim
       queue_.pop_front();
       ++droppedPackets_;
     }
-    queue_.push_back(Packet{std::vector<std::uint8_t>(bytes, bytes + length), due});
+    queue_.push_back(Packet{std::vector<std::uint8_t>(bytes, bytes + length), moment, delay});
     ++receivedPackets_;
   }
   queueReady_.notify_one();
@@ -115,7 +116,6 @@ void AudioPlayer::Run() {
   std::vector<std::int16_t> samples;
   std::vector<std::uint8_t> pcm;
   std::uint64_t lastGeneration = 0;
-  Clock::duration shift{};  // how much later than asked this stream's sound is due
 
   for (;;) {
     {
@@ -129,22 +129,19 @@ void AudioPlayer::Run() {
     if (generation != lastGeneration) {  // a stop came: nothing held back may leak into new sound
       resampler.Reset();
       lastGeneration = generation;
-      shift = Clock::duration::zero();
     }
     samples.clear();
     pcm.clear();
     decoder.Decode(packet.bytes.data(), packet.bytes.size(), samples);
     resampler.Convert(samples.data(), samples.size(), pcm);
-    // Never due before it can be heard (the server plays what it holds
-    // first): sound due sooner moves later, and all that follows with it, so
-    // that the stream is never torn apart (the first chunks of a file, handed
-    // over with their pictures on show).
+    // Never due before it can be heard: the server plays what it holds first.
     const Clock::time_point soonest =
         Clock::now() + output_.Latency() + std::chrono::milliseconds(kMinLeadMilliseconds);
-    shift = std::max(shift, soonest - packet.due);
 
     std::lock_guard outLock(outputLock_);
     std::lock_guard queue(queueLock_);
-    if (generation == generation_) output_.Fifo().Write(pcm.data(), pcm.size(), packet.due + shift, followOn_);
+    if (generation != generation_) continue;
+    output_.Fifo().SetDelay(packet.delay);
+    output_.Fifo().Write(pcm.data(), pcm.size(), std::max(packet.moment, soonest - packet.delay), followOn_);
   }
 }

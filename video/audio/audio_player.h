@@ -45,9 +45,10 @@ class AudioPlayer {
   static constexpr int kMinLeadMilliseconds = 40;
 
   // Queues a copy of one frame's audio bytes while playing (ignored when
-  // stopped, or when length <= 0); its first sample is due at `due` (or as
-  // soon as it can be heard, when that is sooner).
-  void SetAudioData(const std::uint8_t* bytes, int length, Clock::time_point due);
+  // stopped, or when length <= 0): its first sample was taken at `moment`
+  // and is due `delay` later (its picture's delay, which the whole stream
+  // follows from then on), or as soon as it can be heard, when that is later.
+  void SetAudioData(const std::uint8_t* bytes, int length, Clock::time_point moment, Clock::duration delay = {});
   // How long length bytes of the DVRs' sound play.
   static Clock::duration SoundLength(int length);
 
@@ -85,7 +86,8 @@ class AudioPlayer {
  private:
   struct Packet {
     std::vector<std::uint8_t> bytes;
-    Clock::time_point due;
+    Clock::time_point moment;
+    Clock::duration delay;
   };
   void Run();
   bool TakePacket(Packet& packet, std::uint64_t& generation);

@@ -43,27 +43,32 @@ std::size_t PcmFifo::Bytes(Clock::duration d) const {
   return std::size_t(frames) * frameBytes_;
 }
 
-void PcmFifo::Write(const std::uint8_t* data, std::size_t size, Clock::time_point due, bool followOn) {
+void PcmFifo::SetDelay(Clock::duration delay) {
+  std::lock_guard lock(lock_);
+  delay_ = delay;
+}
+
+void PcmFifo::Write(const std::uint8_t* data, std::size_t size, Clock::time_point moment, bool followOn) {
   size -= size % frameBytes_;
   if (!data || size == 0) return;
   std::lock_guard lock(lock_);
   // Arriving a little late is jitter: the chunk follows on from the one
-  // before. Arriving early means the sound before runs late: it keeps its due,
+  // before. Arriving early means the sound before runs late: it keeps its moment,
   // and the reader trims when that is too late.
-  if (chained_ && (followOn || (due > nextDue_ && due <= nextDue_ + Ms(kJitterMilliseconds)))) due = nextDue_;
+  if (chained_ && (followOn || (moment > nextMoment_ && moment <= nextMoment_ + Ms(kJitterMilliseconds)))) moment = nextMoment_;
   chained_ = true;
-  nextDue_ = due + Duration(size);
+  nextMoment_ = moment + Duration(size);
   while (!chunks_.empty() && level_ + size > capacity_) {
     dropped_ += chunks_.front().bytes.size() - chunks_.front().offset;
     DropHead();
   }
   if (size > capacity_) {  // only the newest part can stay
     dropped_ += size - capacity_;
-    due += Duration(size - capacity_);
+    moment += Duration(size - capacity_);
     data += size - capacity_;
     size = capacity_;
   }
-  chunks_.push_back(Chunk{std::vector<std::uint8_t>(data, data + size), due});
+  chunks_.push_back(Chunk{std::vector<std::uint8_t>(data, data + size), moment});
   level_ += size;
 }
 
@@ -77,7 +82,7 @@ void PcmFifo::DropHead() {
 
 bool PcmFifo::BreakFollows(Clock::time_point end) const {
   if (chunks_.size() < 2) return true;  // running dry, most likely
-  const Clock::time_point next = chunks_[1].due;
+  const Clock::time_point next = chunks_[1].moment + delay_;
   return end - next > Ms(kLateToleranceMilliseconds) || next - end > Ms(kEarlyToleranceMilliseconds);
 }
 
@@ -126,7 +131,7 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
     sounding_ = false;
     if (!chunks_.empty() && chunks_.front().offset > 0) {
       const Chunk& head = chunks_.front();
-      if (heardAt - (head.due + Duration(head.offset)) > Ms(kLateToleranceMilliseconds)) {
+      if (heardAt - (head.moment + delay_ + Duration(head.offset)) > Ms(kLateToleranceMilliseconds)) {
         dropped_ += head.bytes.size() - head.offset;
         ++trimmed_;
         DropHead();
@@ -145,7 +150,7 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
     }
     Chunk& head = chunks_.front();
     if (head.offset == 0) {  // a chunk boundary: is the next chunk in time?
-      const Clock::duration late = at - head.due;
+      const Clock::duration late = at - (head.moment + delay_);
       if (late > Ms(kLateToleranceMilliseconds)) {
         dropped_ += head.bytes.size();
         ++trimmed_;

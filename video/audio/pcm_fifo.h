@@ -1,8 +1,10 @@
 #pragma once
 // The sound buffer between the audio thread (writer) and the sound device
-// (reader): chunks of PCM, each due to be heard at a moment the writer gives
-// (when its picture is shown). The device tells each read when its first byte
-// will be heard, and the buffer holds the sound to its dues both ways:
+// (reader): chunks of PCM, each with the moment its first sample was taken;
+// a chunk is due a delay after its moment (its picture's delay, the same for
+// the whole stream and followed as it changes). The device tells each read
+// when its first byte will be heard, and the buffer holds the sound to its
+// dues both ways:
 // - floor: a chunk that is early waits in silence until it is due (at a
 //   start, after a gap; within kEarlyTolerance chunks follow one another);
 // - ceiling: a chunk later than kLateTolerance is dropped, whole, at its
@@ -43,10 +45,12 @@ class PcmFifo {
   // capacity in bytes of format's PCM.
   PcmFifo(std::size_t capacityBytes, const PcmFormat& format);
 
-  // Appends one chunk, to be heard from `due` on; with followOn, right after
-  // the chunk before when there is one (its own due then only starts a
-  // stream).
-  void Write(const std::uint8_t* data, std::size_t size, Clock::time_point due, bool followOn = false);
+  // Appends one chunk taken at `moment` (due at moment + delay); with
+  // followOn, right after the chunk before when there is one (its own moment
+  // then only starts a stream).
+  void Write(const std::uint8_t* data, std::size_t size, Clock::time_point moment, bool followOn = false);
+  // How long after its moment a chunk is due, from now on (0 at first).
+  void SetDelay(Clock::duration delay);
   // Fills all size bytes of dst; the first is heard at heardAt. Returns how
   // many bytes were sound.
   std::size_t Read(std::uint8_t* dst, std::size_t size, Clock::time_point heardAt);
@@ -64,7 +68,7 @@ class PcmFifo {
  private:
   struct Chunk {
     std::vector<std::uint8_t> bytes;
-    Clock::time_point due;
+    Clock::time_point moment;
     std::size_t offset = 0;     // bytes already read
     bool tailDecided = false;   // whether a break follows was decided
     bool breakFollows = false;  // its tail is faded out
@@ -90,7 +94,8 @@ class PcmFifo {
   bool readBefore_ = false;
   Clock::time_point lastEnd_{};   // when the sound of the last read ends
   bool chained_ = false;          // nextDue_ holds
-  Clock::time_point nextDue_{};   // when the sound after the last chunk written would follow on
+  Clock::time_point nextMoment_{};  // the moment of the sound that would follow on from the last chunk written
+  Clock::duration delay_{};
   Clock::duration lastLateness_{};
   std::uint64_t dropped_ = 0;
   std::uint64_t trimmed_ = 0;

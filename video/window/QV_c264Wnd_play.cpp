@@ -30,7 +30,7 @@ constexpr int kSoundLeadFrames = 3;
 // How long one frame's sound plays at most: a DVR sends it a KiB at a time.
 constexpr int kSoundSpanMilliseconds = 203;
 // The picture delay follows each shown frame's by this share (1/n).
-constexpr std::int64_t kPictureDelaySmoothing = 8;
+constexpr std::int64_t kPictureDelaySmoothing = 4;
 
 // Pacing index of a rate code (rate code + 1), 0 for a code the table lacks.
 int FrameCountIndex(int rateCode) {
@@ -58,13 +58,12 @@ void QV_c264Wnd::PushFrame(GopPtr frame) {
 
 void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
   const std::int64_t picture = m_nPictureDelay;
-  const std::int64_t due =
-      picture > 0 ? (std::chrono::steady_clock::now() - AudioPlayer::SoundLength(length)).time_since_epoch().count() +
-                        picture
+  const std::int64_t moment =
+      picture > 0 ? (std::chrono::steady_clock::now() - AudioPlayer::SoundLength(length)).time_since_epoch().count()
                   : 0;
   // Shared: many threads may hand sound over; SetWaveWnd waits for them.
   std::shared_lock lock(m_WaveLock);
-  wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, due);
+  wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, moment, picture);
 }
 
 void QV_c264Wnd::NotePictureDelay(std::int64_t arrived) {
@@ -83,8 +82,8 @@ void QV_c264Wnd::HandOverSound(int current) {
                                 : kSoundLeadFrames;
   // Frames the loader has not reached yet are handed over later.
   const int last = std::min(current + lead, m_Index.GetElements() - 1);
-  // Each frame's sound is due with its picture, which follows the one on
-  // show (due about now) at the file's pace.
+  // Each frame's sound goes with its picture, which follows the one on show
+  // (due about now) at the file's pace.
   const auto now = std::chrono::steady_clock::now();
   const int step = interval > 0 ? interval : kSoundLeadMilliseconds / kSoundLeadFrames;
   // A DVR sends its sound a KiB (0.2 s) at a time: so far back a frame's sound may reach.
@@ -92,8 +91,8 @@ void QV_c264Wnd::HandOverSound(int current) {
   m_FileSound.HandOver(
       current, last, span, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
       [&](int f, const std::uint8_t* bytes, int length) {
-        const auto due = now + std::chrono::milliseconds(std::int64_t(f - current) * step);
-        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, due.time_since_epoch().count());
+        const auto shown = now + std::chrono::milliseconds(std::int64_t(f - current) * step);
+        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, shown.time_since_epoch().count());
       });
 }
 
