@@ -159,8 +159,8 @@ Figures MeasurePhase(Flashes& flashes, Clock::time_point from, SoundRecorder& re
     const auto heard = std::find_if(slices.begin(), slices.end(),
                                     [&](const ToneSlice& s) { return std::abs(s.hertz - kBurstTone) < 8; });
     if (shown == probe.shown.end() || *shown >= sent[i + 1] || heard == slices.end()) {
-      std::printf("flash %zu left out: %s\n", i,
-                  shown == probe.shown.end() || *shown >= sent[i + 1] ? "its picture was not seen" : "its burst was not heard");
+      const bool seen = shown != probe.shown.end() && *shown < sent[i + 1];
+      std::printf("flash %zu left out: %s\n", i, seen ? "its burst was not heard" : "its picture was not seen");
       continue;
     }
     const double heardMs = 1000.0 * (double(heard->start) - at) / SoundRecorder::kRate;

@@ -283,7 +283,8 @@ TEST_F(PlayerSound, FileSoundComesBackWithinTwoSecondsOfTheServer) {
   const auto samples = recorder_.Samples();
   const auto from = std::size_t(std::max(0.0, Position(back)));
   const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const auto heard = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return ChunkOf(s, long_) >= 0; });
+  const auto heard =
+      std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return ChunkOf(s, long_) >= 0; });
   ASSERT_NE(heard, slices.end()) << DescribeTrack(slices, kRate, from);
   EXPECT_LE(Seconds(double(heard->start) - Position(back)), 2.0) << DescribeTrack(slices, kRate, from);
   std::printf("file sound back %.3f s after the server\n", Seconds(double(heard->start) - Position(back)));

@@ -350,7 +350,8 @@ TEST_F(BeepsHeard, ServerKilledAgainAndAgainWhileEverythingPlaysNeverTakesThePro
   const auto samples = recorder_.Samples();
   const auto from = std::size_t(std::max(0.0, recorder_.PositionOf(back)));
   const auto slices = TrackTones(samples, kRate, kRate / 50, from);
-  const auto heard = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& t) { return std::abs(t.hertz - 550) < 6; });
+  const auto heard =
+      std::find_if(slices.begin(), slices.end(), [](const ToneSlice& t) { return std::abs(t.hertz - 550) < 6; });
   ASSERT_NE(heard, slices.end()) << DescribeTrack(slices, kRate, from);
   EXPECT_LE(double(heard->start - from) / kRate, 2.0);
   std::printf("%d server kills survived (seed %u); live sound back %.3f s after the last server was up\n", kills,

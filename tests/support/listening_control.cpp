@@ -17,7 +17,8 @@ constexpr std::size_t kSlice = kRate / 50;  // 20 ms
 bool WriteTone(const std::filesystem::path& file) {
   std::ofstream out(file, std::ios::binary);
   for (int i = 0; i < kRate * kToneSeconds && out; ++i) {
-    const auto v = std::int16_t(std::lround(6000 * std::sin(2 * std::numbers::pi * ListeningControl::kHertz * i / kRate)));
+    const double phase = 2 * std::numbers::pi * ListeningControl::kHertz * i / kRate;
+    const auto v = std::int16_t(std::lround(6000 * std::sin(phase)));
     out.put(char(v & 0xFF)).put(char((v >> 8) & 0xFF));
   }
   return bool(out);

@@ -53,9 +53,10 @@ void PcmFifo::Write(const std::uint8_t* data, std::size_t size, Clock::time_poin
   if (!data || size == 0) return;
   std::lock_guard lock(lock_);
   // Arriving a little late is jitter: the chunk follows on from the one
-  // before. Arriving early means the sound before runs late: it keeps its moment,
-  // and the reader trims when that is too late.
-  if (chained_ && (followOn || (moment > nextMoment_ && moment <= nextMoment_ + Ms(kJitterMilliseconds)))) moment = nextMoment_;
+  // before. Arriving early means the sound before runs late: it keeps its
+  // moment, and the reader trims when that is too late.
+  const bool jitter = moment > nextMoment_ && moment <= nextMoment_ + Ms(kJitterMilliseconds);
+  if (chained_ && (followOn || jitter)) moment = nextMoment_;
   chained_ = true;
   nextMoment_ = moment + Duration(size);
   while (!chunks_.empty() && level_ + size > capacity_) {
