@@ -90,10 +90,9 @@ TEST(AudioFifo, FollowingChunksPlayBackToBackThroughJitterButAGapStays) {
   PcmFifo moved(10000, kFormat);
   Write(moved, 0, Chunk(100, 1000));
   Write(moved, 100, Chunk(100, 2000));
-  auto heard = Hear(moved, 0, 50);
+  Hear(moved, 0, 50);
   moved.SetDelay(milliseconds(80));
-  heard = Hear(moved, 50, 250);
-  EXPECT_EQ(Where(heard, 2000).front(), 100 + 80 - 50 + PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_EQ(Where(Hear(moved, 50, 250), 2000).front(), 100 + 80 - 50 + PcmFifo::kFadeMilliseconds - 1);
 
   // A file's sound follows on whatever its due.
   PcmFifo file(10000, kFormat);
