@@ -39,6 +39,9 @@ bool ListeningControl::Start(std::string* error) {
     return false;
   }
   // As the program's stream: about 150 ms held ahead of the speaker.
+  stalls_.clear();
+  watching_ = true;
+  watcher_ = std::thread([this] { WatchWakeUps(); });
   if (!pacat_.Spawn({"pacat", "--playback", "--device=" + std::string(SoundServer::kControlSinkName), "--raw",
                      "--format=s16le", "--channels=1", "--rate=" + std::to_string(kRate), "--latency-msec=150",
                      tone.string()},
@@ -48,8 +51,22 @@ bool ListeningControl::Start(std::string* error) {
 }
 
 void ListeningControl::Stop() {
+  watching_ = false;
+  if (watcher_.joinable()) watcher_.join();
   recorder_.Stop();
   pacat_.Stop();
+}
+
+void ListeningControl::WatchWakeUps() {
+  constexpr auto kNap = std::chrono::milliseconds(5);
+  while (watching_) {
+    const Clock::time_point due = Clock::now() + kNap;
+    std::this_thread::sleep_until(due);
+    const Clock::time_point woke = Clock::now();
+    if (woke - due < kStall) continue;
+    std::lock_guard lock(stallLock_);
+    stalls_.emplace_back(due, woke);
+  }
 }
 
 std::vector<ListeningControl::Clock::time_point> ListeningControl::Breaks(Clock::time_point from,
@@ -69,6 +86,9 @@ std::vector<ListeningControl::Clock::time_point> ListeningControl::Breaks(Clock:
 bool ListeningControl::BrokeNear(Clock::time_point t) const {
   for (const Clock::time_point b : breaks_)
     if (b > t - kNear && b < t + kNear) return true;
+  std::lock_guard lock(stallLock_);
+  for (const auto& [due, woke] : stalls_)
+    if (t > due - kNear && t < woke + kAfterStall) return true;
   return false;
 }
 
@@ -79,5 +99,12 @@ std::string ListeningControl::Describe(Clock::time_point origin) const {
     std::snprintf(line, sizeof line, "control broke at %.3f s\n", std::chrono::duration<double>(b - origin).count());
     text += line;
   }
-  return text.empty() ? "the control played on without a break\n" : text;
+  std::lock_guard lock(stallLock_);
+  for (const auto& [due, woke] : stalls_) {
+    char line[96];
+    std::snprintf(line, sizeof line, "the process stalled at %.3f s for %.3f s\n",
+                  std::chrono::duration<double>(due - origin).count(), std::chrono::duration<double>(woke - due).count());
+    text += line;
+  }
+  return text.empty() ? "the control played on without a break, and the process never stalled\n" : text;
 }

@@ -217,7 +217,7 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
     }
     if (breaks.empty() && late < kFeedLateness) return;  // judged: steady
     machine += "run " + std::to_string(run) + ": " + std::to_string(breaks.size()) +
-               " breaks, each shown by the control too" +
+               " breaks, each the machine's (the control broke, or the process stalled)" +
                (late >= kFeedLateness ? " (the feed fell behind a DVR's pace)" : "") + "\n";
   }
   GTEST_SKIP() << "NOT JUDGED: in " << kListeningRuns << " runs the machine broke the sound up:\n" << machine;

@@ -24,7 +24,7 @@ class AudioOutput {
   // What the sound server holds ahead of the speaker for us. It only has to
   // ride out a late refill by the stream's thread; left to the server it
   // would be 2 s, and every start would be heard that much later.
-  static constexpr int kDeviceBufferMilliseconds = 150;
+  static constexpr int kDeviceBufferMilliseconds = 200;
   // The output format: the decoded sound resampled to 8000 Hz, 16-bit mono.
   static constexpr int kSampleRate = 8000;
 
