@@ -17,7 +17,7 @@ namespace {
 // What the sound server holds ahead of the speaker for the beeps: a beep is
 // heard about this long after it is asked for, and the device's thread may
 // be this late with a refill before a beep breaks up.
-constexpr int kBufferMilliseconds = 100;
+constexpr int kBufferMilliseconds = 150;
 // After this long without a beep the stream stops, so an idle program keeps
 // no sound stream open.
 constexpr int kIdleStopMilliseconds = 3000;

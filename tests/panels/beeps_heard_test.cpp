@@ -36,7 +36,7 @@ constexpr int kRate = SoundRecorder::kRate;
 constexpr double kBeepSeconds = 0.1;
 // The beeps' stream holds this much ahead of the speaker: a beep is heard
 // that long after it is asked for.
-constexpr double kHeldAhead = 0.1;
+constexpr double kHeldAhead = 0.15;
 // Louder than this is sound; beeps are separated by at least this much quiet.
 constexpr int kLevel = 300;
 constexpr std::size_t kQuiet = kRate * 15 / 100;

@@ -27,9 +27,10 @@ void AudioPlayer::Close() {
     queue_.clear();
   }
   queueReady_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  // Silent at once, before the audio thread's last packet is waited for.
   playing_ = false;
   output_.Stop();
+  if (thread_.joinable()) thread_.join();
 }
 
 int AudioPlayer::AttenuationFor(int v) {
