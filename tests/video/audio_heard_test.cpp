@@ -248,7 +248,8 @@ std::vector<std::pair<Clock::time_point, std::size_t>> ChunksHeard(const SoundRe
 
 // The live sound's target: a chunk is heard a picture's delay after it was
 // sent, less its own length. Measured to the first slice that tells it.
-const double kTarget = QV_cWaveWnd::kPictureDelayMilliseconds / 1000.0 - 1600.0 / 7899;
+const double kTarget =
+    (QV_cWaveWnd::kPictureDelayMilliseconds + QV_cWaveWnd::kBehindPictureMilliseconds) / 1000.0 - 1600.0 / 7899;
 // Heard within this of the target: in step with the picture.
 constexpr double kOnTarget = 0.08;
 

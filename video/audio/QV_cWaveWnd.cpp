@@ -59,6 +59,7 @@ LRESULT QV_cWaveWnd::SetAudioData(WPARAM header, LPARAM bytes) {
     moment = now - AudioPlayer::SoundLength(h->length);
     delay = std::chrono::milliseconds(kPictureDelayMilliseconds);
   }
+  if (!m_bFileMode) delay += std::chrono::milliseconds(kBehindPictureMilliseconds);
   m_pPlayer->SetAudioData(audio, h->length, moment, delay);
   return 0;
 }
