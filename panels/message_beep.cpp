@@ -1,12 +1,11 @@
 #include "message_beep.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
-#include <QMediaDevices>
 #include <QPointer>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "beep_mixer.h"
 #include "program_folder.h"
@@ -18,7 +17,7 @@ namespace {
 // What the sound server holds ahead of the speaker for the beeps: a beep is
 // heard about this long after it is asked for, and the device's thread may
 // be this late with a refill before a beep breaks up.
-constexpr int kBufferMilliseconds = 100;
+constexpr int kBufferMilliseconds = 150;
 // After this long without a beep the stream stops, so an idle program keeps
 // no sound stream open.
 constexpr int kIdleStopMilliseconds = 3000;
@@ -34,28 +33,26 @@ int Slot(UINT type) {
 
 // Plays the program folder's four sound files through one sound stream of
 // their own format, mixed, so beeps that come close together all sound
-// whole. The stream and its mixer live on the stream's thread: a busy
-// user-interface thread neither delays a beep nor breaks one up. Without a
-// sound device, or without the files, it stays silent.
+// whole. The stream's own thread mixes: a busy user-interface thread neither
+// delays a beep nor breaks one up. Without a sound server, or without the
+// files, it stays silent; a server that comes back is used again.
 class DeviceBeep : public QObject, public QV_IMessageBeep {
  public:
   explicit DeviceBeep(QObject* parent) : QObject(parent) { Load(); }
 
   void MessageBeep(UINT type) override {
     BeepMixer::Sound sound = sounds_[std::size_t(Slot(type))];
-    if (!stream_ || !sound) return;
-    stream_->Post([this, sound = std::move(sound)] { Play(sound); });
+    if (stream_ && sound) Play(sound);
   }
   // Opens the stream ahead of beeps to come, so each of a series is heard
   // the same time after it is asked for: a stream that has to start first
   // takes its own time (a sound server may have to wake its device).
   void Prepare() override {
-    if (stream_) stream_->Post([this] { Play(nullptr); });
+    if (stream_) Play(nullptr);
   }
 
  private:
   void Load() {
-    if (QMediaDevices::audioOutputs().isEmpty()) return;  // silence
     const char* names[] = {"asterisk", "exclamation", "hand", "default"};
     for (std::size_t i = 0; i < sounds_.size(); ++i) {
       auto wav = ReadWavSound(program_folder::File("Sound") / (std::string(names[i]) + ".wav"));
@@ -65,56 +62,51 @@ class DeviceBeep : public QObject, public QV_IMessageBeep {
         sounds_[i] = std::make_shared<const std::vector<std::int16_t>>(std::move(wav->samples));
     }
     if (rate_ == 0) return;
-    QAudioFormat format;
-    format.setSampleRate(rate_);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (!device.isFormatSupported(format)) return;
-    stream_ = std::make_unique<SoundStream>("karv-beep", device, format,
-                                            [this](char* data, std::int64_t size) { Mix(data, size); });
+    stream_ = std::make_unique<SoundStream>(
+        "karv-beep", rate_, 1, kBufferMilliseconds,
+        [this](std::uint8_t* data, std::size_t size, SoundStream::Clock::time_point) { return Mix(data, size); });
   }
 
-  // On the stream's thread, like everything the mixer touches. A beep starts
-  // with the next sound the device takes, a buffer's length after it was
-  // asked for (a fresh stream takes about as long to start).
+  // A beep starts with the next sound the server takes, a buffer's length
+  // after it was asked for (a fresh stream takes about as long to start).
   void Play(const BeepMixer::Sound& sound) {
-    if (!stream_->IsRunning()) {
-      // Whatever a stream that the sound server ended left unplayed is no
-      // longer due; and a beep that cannot start now is lost, not kept to
-      // sound later, all at once, with every other such beep.
-      mixer_ = BeepMixer();
-      if (!stream_->Start(kBufferMilliseconds)) return;
+    // Whatever a stream that the sound server ended left unplayed is no
+    // longer due; and a beep that cannot start now is lost, not kept to
+    // sound later, all at once, with every other such beep. The stream is
+    // asked outside the mixer's lock, which its thread takes inside its own.
+    const bool wasPlaying = stream_->IsPlaying();
+    {
+      std::lock_guard lock(mixLock_);
+      if (!wasPlaying) mixer_ = BeepMixer();
+      mixer_.Add(sound);
+      idleSamples_ = 0;  // a beep, or one to come soon: the stream stays open for a while
     }
-    mixer_.Add(sound);
-    idleSamples_ = 0;  // a beep, or one to come soon: the stream stays open for a while
+    if (stream_->Start()) return;  // also keeps an idle stream that was about to end
+    std::lock_guard lock(mixLock_);
+    mixer_ = BeepMixer();
   }
 
-  // The device's read: the mix, and a stop once it has been idle long enough.
-  void Mix(char* data, std::int64_t size) {
-    const std::size_t count = std::size_t(size) / sizeof(std::int16_t);
+  // The server's read, on the stream's thread: the mix; the stream ends once
+  // it has been idle long enough.
+  bool Mix(std::uint8_t* data, std::size_t size) {
+    std::lock_guard lock(mixLock_);
+    const std::size_t count = size / sizeof(std::int16_t);
     samples_.resize(count);
     mixer_.Mix(samples_.data(), count);
     std::memcpy(data, samples_.data(), count * sizeof(std::int16_t));
-    std::memset(data + count * sizeof(std::int16_t), 0, std::size_t(size) % sizeof(std::int16_t));
+    std::memset(data + count * sizeof(std::int16_t), 0, size % sizeof(std::int16_t));
     idleSamples_ = mixer_.Idle() ? idleSamples_ + count : 0;
-    if (IdleLongEnough() && !stopAsked_) {
-      stopAsked_ = true;  // not from inside the device's read
-      stream_->Post([this] {
-        stopAsked_ = false;
-        if (IdleLongEnough()) stream_->Stop();  // unless a beep came meanwhile
-      });
-    }
+    return idleSamples_ < std::size_t(rate_) * kIdleStopMilliseconds / 1000;
   }
-  bool IdleLongEnough() const { return idleSamples_ >= std::size_t(rate_) * kIdleStopMilliseconds / 1000; }
 
   std::array<BeepMixer::Sound, 4> sounds_;
   int rate_ = 0;
-  // The stream's thread only:
+  // Held by the mix (the stream's thread) and by a beep asked for; never
+  // while waiting on the sound server (the stream's calls do not wait).
+  std::mutex mixLock_;
   BeepMixer mixer_;
   std::vector<std::int16_t> samples_;
   std::size_t idleSamples_ = 0;  // silence read since the last beep or Prepare
-  bool stopAsked_ = false;
   std::unique_ptr<SoundStream> stream_;  // after what its reads touch
 };
 

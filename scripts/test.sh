@@ -18,6 +18,9 @@ cmake --build "$top/build/asan"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd "$top/build/asan"
   ctest --output-on-failure --timeout 900 -j "$(nproc)"
+  # A listening test that could not tell the machine's fault from the
+  # program's says so; it is listed here, never passed over in silence.
+  grep -h "NOT JUDGED" Testing/Temporary/LastTest.log || true
 )
 
 cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARV_SANITIZE=thread \
@@ -27,4 +30,5 @@ cmake --build "$top/build/tsan" --target karv_threaded_tests
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp"
   cd "$top/build/tsan"
   ctest --output-on-failure --timeout 900 -j "$(nproc)" -L threaded
+  grep -h "NOT JUDGED" Testing/Temporary/LastTest.log || true
 )

@@ -346,6 +346,11 @@ struct QV_sAudioData {
   int channel = 0;
   int length = 0;   // audio bytes
   int reserved = 0;
+  // When its first sample was taken, in std::chrono::steady_clock ticks (a
+  // DVR sends its sound once a chunk is complete), and how long after that
+  // it is to be heard: its picture's delay. moment 0: the sender cannot tell.
+  std::int64_t moment = 0;
+  std::int64_t delay = 0;
 };
 
 // UM_EVENT_PLAYBACK wParam; valid during the call.

@@ -75,17 +75,17 @@ LRESULT CQV_RewindView::OnCloseVideo() {
 }
 
 void CQV_RewindView::CloseWindows() {
+  // The sound first: it stops at once, not after the video window's threads
+  // have been joined; a closed audio window ignores what they still hand over.
+  if (m_pWave) m_pWave->Close();
   if (m_pVideo) {
     m_pVideo->SetWaveWnd(nullptr);
     m_pVideo->DestroyWindow();
     delete m_pVideo;
     m_pVideo = nullptr;
   }
-  if (m_pWave) {
-    m_pWave->Close();
-    delete m_pWave;
-    m_pWave = nullptr;
-  }
+  delete m_pWave;
+  m_pWave = nullptr;
 }
 
 void CQV_RewindView::resizeEvent(QResizeEvent* event) {

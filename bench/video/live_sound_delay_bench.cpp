@@ -1,19 +1,21 @@
-// Live sound delay: how long after the DVR sends a KiB of sound an operator
-// hears it. The simulator marks every tenth KiB of its channel's tone (an
-// octave up) and notes when the frame that carries it goes out; a site's live
+// Live sound delay, and how far a moment's sound is from its picture. The
+// simulator's camera shows a white picture every 3 s (the loop of
+// cif_flash.264 starts again) and its sound carries a 0.1 s burst at three
+// times the channel's tone from that moment's sample on, in the KiB that
+// covers it (sent once complete, as a DVR sends it). A site's live
 // connection hands the frames to a live video window, which passes their
 // sound to the audio window, which plays it through a private sound server
-// whose sink is recorded. Each iteration is one mark: the time from its send
-// to the first slice of the recording that carries it (20 ms slices).
-//
-// For comparison, the picture's own buffer: a stream window starts showing
-// frames once more than `hold` of them are queued (13 at 30 frames a second,
-// 0.43 s; frame_rate_table), and the audio window plays stream sound a
-// reserve (0.7 s) after it starts.
+// whose sink is recorded. For each flash: send-to-shown (a pixel probe of the
+// window's picture), send-to-heard (the first 10 ms slice of the burst in the
+// recording) and their offset (heard - shown: sound behind its picture is
+// positive). Three phases: steady, after a 1.5 s stall of the server, and
+// after the server was killed and started again. The iteration time is the
+// steady send-to-heard median; the counters hold the rest (milliseconds).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -21,7 +23,6 @@
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
 #include "dvr_simulator.h"
-#include "pacing/frame_rate_table.h"
 #include "qv_messages.h"
 #include "sound_recorder.h"
 #include "sound_server.h"
@@ -31,21 +32,24 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kChannelTone = 440, kMarkTone = 880;
-constexpr int kMarkEvery = 10;  // KiB: a mark about every two seconds
+constexpr double kBurstTone = 3 * 440;
+constexpr int kFlashesPerPhase = 6;  // 18 s of each
 SoundServer* g_server = nullptr;
 
-// The times marks went out, from the simulator's sending thread.
-struct Marks {
+// The times the flash frames went out, from the simulator's sending thread.
+struct Flashes {
   std::mutex lock;
   std::vector<Clock::time_point> sent;
   void Add() {
     std::lock_guard hold(lock);
     sent.push_back(Clock::now());
   }
-  std::optional<Clock::time_point> At(std::size_t i) {
+  std::vector<Clock::time_point> Since(Clock::time_point t) {
     std::lock_guard hold(lock);
-    return i < sent.size() ? std::optional(sent[i]) : std::nullopt;
+    std::vector<Clock::time_point> out;
+    for (auto s : sent)
+      if (s >= t) out.push_back(s);
+    return out;
   }
 };
 
@@ -67,6 +71,7 @@ class GridStandIn : public QWidget, public QV_cRegedit {
       wnd->SetSubID(site->GetChID(0, n));
       wnd->InitEnvironment(site->GetID(), QString(KARV_PROGRAM_DIR) + "/");
       wnd->resize(352, 240);
+      wnd->show();  // a hidden window draws no picture
       wnd->SetType(QV_c264Wnd::kStreamMode, this);
       wnd->SetWaveWnd(wave_);
       site->Set264_Live(wnd.get(), n);
@@ -80,25 +85,100 @@ class GridStandIn : public QWidget, public QV_cRegedit {
   QV_cWaveWnd* wave_;
 };
 
-template <typename Pred>
-bool PumpUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+// Runs the event loop until done() or the limit; probe() runs on every turn.
+template <typename Pred, typename Probe>
+bool PumpUntil(Pred done, Probe& probe, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() >= end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    probe();
   }
   return true;
 }
 
+// When the window's picture turned white (its centre), on each turn.
+struct PictureProbe {
+  QV_c264Wnd* window = nullptr;
+  bool white = false;
+  std::vector<Clock::time_point> shown;
+  void operator()() {
+    if (!window) return;
+    const QImage image = window->ShownImage();
+    if (image.isNull()) return;
+    const bool now = qGray(image.pixel(image.width() / 2, image.height() / 2)) > 200;
+    if (now && !white) shown.push_back(Clock::now());
+    white = now;
+  }
+};
+
+struct Figures {
+  std::vector<double> heard, shown, offset;  // milliseconds
+  void Add(double h, double s) {
+    heard.push_back(h);
+    shown.push_back(s);
+    offset.push_back(h - s);
+  }
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+void Report(benchmark::State& state, const std::string& phase, const Figures& f) {
+  if (f.heard.empty()) return;
+  state.counters[phase + "_heard_med"] = Median(f.heard);
+  state.counters[phase + "_shown_med"] = Median(f.shown);
+  state.counters[phase + "_offset_min"] = *std::min_element(f.offset.begin(), f.offset.end());
+  state.counters[phase + "_offset_med"] = Median(f.offset);
+  state.counters[phase + "_offset_max"] = *std::max_element(f.offset.begin(), f.offset.end());
+  state.counters[phase + "_flashes"] = double(f.heard.size());
+  std::printf("%-8s", phase.c_str());
+  for (std::size_t i = 0; i < f.heard.size(); ++i)
+    std::printf(" [heard %4.0f shown %4.0f offset %+4.0f]", f.heard[i], f.shown[i], f.offset[i]);
+  std::printf("\n");
+}
+
+// Each flash sent from `from` on, kFlashesPerPhase of them: its picture and
+// its burst. A flash whose picture or burst is missing is left out.
+Figures MeasurePhase(Flashes& flashes, Clock::time_point from, SoundRecorder& recorder, PictureProbe& probe) {
+  Figures figures;
+  PumpUntil([&] { return flashes.Since(from).size() >= std::size_t(kFlashesPerPhase) + 1; }, probe,
+            std::chrono::seconds(60));
+  const auto sent = flashes.Since(from);
+  if (sent.empty()) return figures;
+  PumpUntil([&] { return recorder.Reached(sent.back(), 0.2); }, probe, std::chrono::seconds(10));
+  const auto samples = recorder.Samples();
+  constexpr std::size_t kSlice = SoundRecorder::kRate / 100;  // 10 ms
+  for (std::size_t i = 0; i + 1 < sent.size() && i < std::size_t(kFlashesPerPhase); ++i) {
+    const auto shown = std::find_if(probe.shown.begin(), probe.shown.end(), [&](auto t) { return t >= sent[i]; });
+    const double at = recorder.PositionOf(sent[i]);
+    const auto slices = TrackTones(samples, SoundRecorder::kRate, kSlice, std::size_t(std::max(0.0, at)));
+    const auto heard = std::find_if(slices.begin(), slices.end(),
+                                    [&](const ToneSlice& s) { return std::abs(s.hertz - kBurstTone) < 8; });
+    if (shown == probe.shown.end() || *shown >= sent[i + 1] || heard == slices.end()) {
+      const bool seen = shown != probe.shown.end() && *shown < sent[i + 1];
+      std::printf("flash %zu left out: %s\n", i, seen ? "its burst was not heard" : "its picture was not seen");
+      continue;
+    }
+    const double heardMs = 1000.0 * (double(heard->start) - at) / SoundRecorder::kRate;
+    if (heardMs > 2500) continue;  // the next flash's
+    figures.Add(heardMs, std::chrono::duration<double, std::milli>(*shown - sent[i]).count());
+  }
+  return figures;
+}
+
 void LiveSoundDelay(benchmark::State& state) {
-  Marks marks;
+  Flashes flashes;
   dvrsim::SimConfig config;
   config.channels = 4;
   config.userId = "admin";
   config.password = "1234";
-  config.channel = {{.stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264",
-                     .soundMarkEvery = kMarkEvery,
-                     .soundMarked = [&marks] { marks.Add(); }}};
+  config.channel = {{.stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_flash.264",
+                     .burstAtLoopStart = true,
+                     .loopStarted = [&flashes] { flashes.Add(); }}};
   dvrsim::DvrSimulator dvr(config);
   dvr.Start();
 
@@ -106,82 +186,75 @@ void LiveSoundDelay(benchmark::State& state) {
   QV_cWaveWnd wave;
   wave.Init(nullptr);
   GridStandIn grid(&wave);
+  grid.resize(704, 480);
+  grid.show();
   QV_cUserInfo site(nullptr, 7);
   site.m_strKind = "1";
   site.m_strAddress = "127.0.0.1";
   site.m_nCmdPort = dvr.Port();
   site.m_strUserID = "admin";
   site.m_strPassword = "1234";
-  SoundRecorder recorder(*g_server);
+  auto recorder = std::make_unique<SoundRecorder>(*g_server);
   std::string error;
-  if (!recorder.Start(&error)) {
+  if (!recorder->Start(&error)) {
     state.SkipWithError(error.c_str());
     return;
   }
+  PictureProbe probe;
+  const auto none = [] {};
   site.Connect(0);  // the report connection: logged in
-  if (!PumpUntil([&] { return site.GetStatus() == 2 && site.m_nPending == -1; })) {
+  if (!PumpUntil([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, none, std::chrono::seconds(30))) {
     state.SkipWithError("no log-in");
     return;
   }
   site.Connect(1);  // live
-  if (!PumpUntil([&] { return !grid.windows.empty(); })) {
+  if (!PumpUntil([&] { return !grid.windows.empty(); }, none, std::chrono::seconds(30))) {
     state.SkipWithError("no live stream");
     return;
   }
+  probe.window = grid.windows.front().get();
   // The audio-channel pop-up's choice: channel 1, live.
   site.m_bLiveEcho[0] = 1;
   site.m_bEchoResult = 1;
   QPoint choice(0, 0);
   wave.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
-  PumpUntil([] { return false; }, std::chrono::seconds(2));  // past the reserve
+  PumpUntil([] { return false; }, probe, std::chrono::seconds(3));  // past the start
 
-  std::size_t next = 0;
-  {
-    std::lock_guard hold(marks.lock);
-    next = marks.sent.size();  // marks sent before the sound was chosen are not heard
-  }
-  std::vector<double> delays;
   for (auto _ : state) {
-    std::optional<Clock::time_point> sent;
-    if (!PumpUntil([&] { return (sent = marks.At(next)).has_value(); })) {
-      state.SkipWithError("no mark sent");
+    const Figures steady = MeasurePhase(flashes, Clock::now(), *recorder, probe);
+
+    g_server->Pause();
+    PumpUntil([] { return false; }, probe, std::chrono::milliseconds(1500));
+    g_server->Resume();
+    const Figures stalled = MeasurePhase(flashes, Clock::now(), *recorder, probe);
+
+    recorder->Stop();
+    g_server->Kill();
+    PumpUntil([] { return false; }, probe, std::chrono::seconds(1));
+    if (!g_server->StartAgain(&error) || !(recorder = std::make_unique<SoundRecorder>(*g_server))->Start(&error)) {
+      state.SkipWithError(error.c_str());
       break;
     }
-    ++next;
-    PumpUntil([&] { return recorder.Reached(*sent, 1.5); });
-    const auto samples = recorder.Samples();
-    const double at = recorder.PositionOf(*sent);
-    const auto slices = TrackTones(samples, SoundRecorder::kRate, SoundRecorder::kRate / 50,
-                                   std::size_t(std::max(0.0, at)));
-    const auto heard = std::find_if(slices.begin(), slices.end(),
-                                    [](const ToneSlice& s) { return std::abs(s.hertz - kMarkTone) < 6; });
-    if (heard == slices.end()) {
-      state.SkipWithError("a mark was not heard within 1.5 s");
-      break;
-    }
-    const double delay = (double(heard->start) - at) / SoundRecorder::kRate;
-    delays.push_back(delay);
-    state.SetIterationTime(delay);
+    const Figures restarted = MeasurePhase(flashes, Clock::now(), *recorder, probe);
+
+    state.SetIterationTime(Median(steady.heard) / 1000);
+    Report(state, "steady", steady);
+    Report(state, "stall", stalled);
+    Report(state, "restart", restarted);
   }
-  if (!delays.empty()) {
-    state.counters["delay_min_ms"] = 1000 * *std::min_element(delays.begin(), delays.end());
-    state.counters["delay_max_ms"] = 1000 * *std::max_element(delays.begin(), delays.end());
-  }
-  const auto hold = pacing::StreamThresholdsFor(1).hold;  // rate code 0: 30 frames a second
-  state.counters["video_hold_frames"] = hold;
-  state.counters["video_hold_ms"] = hold * 1000.0 / 30;
   state.counters["underruns"] = double(wave.Player()->Underruns());
   state.counters["late_refills"] = double(wave.Player()->LateRefills());
+  state.counters["trimmed_chunks"] = double(wave.Player()->TrimmedChunks());
   site.DisConnect(0);
   wave.Close();
 }
-BENCHMARK(LiveSoundDelay)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(LiveSoundDelay)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The sound server first: Qt looks for sound devices once per process.
+  // The sound server first: the program's sound connects to it.
   std::string error;
   auto server = SoundServer::Start(&error);
   if (!server) {

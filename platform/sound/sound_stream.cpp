@@ -1,84 +1,330 @@
 #include "sound_stream.h"
 
-#include <QAudioSink>
-#include <QIODevice>
-#include <atomic>
-#include <chrono>
+#include <pulse/pulseaudio.h>
 
-#include "event_thread.h"
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
-// The source as the device pulls it: an endless sequential stream.
-class SoundStream::PullEnd : public QIODevice {
+namespace {
+
+// The client library's lock, held for the life of a call into it.
+class MainLoopLock {
  public:
-  using Clock = std::chrono::steady_clock;
-
-  explicit PullEnd(Source source) : source_(std::move(source)) {
-    // Unbuffered: a buffered QIODevice reads 16 KiB ahead, which would play
-    // late and outlive every stop.
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  }
-
-  bool isSequential() const override { return true; }
-  // There is always something to read. The sound server's own thread asks
-  // atEnd() when the device runs dry, so neither reads any of QIODevice's
-  // state (unbuffered, it holds nothing itself).
-  bool atEnd() const override { return false; }
-  qint64 bytesAvailable() const override { return qint64(1) << 20; }
-
-  // The device starts: the next read is its first.
-  void Started(int bufferMilliseconds) {
-    lateAfter_ = std::chrono::milliseconds(bufferMilliseconds);
-    lastRead_ = {};
-  }
-  std::uint64_t LateReads() const { return lateReads_; }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    if (maxSize <= 0) return 0;
-    const Clock::time_point now = Clock::now();
-    if (lastRead_ != Clock::time_point{} && now - lastRead_ > lateAfter_) ++lateReads_;
-    lastRead_ = now;
-    source_(data, maxSize);
-    return maxSize;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
+  explicit MainLoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  ~MainLoopLock() { pa_threaded_mainloop_unlock(loop_); }
+  MainLoopLock(const MainLoopLock&) = delete;
+  MainLoopLock& operator=(const MainLoopLock&) = delete;
 
  private:
-  Source source_;
-  Clock::duration lateAfter_{};  // stream's thread, like lastRead_
-  Clock::time_point lastRead_{};
-  std::atomic<std::uint64_t> lateReads_{0};
+  pa_threaded_mainloop* loop_;
 };
 
-SoundStream::SoundStream(const char* threadName, const QAudioDevice& device, const QAudioFormat& format,
-                         Source source)
-    : pull_(std::make_unique<PullEnd>(std::move(source))), thread_(std::make_unique<EventThread>(threadName)) {
-  // Made on its thread, so the device's refill timer runs there.
-  thread_->Run([&] { sink_ = std::make_unique<QAudioSink>(device, format); });
+void ScaleSamples(std::uint8_t* data, std::size_t size, float gain) {
+  if (gain >= 1.0f) return;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    std::int16_t v;
+    std::memcpy(&v, data + i, 2);
+    v = std::int16_t(float(v) * gain);
+    std::memcpy(data + i, &v, 2);
+  }
+}
+
+}  // namespace
+
+// Everything below runs with the main-loop lock held: called by a member of
+// SoundStream that took it, or by the library's thread, which holds it while
+// it calls back. The lock of our own beside it makes that order visible to
+// ThreadSanitizer, which does not see the library's (it is recursive: the
+// library calls some callbacks from inside our own calls into it).
+struct SoundStream::Client {
+  SoundStream& owner;
+  std::string name;
+  pa_sample_spec spec{};
+  pa_buffer_attr attr{};
+  pa_usec_t bufferUsec = 0;
+  Source source;
+
+  pa_threaded_mainloop* loop = nullptr;
+  pa_mainloop_api* api = nullptr;
+  std::recursive_mutex lock;
+  pa_context* context = nullptr;
+  pa_stream* stream = nullptr;
+  pa_time_event* retry = nullptr;
+  pa_time_event* idleStop = nullptr;
+  std::vector<std::uint8_t> buffer;  // the stream's thread: the sound being written
+  bool wanted = false;
+  bool ending = false;
+  bool firstAttempt = true;
+  std::uint64_t starts = 0;        // grows with each Start: an idle stop asked before one is void
+  std::uint64_t idleAtStart = 0;   // the starts count when the source reported idle
+
+  Client(SoundStream& o, const char* n, int rate, int channels, int bufferMs, Source s)
+      : owner(o), name(n), source(std::move(s)) {
+    spec.format = PA_SAMPLE_S16LE;
+    spec.rate = std::uint32_t(rate);
+    spec.channels = std::uint8_t(channels);
+    bufferUsec = pa_usec_t(bufferMs) * 1000;
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(bufferUsec, &spec));
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+  }
+
+  bool ContextReady() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
+  bool StreamOpen() const {
+    if (!stream) return false;
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    return state == PA_STREAM_CREATING || state == PA_STREAM_READY;
+  }
+
+  // ---- connection -----------------------------------------------------------
+
+  void Connect() {
+    if (context || ending) return;
+    context = pa_context_new(api, "KARV");
+    if (!context) return ScheduleRetry();
+    // Only the first attempt may start a server the desktop provides on
+    // demand; looking for a lost one again must never start one each time.
+    const auto flags = firstAttempt ? PA_CONTEXT_NOFLAGS : PA_CONTEXT_NOAUTOSPAWN;
+    firstAttempt = false;
+    if (pa_context_connect(context, nullptr, flags, nullptr) < 0) {
+      DropContext();
+      return ScheduleRetry();
+    }
+    pa_context_set_state_callback(context, &Client::OnContextState, this);
+  }
+
+  void DropContext() {
+    DropStream();
+    if (!context) return;
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    context = nullptr;
+  }
+
+  // Looks for the server again a while from now, unless already due.
+  void ScheduleRetry() {
+    if (retry || ending) return;
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(kReconnectMilliseconds) * 1000);
+    retry = api->time_new(api, &when, &Client::OnRetry, this);
+  }
+
+  static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
+    api->time_free(event);
+    if (c->retry == event) c->retry = nullptr;
+    if (!c->wanted) return;
+    if (!c->context) return c->Connect();
+    if (c->ContextReady() && !c->stream) c->OpenStream();
+  }
+
+  static void OnContextState(pa_context* context, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
+    if (context != c->context) return;
+    switch (pa_context_get_state(context)) {
+      case PA_CONTEXT_READY:
+        ++c->owner.connections_;
+        if (c->wanted) c->OpenStream();
+        break;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED:
+        c->DropContext();
+        if (c->wanted) c->ScheduleRetry();
+        break;
+      default: break;
+    }
+  }
+
+  // ---- stream -----------------------------------------------------------------
+
+  void OpenStream() {
+    if (stream || !ContextReady()) return;
+    stream = pa_stream_new(context, name.c_str(), &spec, nullptr);
+    if (!stream) return ScheduleRetry();
+    pa_stream_set_write_callback(stream, &Client::OnWrite, this);
+    pa_stream_set_underflow_callback(stream, &Client::OnUnderflow, this);
+    pa_stream_set_state_callback(stream, &Client::OnStreamState, this);
+    const auto flags =
+        pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+      DropStream();
+      ScheduleRetry();
+    }
+  }
+
+  void DropStream() {
+    if (idleStop) {
+      api->time_free(idleStop);
+      idleStop = nullptr;
+    }
+    if (!stream) return;
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    // Disconnecting drops what the server holds of it: it is never heard. A
+    // stream the server is still making can only be ended once it is made.
+    if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
+      pa_stream_set_state_callback(stream, &Client::OnAbandonedState, nullptr);
+    } else {
+      if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
+      pa_stream_unref(stream);
+    }
+    stream = nullptr;
+  }
+
+  // A stream dropped while it was being made: ended as soon as it is, and
+  // let go once it has ended (or its connection has).
+  static void OnAbandonedState(pa_stream* stream, void*) {
+    switch (pa_stream_get_state(stream)) {
+      case PA_STREAM_READY: pa_stream_disconnect(stream); break;
+      case PA_STREAM_FAILED:
+      case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        break;
+      default: break;
+    }
+  }
+
+  static void OnStreamState(pa_stream* stream, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
+    if (stream != c->stream) return;
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
+    // The server ended the stream (it is going away, or lost the sink): the
+    // connection's own end, or a new stream, follows.
+    c->DropStream();
+    if (c->wanted) c->ScheduleRetry();
+  }
+
+  static void OnUnderflow(pa_stream*, void* self) { ++static_cast<Client*>(self)->owner.underflows_; }
+
+  static void OnWrite(pa_stream* stream, std::size_t bytes, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
+    if (stream == c->stream) c->Feed(bytes);
+  }
+
+  // When the byte written next is heard: what the server holds ahead of it.
+  SoundStream::Clock::time_point NextHeardAt() const {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0) latency = bufferUsec;  // no timing yet
+    if (negative) latency = 0;
+    return Clock::now() + std::chrono::microseconds(latency);
+  }
+
+  // The sound is made in a buffer of our own and copied by the library into
+  // its shared memory, which only the library's own code touches.
+  void Feed(std::size_t bytes) {
+    const std::size_t frame = pa_frame_size(&spec);
+    bytes -= bytes % frame;
+    if (bytes == 0) return;
+    buffer.resize(bytes);
+    const bool more = source(buffer.data(), bytes, NextHeardAt());
+    ScaleSamples(buffer.data(), bytes, owner.gain_);
+    if (pa_stream_write(stream, buffer.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+    if (!more && !idleStop) {
+      // Not from inside the write callback: the stream is ended on the next turn.
+      idleAtStart = starts;
+      timeval now{};
+      pa_gettimeofday(&now);
+      idleStop = api->time_new(api, &now, &Client::OnIdleStop, this);
+    }
+  }
+
+  static void OnIdleStop(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
+    api->time_free(event);
+    if (c->idleStop != event) return;
+    c->idleStop = nullptr;
+    if (c->starts != c->idleAtStart) return;  // started again meanwhile
+    c->wanted = false;
+    c->DropStream();
+  }
+};
+
+SoundStream::SoundStream(const char* name, int sampleRate, int channels, int bufferMilliseconds, Source source)
+    : client_(std::make_unique<Client>(*this, name, sampleRate, channels, bufferMilliseconds, std::move(source))) {
+  Client& c = *client_;
+  c.loop = pa_threaded_mainloop_new();
+  if (!c.loop) return;
+  c.api = pa_threaded_mainloop_get_api(c.loop);
+  pa_threaded_mainloop_set_name(c.loop, name);
+  if (pa_threaded_mainloop_start(c.loop) < 0) {
+    pa_threaded_mainloop_free(c.loop);
+    c.loop = nullptr;
+    return;
+  }
+  MainLoopLock loop(c.loop);
+  std::lock_guard hold(c.lock);
+  c.Connect();
 }
 
 SoundStream::~SoundStream() {
-  thread_->Stop([this] {
-    sink_->stop();
-    sink_.reset();  // before the pull end it reads
-  });
+  Client& c = *client_;
+  if (!c.loop) return;
+  {
+    MainLoopLock loop(c.loop);
+    std::lock_guard hold(c.lock);
+    c.ending = true;
+    c.wanted = false;
+    if (c.retry) c.api->time_free(c.retry);
+    c.retry = nullptr;
+    c.DropContext();
+  }
+  pa_threaded_mainloop_stop(c.loop);
+  pa_threaded_mainloop_free(c.loop);
 }
 
-void SoundStream::Post(std::function<void()> fn) { thread_->Post(std::move(fn)); }
-
-bool SoundStream::Start(int bufferMilliseconds) {
-  if (IsRunning()) return true;
-  const QAudioFormat format = sink_->format();
-  sink_->setBufferSize(qsizetype(format.bytesForDuration(qint64(bufferMilliseconds) * 1000)));
-  pull_->Started(bufferMilliseconds);
-  sink_->start(pull_.get());
-  return IsRunning();
+bool SoundStream::Start() {
+  Client& c = *client_;
+  if (!c.loop) return false;
+  MainLoopLock loop(c.loop);
+  std::lock_guard hold(c.lock);
+  c.wanted = true;
+  ++c.starts;
+  if (!c.context) {
+    c.Connect();
+    return false;
+  }
+  c.OpenStream();
+  return c.StreamOpen();
 }
 
-void SoundStream::Stop() { sink_->stop(); }
+void SoundStream::Stop() {
+  Client& c = *client_;
+  if (!c.loop) return;
+  MainLoopLock loop(c.loop);
+  std::lock_guard hold(c.lock);
+  c.wanted = false;
+  c.DropStream();
+}
 
-void SoundStream::SetVolume(float linear) { sink_->setVolume(linear); }
+void SoundStream::SetVolume(float linear) { gain_ = std::clamp(linear, 0.0f, 1.0f); }
 
-bool SoundStream::IsRunning() const { return sink_->state() != QAudio::StoppedState; }
+bool SoundStream::IsConnected() const {
+  Client& c = *client_;
+  if (!c.loop) return false;
+  MainLoopLock loop(c.loop);
+  std::lock_guard hold(c.lock);
+  return c.ContextReady();
+}
 
-std::uint64_t SoundStream::LateReads() const { return pull_->LateReads(); }
+bool SoundStream::IsPlaying() const {
+  Client& c = *client_;
+  if (!c.loop) return false;
+  MainLoopLock loop(c.loop);
+  std::lock_guard hold(c.lock);
+  return c.StreamOpen();
+}

@@ -1,52 +1,65 @@
 #pragma once
-// One stream to a sound device, on a thread of its own. The device pulls its
-// sound from a source that answers every read in full (silence when it has
-// nothing), so it never stalls and never waits on another thread, and a busy
-// user-interface thread never lets it run dry.
+// One playback stream to the sound server (PulseAudio's native protocol; a
+// PipeWire desktop serves it too), run on the client library's own thread.
+// The server pulls its sound from a source that answers every request in
+// full (silence when it has nothing), told when the first byte it gives will
+// be heard, so the source can keep its sound in time.
 //
-// Create and destroy it on any thread but its own. Post hands calls to the
-// stream's thread in order; Start, Stop, SetVolume and IsRunning are called
-// there (from a posted call), where the source is read too.
-#include <QAudioDevice>
-#include <QAudioFormat>
+// The server may go away, stall or come back at any moment. Every call into
+// the client library holds its main-loop lock, and its callbacks run on its
+// thread with that lock held: no other thread of the program is ever inside
+// the library. While the stream is started it is made again whenever a
+// server answers: a lost connection is retried every kReconnectMilliseconds,
+// cheaply (no server: a refused connect). Nothing here waits on the server,
+// so a stalled server never holds up the caller.
+//
+// Any thread may call every member; the source runs on the stream's thread,
+// with no lock of the caller's held.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-class EventThread;
-class QAudioSink;
+#include <mutex>
 
 class SoundStream {
  public:
-  // Fills all `size` bytes at data with what plays next.
-  using Source = std::function<void(char* data, std::int64_t size)>;
+  using Clock = std::chrono::steady_clock;
+  // Fills all `size` bytes at data (16-bit PCM) with what plays next; the
+  // first of them is heard at heardAt. Returns false once it has nothing to
+  // play for a while: the stream is then stopped (Start opens it again).
+  using Source = std::function<bool(std::uint8_t* data, std::size_t size, Clock::time_point heardAt)>;
 
-  // device must take format.
-  SoundStream(const char* threadName, const QAudioDevice& device, const QAudioFormat& format, Source source);
-  ~SoundStream();  // stops the device, then ends the thread
+  // How often a lost server is looked for while the stream is started.
+  static constexpr int kReconnectMilliseconds = 500;
+
+  // Signed 16-bit PCM at sampleRate, channels interleaved. The server holds
+  // about bufferMilliseconds ahead of the speaker.
+  SoundStream(const char* name, int sampleRate, int channels, int bufferMilliseconds, Source source);
+  ~SoundStream();  // ends the stream and the connection, then the thread
   SoundStream(const SoundStream&) = delete;
   SoundStream& operator=(const SoundStream&) = delete;
 
-  // Queues fn for the stream's thread (dropped once the stream is ending).
-  void Post(std::function<void()> fn);
-
-  // Stream's thread only. Start starts the device, holding bufferMilliseconds
-  // ahead of the speaker, unless it runs; it tells whether the device runs
-  // (not when the sound server is down, for one).
-  bool Start(int bufferMilliseconds);
-  // What the device still holds is never heard.
+  // The stream plays until Stop, through every loss of the server. True when
+  // a server takes it now (the first request comes within a round trip).
+  bool Start();
+  // Ends the stream: what the server still holds is never heard.
   void Stop();
   void SetVolume(float linear);
-  // False once stopped, also when the sound server ended the stream.
-  bool IsRunning() const;
 
-  // Any thread: reads that came longer than the device buffer after the one
-  // before, so the device may have run dry (its thread got no turn in time).
-  std::uint64_t LateReads() const;
+  // A server is connected, and the stream is open on it.
+  bool IsConnected() const;
+  bool IsPlaying() const;
+  // Times the server ran out of our sound while playing (our thread came too late).
+  std::uint64_t Underflows() const { return underflows_; }
+  // Connections made to a server (the first one included).
+  std::uint64_t Connections() const { return connections_; }
 
  private:
-  class PullEnd;
-  std::unique_ptr<PullEnd> pull_;
-  std::unique_ptr<EventThread> thread_;  // after the pull end that the sink reads
-  std::unique_ptr<QAudioSink> sink_;     // made and destroyed on thread_
+  struct Client;  // the client library's objects, touched only under its lock
+  std::unique_ptr<Client> client_;
+  std::atomic<float> gain_{1.0f};
+  std::atomic<std::uint64_t> underflows_{0};
+  std::atomic<std::uint64_t> connections_{0};
 };

@@ -14,6 +14,7 @@ struct QV_SGOP_HEADER {
   std::int32_t rateCode = 0;    // frame-rate code 0 to 4
   std::unique_ptr<std::uint8_t[]> data;  // descriptor and video, then audio, then one NUL
   std::int32_t sequence = 0;    // set by the receiving video window
+  std::int64_t arrived = 0;     // steady-clock ticks when that window took it (live)
   std::int32_t pal = 0;         // 0 = NTSC, anything else = PAL
   std::int32_t resolution = 0;  // resolution index
 

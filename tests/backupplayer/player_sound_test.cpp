@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = SoundRecorder::kRate;
 constexpr std::size_t kSlice = kRate / 50;  // 20 ms
 constexpr double kFirstTone = 400, kToneStep = 20, kToneTolerance = 6;
+constexpr double kOtherTone = 1600;  // the third recording's first chunk
 constexpr double kChunkSeconds = 1600.0 / 7899;
 // Sound is back within this time of play or unmute.
 constexpr double kResumeSeconds = 0.8;
@@ -49,9 +50,9 @@ class StubView : public CQV_RewindView {
 };
 
 // The chunk a slice carries, or -1.
-int ChunkOf(const ToneSlice& slice, int chunks) {
+int ChunkOf(const ToneSlice& slice, int chunks, double firstTone = kFirstTone) {
   std::vector<double> tones;
-  for (int k = 0; k < chunks; ++k) tones.push_back(kFirstTone + kToneStep * k);
+  for (int k = 0; k < chunks; ++k) tones.push_back(firstTone + kToneStep * k);
   return slice.hertz > 0 ? ToneIndex(slice.hertz, tones, kToneTolerance) : -1;
 }
 
@@ -65,6 +66,9 @@ class PlayerSound : public ::testing::Test {
                                                                     .toneStepHz = kToneStep}).toneChunkAt;
     long_ = int(longChunkAt_.size());
     short_ = rec_fixture::MakeRecording(folder / "short.264", {.frames = 90, .toneHz = kFirstTone,
+                                                               .toneStepHz = kToneStep}).toneChunkAt.size();
+    // Tones of their own, above the long recording's.
+    other_ = rec_fixture::MakeRecording(folder / "other.264", {.frames = 90, .toneHz = kOtherTone,
                                                                .toneStepHz = kToneStep}).toneChunkAt.size();
   }
   static void TearDownTestSuite() {
@@ -112,7 +116,7 @@ class PlayerSound : public ::testing::Test {
   }
 
   static QTemporaryDir* dir_;
-  static int long_, short_;         // chunks in each recording
+  static int long_, short_, other_;  // chunks in each recording
   static std::vector<int> longChunkAt_;  // the frame that carries each chunk of the long one
   StubView* view_ = nullptr;
   std::unique_ptr<CMainFrame> frame_;
@@ -122,6 +126,7 @@ class PlayerSound : public ::testing::Test {
 QTemporaryDir* PlayerSound::dir_ = nullptr;
 int PlayerSound::long_ = 0;
 int PlayerSound::short_ = 0;
+int PlayerSound::other_ = 0;
 std::vector<int> PlayerSound::longChunkAt_;
 
 TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunk) {
@@ -187,7 +192,8 @@ TEST_F(PlayerSound, LoopRestartsTheSoundWithTheFirstChunkAfterAShortGap) {
 // Pause, and mute, stop the sound at once; play, and unmute, bring it back
 // soon with the picture: from the chunk that goes with the frame on show, or
 // the next, never with sound from before the stop nor from ahead of the
-// picture.
+// picture. After a pause the sound plays on from where it stopped, within a
+// chunk: none is skipped.
 TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
   struct Case {
     const char* name;
@@ -210,12 +216,13 @@ TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
     SCOPED_TRACE(std::string(c.name) + ", times from 2 s before the stop:\n" + DescribeTrack(slices, kRate, from));
     const double stopAt = Position(stopped), resumeAt = Position(resumed);
     double soundAfterStop = stopAt;
-    int firstAfter = -1;
+    int firstAfter = -1, lastBefore = -1;
     double firstAfterStart = 0;
     for (const ToneSlice& s : slices) {
       const double start = double(s.start), end = double(s.start + s.samples);
       if (start < resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent) soundAfterStop = std::max(soundAfterStop, end);
       const int chunk = ChunkOf(s, long_);
+      if (chunk >= 0 && end <= stopAt) lastBefore = chunk;
       if (chunk >= 0 && start >= resumeAt && firstAfter < 0) {
         firstAfter = chunk;
         firstAfterStart = start;
@@ -226,9 +233,61 @@ TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
     EXPECT_LE(Seconds(firstAfterStart - resumeAt), kResumeSeconds);
     EXPECT_GE(firstAfter, ChunkOnShow(shownBefore)) << "frame " << shownBefore;
     EXPECT_LE(firstAfter, ChunkOnShow(shownAfter) + 1) << "frame " << shownAfter;
-    std::printf("%s: picture at chunk %d, sound back with chunk %d %.3f s after the click\n", c.name,
-                ChunkOnShow(shownAfter), firstAfter, Seconds(firstAfterStart - resumeAt));
+    if (c.stop == QV_cCtrlMenu::kPause) {
+      EXPECT_GE(firstAfter, lastBefore) << "sound from before the pause";
+      EXPECT_LE(firstAfter, lastBefore + 1) << "chunks after the paused one are skipped";
+    }
+    std::printf("%s: sound stopped in chunk %d, picture at chunk %d, sound back with chunk %d %.3f s after the click\n",
+                c.name, lastBefore, ChunkOnShow(shownAfter), firstAfter, Seconds(firstAfterStart - resumeAt));
   }
+}
+
+// Opening another file stops the first one's sound at once: nothing of it is
+// heard after the open, the new file's first chunk least of all.
+TEST_F(PlayerSound, OpeningASecondFileStopsTheFirstOnesSound) {
+  const Clock::time_point first = Open("long.264");
+  RecordUntil(first, 2.0);
+  const Clock::time_point second = Open("other.264");
+  RecordUntil(second, 2.0);
+  const auto samples = recorder_.Samples();
+  const auto from = std::size_t(std::max(0.0, Position(first)));
+  const auto slices = TrackTones(samples, kRate, kSlice, from);
+  const std::string track = DescribeTrack(slices, kRate, from);
+  double lastOld = -1, firstNew = -1;
+  for (const ToneSlice& s : slices) {
+    if (ChunkOf(s, long_) >= 0) lastOld = double(s.start + s.samples);
+    if (firstNew < 0 && ChunkOf(s, other_, kOtherTone) >= 0) firstNew = double(s.start);
+  }
+  ASSERT_GE(firstNew, 0) << "the second file is not heard\n" << track;
+  EXPECT_LE(Seconds(lastOld - Position(second)), kStopSeconds) << "the first file is heard after the open\n" << track;
+  EXPECT_LT(lastOld, firstNew) << track;
+  std::printf("first file until %+.3f s of the second's open, second file from %+.3f s\n",
+              Seconds(lastOld - Position(second)), Seconds(firstNew - Position(second)));
+}
+
+// The sound server goes away while a file plays: the file's sound is heard
+// again within 2 s of a new server being up, without opening it again.
+TEST_F(PlayerSound, FileSoundComesBackWithinTwoSecondsOfTheServer) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  const Clock::time_point opened = Open("long.264");
+  RecordUntil(opened, 1.0);
+  recorder_.Stop();
+  server.Kill();
+  RunEvents(3000);
+  std::string error;
+  ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
+  ASSERT_TRUE(recorder_.Start(&error)) << error;
+  const Clock::time_point back = Clock::now();
+  server.Open();
+  RecordUntil(back, 3.0);
+  const auto samples = recorder_.Samples();
+  const auto from = std::size_t(std::max(0.0, Position(back)));
+  const auto slices = TrackTones(samples, kRate, kSlice, from);
+  const auto heard =
+      std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return ChunkOf(s, long_) >= 0; });
+  ASSERT_NE(heard, slices.end()) << DescribeTrack(slices, kRate, from);
+  EXPECT_LE(Seconds(double(heard->start) - Position(back)), 2.0) << DescribeTrack(slices, kRate, from);
+  std::printf("file sound back %.3f s after the server\n", Seconds(double(heard->start) - Position(back)));
 }
 
 }  // namespace

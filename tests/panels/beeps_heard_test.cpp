@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 
 #include "QV_cAlarmView.h"
 #include "QV_cEventSetup.h"
@@ -32,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = SoundRecorder::kRate;
 // A beep is heard at its time, give or take this.
 constexpr double kBeepSeconds = 0.1;
+// The beeps' stream holds this much ahead of the speaker: a beep is heard
+// that long after it is asked for.
+constexpr double kHeldAhead = 0.15;
 // Louder than this is sound; beeps are separated by at least this much quiet.
 constexpr int kLevel = 300;
 constexpr std::size_t kQuiet = kRate * 15 / 100;
@@ -121,7 +126,7 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
     SCOPED_TRACE("press " + std::to_string(press) + ":\n" + Describe(beeps));
     ASSERT_EQ(beeps.size(), 3u);
     for (std::size_t i = 0; i < beeps.size(); ++i) {
-      EXPECT_NEAR(beeps[i].first, 0.6 * double(i + 1), kBeepSeconds) << "beep " << i;
+      EXPECT_NEAR(beeps[i].first, 0.6 * double(i + 1) + kHeldAhead, kBeepSeconds) << "beep " << i;
       EXPECT_NEAR(beeps[i].second - beeps[i].first, length, 0.02) << "beep " << i << " is not whole";
       if (i > 0) {
         EXPECT_NEAR(beeps[i].first - beeps[i - 1].first, 0.6, kBeepSeconds) << "beep " << i;
@@ -145,8 +150,9 @@ TEST_F(BeepsHeard, BeepsAskedForTogetherAreAllHeardWhole) {
   RecordUntil(first, 1.0);
   const auto beeps = Beeps(first);
   ASSERT_EQ(beeps.size(), 1u) << Describe(beeps);  // one sound: the second began while the first sounded
-  EXPECT_NEAR(beeps[0].first, 0, kBeepSeconds) << Describe(beeps);
-  EXPECT_NEAR(beeps[0].second, std::chrono::duration<double>(second - first).count() + length, kBeepSeconds)
+  EXPECT_NEAR(beeps[0].first, kHeldAhead, kBeepSeconds) << Describe(beeps);
+  EXPECT_NEAR(beeps[0].second, std::chrono::duration<double>(second - first).count() + length + kHeldAhead,
+              kBeepSeconds)
       << Describe(beeps);
 }
 
@@ -163,9 +169,13 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
 
   recorder_.Stop();
   std::string error;
-  ASSERT_TRUE(SoundServerEnvironment::Current()->Restart(&error)) << error;
+  SoundServer& server = *SoundServerEnvironment::Current();
+  server.Kill();
+  ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
   ASSERT_TRUE(recorder_.Start(&error)) << error;
   ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
+  const Clock::time_point restarted = Clock::now();
+  server.Open();
   // A beep every half second until the program's sound client has connected
   // again and one is heard.
   int asked = 0;
@@ -178,7 +188,8 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     beeps = Beeps(last);
   }
   ASSERT_EQ(beeps.size(), 1u) << "after " << asked << " beeps:\n" << Describe(beeps);
-  EXPECT_GT(asked, 1) << "the sound server was never away";
+  const double backAfter = std::chrono::duration<double>(last - restarted).count() + beeps[0].first;
+  EXPECT_LE(backAfter, 2.0) << "beeps are heard again only " << backAfter << " s after the server is back";
   RecordUntil(last, 1.0);
   const auto samples = recorder_.Samples();
   const double origin = recorder_.PositionOf(last);
@@ -187,7 +198,8 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     heardPeak = std::max(heardPeak, std::abs(int(samples[i])));
   EXPECT_LT(heardPeak, peak * 5 / 4) << "beeps missed earlier sound with it";
   EXPECT_NEAR(Beeps(last)[0].second - Beeps(last)[0].first, double(wav->samples.size()) / wav->sampleRate, 0.02);
-  std::printf("heard again after %d beeps; peak %d of the file's %d\n", asked, heardPeak, peak);
+  std::printf("heard again after %d beeps, %.3f s after the server was back; peak %d of the file's %d\n", asked,
+              backAfter, heardPeak, peak);
 }
 
 class AlarmBeepsHeard : public BeepsHeard {
@@ -231,7 +243,7 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
 }
 
 // Beeps are heard while the live sound is off; turning it on again brings
-// back the live sound of the moment, a reserve after it was sent: nothing
+// back the live sound of the moment, with its picture: nothing
 // sent while the sound was off is heard. The feed's tone changes with every
 // KiB, so each slice of the recording tells when its sound was sent.
 TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) {
@@ -250,7 +262,7 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
   });
   std::vector<double> chunkTones;
   for (int k = 0; k < 150; ++k) chunkTones.push_back(kFirstTone + kToneStep * k);
-  const double reserve = AudioOutput::kReserveMilliseconds / 1000.0;
+  const double reserve = QV_cWaveWnd::kPictureDelayMilliseconds / 1000.0;  // a picture's delay at most
   site.m_bLiveEcho[1] = 1;
   QPoint choice(0, 1);
   wave.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
@@ -287,6 +299,64 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
                 back, oldest);
   }
   wave.Close();
+}
+
+// The sound server is killed and started again and again, at random moments,
+// while live sound, a file's sound and beeps play: the program never goes
+// with it, and afterwards the live sound is heard again, without a new
+// choice, within 2 s of the last server being up. KARV_SOUND_KILLS sets how
+// many kills (a longer run by hand).
+TEST_F(BeepsHeard, ServerKilledAgainAndAgainWhileEverythingPlaysNeverTakesTheProgramWithIt) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  const char* asked = std::getenv("KARV_SOUND_KILLS");
+  const int kills = asked ? std::max(1, std::atoi(asked)) : 12;
+  recorder_.Stop();
+  QV_cUserInfo::SetVolumn(100);
+  QV_cUserInfo site(nullptr, 5);
+  int mute = 0;
+  QV_cWaveWnd live, file;
+  live.Init(&mute);
+  file.Init(&mute);
+  file.SetFile();
+  site.m_bLiveEcho[1] = 1;
+  site.m_bEchoResult = 1;
+  QPoint choice(0, 1);
+  live.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
+  AudioFeed feed({{5, 1, 550}, {9, 0, 1200}}, [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
+    QV_sAudioData header;
+    header.id = s.id;
+    header.channel = s.channel;
+    header.length = length;
+    (s.id == 5 ? live : file).SetAudioData(AsWParam(&header), AsLParam(bytes));
+  });
+  const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> playing(50, 700), away(0, 400);
+  std::string error;
+  for (int kill = 0; kill < kills; ++kill) {
+    for (auto until = Clock::now() + std::chrono::milliseconds(playing(random)); Clock::now() < until;) {
+      MessageBeeper().MessageBeep(kBeepAsterisk);
+      RunEvents(60);
+    }
+    server.Kill();
+    RunEvents(away(random));
+    ASSERT_TRUE(server.StartAgain(&error, /*open=*/kill + 1 < kills)) << "kill " << kill << ": " << error;
+  }
+  file.Close();  // the live sound alone, to tell it
+  ASSERT_TRUE(recorder_.Start(&error)) << error;
+  const Clock::time_point back = Clock::now();
+  server.Open();
+  RecordUntil(back, 3.0);
+  const auto samples = recorder_.Samples();
+  const auto from = std::size_t(std::max(0.0, recorder_.PositionOf(back)));
+  const auto slices = TrackTones(samples, kRate, kRate / 50, from);
+  const auto heard =
+      std::find_if(slices.begin(), slices.end(), [](const ToneSlice& t) { return std::abs(t.hertz - 550) < 6; });
+  ASSERT_NE(heard, slices.end()) << DescribeTrack(slices, kRate, from);
+  EXPECT_LE(double(heard->start - from) / kRate, 2.0);
+  std::printf("%d server kills survived (seed %u); live sound back %.3f s after the last server was up\n", kills,
+              seed, double(heard->start - from) / kRate);
+  live.Close();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool SoundRecorder::Start(std::string* error) {
     origin_ = Clock::time_point::max();
   }
   // A short fragment, so each block arrives soon after it was played.
-  const std::vector<std::string> argv = {"parec",        "--device=" + server_.MonitorName(),
+  const std::vector<std::string> argv = {"parec",        "--device=" + monitor_,
                                          "--raw",        "--format=s16le",
                                          "--channels=1", "--rate=" + std::to_string(kRate),
                                          "--latency-msec=" + std::to_string(kLatencyMilliseconds)};

@@ -28,7 +28,9 @@ class SoundRecorder {
   // start of a stream is missing from the recording (a speaker hears it).
   static constexpr int kLatencyMilliseconds = 10;
 
-  explicit SoundRecorder(const SoundServer& server) : server_(server) {}
+  // Records the server's default sink, or the sink whose monitor is named.
+  explicit SoundRecorder(const SoundServer& server, std::string monitor = {})
+      : server_(server), monitor_(monitor.empty() ? server.MonitorName() : std::move(monitor)) {}
   ~SoundRecorder() { Stop(); }
   SoundRecorder(const SoundRecorder&) = delete;
   SoundRecorder& operator=(const SoundRecorder&) = delete;
@@ -52,6 +54,7 @@ class SoundRecorder {
   void Read(int fd);
 
   const SoundServer& server_;
+  const std::string monitor_;
   ChildProcess parec_;
   std::thread reader_;
   int readFd_ = -1;

@@ -84,6 +84,10 @@ bool ChildProcess::Ended() {
   return true;
 }
 
+void ChildProcess::Signal(int sig) {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
 void ChildProcess::Stop(std::chrono::milliseconds grace) {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
@@ -111,8 +115,8 @@ std::unique_ptr<SoundServer> SoundServer::Start(std::string* error) {
     return nullptr;
   }
   server->folder_ = pattern;
-  server->address_ = "unix:" + (server->folder_ / "native").string();
-  if (!server->Launch(error) || !server->WaitUntilListening(error)) return nullptr;  // the destructor cleans up
+  server->address_ = "unix:" + server->ProgramSocket().string();
+  if (!server->StartAgain(error)) return nullptr;  // the destructor cleans up
   // Qt's sound backend and every other client of this process.
   ::setenv("PULSE_SERVER", server->address_.c_str(), 1);
   ::setenv("PULSE_COOKIE", (server->folder_ / "client-cookie").c_str(), 1);
@@ -129,23 +133,68 @@ void SoundServer::RemoveStaleFolders() {
   }
 }
 
-bool SoundServer::Restart(std::string* error) {
-  daemon_.Stop();
-  return Launch(error) && WaitUntilListening(error);
+void SoundServer::Kill() {
+  std::error_code ec;
+  fs::remove(ProgramSocket(), ec);
+  daemon_.Signal(SIGCONT);  // a stalled daemon ends too
+  daemon_.Stop(std::chrono::milliseconds(0));
+  keepAwake_.Stop();
+}
+
+bool SoundServer::StartAgain(std::string* error, bool open) {
+  std::error_code ec;
+  fs::remove(ProgramSocket(), ec);
+  fs::remove(DaemonSocket(), ec);  // a killed daemon leaves its socket behind
+  if (!Launch(error) || !WaitUntilListening(error) || !MakeProbeSinkDefault(error) || !KeepProbeSinkAwake(error))
+    return false;
+  if (open) Open();
+  return true;
+}
+
+void SoundServer::Open() {
+  std::error_code ec;
+  fs::create_symlink(DaemonSocket(), ProgramSocket(), ec);
+}
+
+bool SoundServer::KeepProbeSinkAwake(std::string* error) {
+  return keepAwake_.Spawn({"pacat", "--playback", std::string("--device=") + kSinkName, "--raw", "--format=s16le",
+                           "--channels=1", "--rate=" + std::to_string(kSampleRate), "--latency-msec=20", "/dev/zero"},
+                          ClientEnvironment(), -1, folder_ / "keep-awake.log", error);
+}
+
+void SoundServer::Pause() { daemon_.Signal(SIGSTOP); }
+
+void SoundServer::Resume() { daemon_.Signal(SIGCONT); }
+
+bool SoundServer::MakeProbeSinkDefault(std::string* error) {
+  ChildProcess pactl;
+  if (!pactl.Spawn({"pactl", "set-default-sink", kSinkName}, ClientEnvironment(), -1, folder_ / "pactl.log", error))
+    return false;
+  const auto limit = std::chrono::steady_clock::now() + kStartDeadline;
+  while (!pactl.Ended()) {
+    if (std::chrono::steady_clock::now() >= limit) {
+      *error = "pactl did not end";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 bool SoundServer::Launch(std::string* error) {
   for (const char* sub : {"home", "runtime", "config"}) fs::create_directories(folder_ / sub);
   const std::string sink = std::string("module-null-sink sink_name=") + kSinkName + " format=s16le rate=" +
                            std::to_string(kSampleRate) + " channels=1";
-  const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + (folder_ / "native").string();
+  const std::string control = std::string("module-null-sink sink_name=") + kControlSinkName +
+                              " format=s16le rate=" + std::to_string(kSampleRate) + " channels=1";
+  const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + DaemonSocket().string();
   // Root may run a per-user daemon (--system=no) once it is told so; no
   // realtime or nice games on a shared machine, no CPU limiter that could end
   // it on a loaded one, no shared memory left behind, no D-Bus session.
   const std::vector<std::string> argv = {
       "pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "--use-pid-file=no",
       "--realtime=no", "--high-priority=no", "--no-cpu-limit=yes", "--disable-shm=yes", "--log-target=stderr",
-      "--log-level=notice", "-L", sink, "-L", native};
+      "--log-level=notice", "-L", sink, "-L", control, "-L", native};
   const char* path = std::getenv("PATH");
   const std::vector<std::string> env = {
       std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
@@ -158,7 +207,7 @@ bool SoundServer::Launch(std::string* error) {
 }
 
 bool SoundServer::WaitUntilListening(std::string* error) {
-  const fs::path socketPath = folder_ / "native";
+  const fs::path socketPath = DaemonSocket();
   const auto limit = std::chrono::steady_clock::now() + kStartDeadline;
   for (;;) {
     if (daemon_.Ended()) {
@@ -183,10 +232,11 @@ bool SoundServer::WaitUntilListening(std::string* error) {
 std::vector<std::string> SoundServer::ClientEnvironment() const {
   const char* path = std::getenv("PATH");
   return {std::string("PATH=") + (path ? path : "/usr/bin:/bin"), "HOME=" + (folder_ / "home").string(),
-          "PULSE_SERVER=" + address_, "PULSE_COOKIE=" + (folder_ / "client-cookie").string()};
+          "PULSE_SERVER=unix:" + DaemonSocket().string(), "PULSE_COOKIE=" + (folder_ / "client-cookie").string()};
 }
 
 SoundServer::~SoundServer() {
+  keepAwake_.Stop();
   daemon_.Stop();
   if (!folder_.empty()) {
     std::error_code ec;

@@ -37,6 +37,8 @@ class ChildProcess {
   // Whether the child has ended (it is then reaped).
   bool Ended();
   void Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
+  // Sends sig to the child (nothing when there is none).
+  void Signal(int sig);
 
  private:
   pid_t pid_ = -1;
@@ -47,6 +49,9 @@ class SoundServer {
   // The null sink's format: the recording is the mix itself, not resampled.
   static constexpr int kSampleRate = 8000;
   static constexpr const char* kSinkName = "karv_probe";
+  // A second sink of the same server, for a control client of the tests' own
+  // beside the program (not the default: the program never plays there).
+  static constexpr const char* kControlSinkName = "karv_control";
 
   // Starts the daemon and points this process at it; null with the reason in
   // *error (the daemon's log included) when it cannot.
@@ -55,11 +60,21 @@ class SoundServer {
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
-  // Ends the daemon and starts a new one in its place, as when a desktop's
-  // sound server restarts: clients lose their streams and connect again.
-  bool Restart(std::string* error);
+  // The daemon killed at once (SIGTERM, then SIGKILL), and started again
+  // later: the server away for a while. The program reaches the daemon
+  // through a path of its own, which StartAgain makes when open is true,
+  // and Open later: so a test can have its recording running (an idle null
+  // sink takes up to 2 s to feed a new recording) before the program finds
+  // the server back. The tests' own clients reach the daemon at once.
+  void Kill();
+  bool StartAgain(std::string* error, bool open = true);
+  void Open();
+  // The daemon stalled (SIGSTOP) and let go on (SIGCONT).
+  void Pause();
+  void Resume();
 
   std::string MonitorName() const { return std::string(kSinkName) + ".monitor"; }
+  std::string ControlMonitorName() const { return std::string(kControlSinkName) + ".monitor"; }
   // The environment of a sound client the tests run themselves (parec).
   std::vector<std::string> ClientEnvironment() const;
   const std::filesystem::path& Folder() const { return folder_; }
@@ -72,8 +87,18 @@ class SoundServer {
   static void RemoveStaleFolders();
   bool Launch(std::string* error);
   bool WaitUntilListening(std::string* error);
+  bool MakeProbeSinkDefault(std::string* error);
+  // Plays silence into the probe sink for as long as the daemon runs.
+  bool KeepProbeSinkAwake(std::string* error);
 
   std::filesystem::path folder_;
-  std::string address_;  // "unix:<socket>", as PULSE_SERVER takes it
+  std::filesystem::path DaemonSocket() const { return folder_ / "daemon-socket"; }
+  std::filesystem::path ProgramSocket() const { return folder_ / "native"; }
+
+  std::string address_;  // "unix:<the program's socket>", as PULSE_SERVER takes it
   ChildProcess daemon_;
+  // An idle null sink sleeps in blocks of 2 s: a recording, or a stream,
+  // that starts then waits that long. A client playing silence at a short
+  // latency keeps it running, as a sound card runs on a desktop.
+  ChildProcess keepAwake_;
 };

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
-#include <numeric>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -13,125 +13,154 @@
 
 namespace {
 
-std::vector<std::uint8_t> Ramp(std::size_t n, std::uint8_t first) {
-  std::vector<std::uint8_t> v(n);
-  std::iota(v.begin(), v.end(), first);
-  return v;
+using Clock = PcmFifo::Clock;
+using std::chrono::milliseconds;
+
+// 1000 frames a second of 16-bit mono: one millisecond is one sample.
+constexpr PcmFormat kFormat{1000, 1, AV_SAMPLE_FMT_S16};
+const Clock::time_point kT0 = Clock::time_point() + std::chrono::hours(1);
+
+Clock::time_point At(int ms) { return kT0 + milliseconds(ms); }
+
+// A chunk of ms samples, all of value v.
+std::vector<std::uint8_t> Chunk(int ms, std::int16_t v) {
+  std::vector<std::int16_t> samples(std::size_t(ms), v);
+  std::vector<std::uint8_t> bytes(samples.size() * 2);
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  return bytes;
 }
 
-std::vector<std::uint8_t> ReadAll(PcmFifo& fifo, std::size_t n, std::size_t* sound = nullptr) {
-  std::vector<std::uint8_t> out(n, 0xEE);
-  const std::size_t got = fifo.Read(out.data(), n);
-  if (sound) *sound = got;
-  return out;
+// Reads ms samples heard from `from` on.
+std::vector<std::int16_t> Hear(PcmFifo& fifo, int from, int ms) {
+  std::vector<std::uint8_t> bytes(std::size_t(ms) * 2, 0xEE);
+  fifo.Read(bytes.data(), bytes.size(), At(from));
+  std::vector<std::int16_t> samples{};
+  samples.resize(std::size_t(ms));
+  std::memcpy(samples.data(), bytes.data(), bytes.size());
+  return samples;
 }
 
-std::vector<std::uint8_t> Silence(std::size_t n) { return std::vector<std::uint8_t>(n, 0); }
-
-std::vector<std::uint8_t> Join(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+// Where the samples' value is v (fades aside: the samples that reach v).
+std::vector<int> Where(const std::vector<std::int16_t>& s, std::int16_t v) {
+  std::vector<int> at;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] == v) at.push_back(int(i));
+  return at;
 }
 
-TEST(AudioFifo, SoundStartsOnceTheReserveIsBuffered) {
-  PcmFifo fifo(100, 2);
-  fifo.Open(40);
-  const auto first = Ramp(30, 1);
-  fifo.Write(first.data(), first.size());
-  std::size_t sound = 99;
-  EXPECT_EQ(ReadAll(fifo, 10, &sound), Silence(10));  // below the reserve: silence
-  EXPECT_EQ(sound, 0u);
-  EXPECT_EQ(fifo.Level(), 30u);
-
-  const auto second = Ramp(10, 31);
-  fifo.Write(second.data(), second.size());
-  EXPECT_EQ(ReadAll(fifo, 20, &sound), Ramp(20, 1));
-  EXPECT_EQ(sound, 20u);
-  EXPECT_EQ(fifo.Underruns(), 0u);
+// The largest step between neighbouring samples: a click.
+int LargestStep(const std::vector<std::int16_t>& s) {
+  int step = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) step = std::max(step, std::abs(int(s[i]) - int(s[i - 1])));
+  return step;
 }
 
-// Sound that trickles in at its own pace is heard one reserve after the
-// start, however little of it has come by then.
-TEST(AudioFifo, SoundStartsOnceTheReservesLengthOfSilenceIsPlayed) {
-  PcmFifo fifo(100, 2);
-  fifo.Open(40);
-  const auto data = Ramp(10, 1);
-  fifo.Write(data.data(), data.size());
-  EXPECT_EQ(ReadAll(fifo, 30), Silence(30));
-  std::size_t sound = 0;
-  EXPECT_EQ(ReadAll(fifo, 20, &sound), Join(Silence(10), data));  // the reserve ends within this read
-  EXPECT_EQ(sound, 10u);
-  EXPECT_EQ(fifo.Underruns(), 0u);  // nothing more had come: sound had not started yet
-
-  // A device that took a while to start has waited that much of the reserve.
-  PcmFifo late(100, 2);
-  late.Open(40, 30);
-  late.Write(data.data(), data.size());
-  EXPECT_EQ(ReadAll(late, 20, &sound), Join(Silence(10), data));
-
-  // Nothing buffered at all when the reserve is over: silence until it comes.
-  PcmFifo empty(100, 2);
-  empty.Open(4);
-  EXPECT_EQ(ReadAll(empty, 10, &sound), Silence(10));
-  empty.Write(data.data(), 4);
-  EXPECT_EQ(ReadAll(empty, 4, &sound), Ramp(4, 1));
+void Write(PcmFifo& fifo, int dueMs, const std::vector<std::uint8_t>& chunk) {
+  fifo.Write(chunk.data(), chunk.size(), At(dueMs));
 }
 
-TEST(AudioFifo, UnderrunPlaysSilenceAndWaitsForTheReserveAgain) {
-  PcmFifo fifo(100, 2);
-  fifo.Open(20);
-  const auto data = Ramp(24, 1);
-  fifo.Write(data.data(), data.size());
-  std::size_t sound = 0;
-  EXPECT_EQ(ReadAll(fifo, 30, &sound), Join(data, Silence(6)));
-  EXPECT_EQ(sound, 24u);
+// Floor: a chunk is heard from its due, not before; at a start it fades in.
+TEST(AudioFifo, ChunkWaitsInSilenceUntilItsDueAndFadesIn) {
+  PcmFifo fifo(10000, kFormat);
+  Write(fifo, 50, Chunk(100, 8000));
+  const auto heard = Hear(fifo, 0, 200);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(heard[std::size_t(i)], 0) << i;
+  EXPECT_GT(heard[50], 0);
+  EXPECT_LT(heard[50], 8000);  // fading in
+  EXPECT_EQ(heard[50 + PcmFifo::kFadeMilliseconds - 1], 8000);
+  EXPECT_LE(LargestStep(heard), 8000 / PcmFifo::kFadeMilliseconds);  // no click in, nor out (it runs dry)
   EXPECT_EQ(fifo.Underruns(), 1u);
-
-  fifo.Write(data.data(), 10);  // below the reserve, and only 6 of its 20 silent bytes played
-  EXPECT_EQ(ReadAll(fifo, 4, &sound), Silence(4));
-  fifo.Write(data.data() + 10, 10);  // the reserve is buffered
-  EXPECT_EQ(ReadAll(fifo, 4, &sound), Ramp(4, 1));
-  EXPECT_EQ(fifo.Underruns(), 1u);  // silence while waiting is no new underrun
+  EXPECT_EQ(fifo.LastLateness(), milliseconds(0));
 }
 
-// Between a stop and the device's new start nothing is taken: sound queued
-// meanwhile is all heard after the start.
-TEST(AudioFifo, ClearedBufferGivesSilenceAndKeepsNewSoundUntilOpened) {
-  PcmFifo fifo(100, 2);
-  const auto old = Ramp(20, 100);
-  fifo.Open(0);
-  fifo.Write(old.data(), old.size());
-  fifo.Clear();
-  EXPECT_EQ(fifo.Level(), 0u);
-  const auto fresh = Ramp(12, 1);
-  fifo.Write(fresh.data(), fresh.size());
-  EXPECT_EQ(ReadAll(fifo, 8), Silence(8));
-  EXPECT_EQ(fifo.Level(), 12u);
-  fifo.Open(12);
-  EXPECT_EQ(ReadAll(fifo, 12), fresh);
+// Chunks that follow on are heard back to back, also when the writer's dues
+// jitter late; a real gap in the sound is heard as one.
+TEST(AudioFifo, FollowingChunksPlayBackToBackThroughJitterButAGapStays) {
+  PcmFifo fifo(10000, kFormat);
+  Write(fifo, 0, Chunk(100, 1000));
+  Write(fifo, 100 + PcmFifo::kJitterMilliseconds, Chunk(100, 2000));  // late: jitter
+  Write(fifo, 250, Chunk(100, 3000));  // follows on
+  const auto heard = Hear(fifo, 0, 300);
+  EXPECT_EQ(Where(heard, 1000).back(), 99);
+  EXPECT_EQ(Where(heard, 2000).front(), 100);
+  EXPECT_EQ(Where(heard, 3000).front(), 200);
+  EXPECT_EQ(LargestStep(heard), 1000);  // the steps between the chunks' own levels, no dip
+
+  // A change of delay moves what follows: later, after a silence.
+  PcmFifo moved(10000, kFormat);
+  Write(moved, 0, Chunk(100, 1000));
+  Write(moved, 100, Chunk(100, 2000));
+  Hear(moved, 0, 50);
+  moved.SetDelay(milliseconds(80));
+  EXPECT_EQ(Where(Hear(moved, 50, 250), 2000).front(), 100 + 80 - 50 + PcmFifo::kFadeMilliseconds - 1);
+
+  // A file's sound follows on whatever its due.
+  PcmFifo file(10000, kFormat);
+  Write(file, 0, Chunk(100, 1000));
+  file.Write(Chunk(100, 2000).data(), 200, At(300), /*followOn=*/true);
+  EXPECT_EQ(Where(Hear(file, 0, 300), 2000).front(), 100);
+
+  PcmFifo gap(10000, kFormat);
+  Write(gap, 0, Chunk(100, 1000));
+  Write(gap, 100 + PcmFifo::kJitterMilliseconds + 20, Chunk(100, 2000));
+  const auto gapped = Hear(gap, 0, 400);
+  EXPECT_EQ(Where(gapped, 2000).front(), 100 + PcmFifo::kJitterMilliseconds + 20 + PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_LE(LargestStep(gapped), 2000 / PcmFifo::kFadeMilliseconds);  // faded out and in
 }
 
-TEST(AudioFifo, OverrunDropsTheOldestWholeFrames) {
-  PcmFifo fifo(20, 2);
-  fifo.Open(0);
-  const auto a = Ramp(16, 1);
-  const auto b = Ramp(7 * 2, 101);
-  fifo.Write(a.data(), a.size());
-  fifo.Write(b.data(), b.size());  // 30 bytes for 20: the oldest 10 go
-  EXPECT_EQ(fifo.Level(), 20u);
-  EXPECT_EQ(fifo.DroppedBytes(), 10u);
-  std::vector<std::uint8_t> expected(a.begin() + 10, a.end());
-  expected.insert(expected.end(), b.begin(), b.end());
-  EXPECT_EQ(ReadAll(fifo, 20), expected);
+// Ceiling: sound that runs late against its dues (after the device was slow,
+// or chunks that arrived early) is cut at the next chunk boundary: the late
+// chunks go whole until the sound is in time again, and the cut is faded,
+// not clicked.
+TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
+  PcmFifo fifo(100000, kFormat);
+  // Chunk k at 1000 (k + 1) + 1, a level no fade of another chunk gives.
+  // Chunk 0 is due now; the others are due 600 ms before they would follow it.
+  Write(fifo, 0, Chunk(100, 1001));
+  for (int k = 1; k < 10; ++k) Write(fifo, 100 * k - 600, Chunk(100, std::int16_t(1000 * (k + 1) + 1)));
+  auto heard = Hear(fifo, 0, 50);
+  EXPECT_EQ(heard[49], 1001);
+  heard = Hear(fifo, 50, 400);
+  // Chunk 0 plays out (its tail faded: a trim follows); chunks 1 to 6 are
+  // too late; chunk 7 is heard in time.
+  EXPECT_TRUE(Where(heard, 2001).empty());
+  EXPECT_TRUE(Where(heard, 7001).empty());
+  EXPECT_EQ(Where(heard, 1001).back(), 100 - 50 - PcmFifo::kFadeMilliseconds);
+  EXPECT_EQ(Where(heard, 8001).front(), 100 - 50 + PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_EQ(Where(heard, 9001).front(), 200 - 50);
+  EXPECT_LE(LargestStep(heard), 10001 / PcmFifo::kFadeMilliseconds + 1);  // the fades' steps: no jump
+  EXPECT_EQ(fifo.TrimmedChunks(), 6u);
+  EXPECT_EQ(fifo.LastLateness(), milliseconds(0));
 
-  const auto huge = Ramp(50, 0);  // more than the whole buffer at once: its newest part stays
-  fifo.Write(huge.data(), huge.size());
-  EXPECT_EQ(fifo.DroppedBytes(), 40u);
-  EXPECT_EQ(ReadAll(fifo, 20), std::vector<std::uint8_t>(huge.end() - 20, huge.end()));
+  // The device stops reading mid-chunk (a stall, or its stream is made
+  // again): the rest of that chunk is late by then and goes too.
+  PcmFifo broken(100000, kFormat);
+  for (int k = 0; k < 10; ++k) Write(broken, 100 * k, Chunk(100, std::int16_t(1000 * (k + 1) + 1)));
+  Hear(broken, 0, 50);
+  heard = Hear(broken, 500, 200);  // 450 ms without a read
+  EXPECT_TRUE(Where(heard, 1001).empty());
+  EXPECT_EQ(Where(heard, 6001).front(), PcmFifo::kFadeMilliseconds - 1);
 
-  fifo.Write(a.data(), a.size());
+  // Late within the tolerance: played on, not trimmed.
+  PcmFifo slight(100000, kFormat);
+  Write(slight, 0, Chunk(100, 1000));
+  Write(slight, 100, Chunk(100, 2000));
+  heard = Hear(slight, PcmFifo::kLateToleranceMilliseconds, 200);
+  EXPECT_EQ(Where(heard, 2000).front(), 100);
+  EXPECT_EQ(slight.TrimmedChunks(), 0u);
+}
+
+TEST(AudioFifo, OverrunDropsTheOldestChunksAndClearForgetsAll) {
+  PcmFifo fifo(400, kFormat);  // 200 ms
+  for (int k = 0; k < 3; ++k) Write(fifo, 100 * k, Chunk(100, std::int16_t(1000 * (k + 1))));
+  EXPECT_EQ(fifo.Level(), 400u);
+  EXPECT_EQ(fifo.DroppedBytes(), 200u);
+  EXPECT_EQ(Where(Hear(fifo, 100, 100), 2000).back(), 99);
+
   fifo.Clear();
   EXPECT_EQ(fifo.Level(), 0u);
+  Write(fifo, 500, Chunk(50, 500));  // after a clear: heard at its own due, no chain to the old sound
+  EXPECT_EQ(Where(Hear(fifo, 400, 200), 500).front(), 100 + PcmFifo::kFadeMilliseconds - 1);
 }
 
 // One second of ADPCM: 316 blocks of 16 bytes with a fixed tone.
@@ -158,7 +187,8 @@ TEST(AudioPlayer, WorksSilentlyWithoutASoundDevice) {
   EXPECT_EQ(player.Attenuation(), -1666);
 
   const auto second = AdpcmSecond();
-  player.SetAudioData(second.data(), int(second.size()));
+  const auto later = AudioPlayer::Clock::now() + std::chrono::seconds(60);
+  player.SetAudioData(second.data(), int(second.size()), later);
   EXPECT_TRUE(WaitFor([&] { return player.BufferedBytes() > 0; }));
 
   player.StopSound();
@@ -166,12 +196,12 @@ TEST(AudioPlayer, WorksSilentlyWithoutASoundDevice) {
   EXPECT_EQ(player.Attenuation(), AudioPlayer::kSilentAttenuation);
   EXPECT_EQ(player.BufferedBytes(), 0u);
 
-  player.SetAudioData(nullptr, 10);
-  player.SetAudioData(second.data(), 0);
-  player.SetAudioData(second.data(), -5);
+  player.SetAudioData(nullptr, 10, later);
+  player.SetAudioData(second.data(), 0, later);
+  player.SetAudioData(second.data(), -5, later);
   player.Close();
   player.Close();
-  player.SetAudioData(second.data(), int(second.size()));  // after Close: ignored
+  player.SetAudioData(second.data(), int(second.size()), later);  // after Close: ignored
   EXPECT_EQ(player.BufferedBytes(), 0u);
 }
 
@@ -181,8 +211,11 @@ TEST(AudioPlayer, BufferNeverHoldsMoreThanTheRing) {
   player.Play();
   const auto second = AdpcmSecond();
   // Five seconds of sound at once: the newest two seconds stay.
-  for (int i = 0; i < 5; ++i) player.SetAudioData(second.data(), int(second.size()));
-  EXPECT_TRUE(WaitFor([&] { return player.BufferedBytes() == player.BufferCapacity(); }));
+  const auto later = AudioPlayer::Clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < 5; ++i) player.SetAudioData(second.data(), int(second.size()), later + std::chrono::seconds(i));
+  EXPECT_TRUE(WaitFor([&] { return player.BufferedBytes() > player.BufferCapacity() / 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(player.BufferedBytes(), player.BufferCapacity());
   EXPECT_EQ(player.BufferCapacity(), 2u * 8000 * 2);  // 2 s of 8000 Hz 16-bit mono
   EXPECT_EQ(player.DroppedPackets(), 0u);
 }

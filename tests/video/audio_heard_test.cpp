@@ -1,15 +1,21 @@
 // The audio window as an operator hears it: live sound of two channels
 // arrives at a DVR's pace, the window plays the chosen one through a private
 // sound server, and the server's sink is recorded. Times are read on the
-// recording's own timeline; the channel tones are the simulator's.
+// recording's own timeline; the channel tones are the simulator's. The server
+// also stalls and goes away: the sound comes back in time with its picture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QPoint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
 #include "audio_feed.h"
+#include "listening_control.h"
 #include "qv_messages.h"
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
@@ -43,11 +49,12 @@ struct LiveSound {
   int mute = 0;
   std::unique_ptr<AudioFeed> feed;
 
-  LiveSound() {
+  // step: channel 1's tone rises by this much with every KiB (0: steady).
+  explicit LiveSound(double step = 0) {
     QV_cUserInfo::SetVolumn(100);
     wave.Init(&mute);
     feed = std::make_unique<AudioFeed>(
-        std::vector<AudioFeed::Source>{{5, 1, ChannelTone(1)}, {5, 2, ChannelTone(2)}},
+        std::vector<AudioFeed::Source>{{5, 1, ChannelTone(1), step}, {5, 2, ChannelTone(2)}},
         [this](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
           QV_sAudioData header;
           header.id = s.id;
@@ -144,27 +151,221 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
   }
 }
 
+// Where a steady tone breaks between samples from and to: slices without it,
+// and jumps (a click).
+std::vector<std::size_t> ToneBreaks(const std::vector<std::int16_t>& samples, double hertz, std::size_t from,
+                                    std::size_t to) {
+  std::vector<std::size_t> breaks;
+  for (const ToneSlice& s : TrackTones(samples, kRate, kSlice, from))
+    if (s.start + s.samples <= to && std::abs(s.hertz - hertz) > kToneTolerance) breaks.push_back(s.start);
+  for (std::size_t at : FindJumps(samples, kRate, hertz, from, to, 0.3)) breaks.push_back(at);
+  std::sort(breaks.begin(), breaks.end());
+  return breaks;
+}
+
+// How many times a listening run is made before it is reported as not
+// judged, when every break heard was the machine's (the control shows it too,
+// or the feed could not keep a DVR's pace).
+constexpr int kListeningRuns = 3;
+
+// A steady tone plays without a gap or a click. A break that the control
+// (another client of the same server, recorded the same way) shows near the
+// same moment is the machine's: the run is made again, and after
+// kListeningRuns such runs the test says it could not judge. A break the
+// control does not show fails.
 TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
-  SoundRecorder recorder(*SoundServerEnvironment::Current());
-  Clock::time_point chosen;
-  const auto samples = RecordLive(recorder, [&](LiveSound& live) {
-    chosen = Clock::now();
-    live.Choose(1);
-    ASSERT_TRUE(WaitFor([&] { return recorder.Reached(chosen, 12.0); }));
-  });
-  const auto from = std::size_t(std::max(0.0, recorder.PositionOf(chosen)));
-  const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const std::string track = DescribeTrack(slices, kRate, from);
-  auto first = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return s.hertz > 0; });
-  ASSERT_NE(first, slices.end()) << track;
-  // From the first whole slice of tone to the end of the feed: 550 Hz throughout.
-  const std::size_t steadyFrom = first->start;
-  const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
-  ASSERT_GT(steadyTo, steadyFrom + 8 * kRate) << track;
-  for (auto s = first; s != slices.end() && s->start + s->samples <= steadyTo; ++s)
-    ASSERT_NEAR(s->hertz, ChannelTone(1), kToneTolerance) << "at " << Seconds(double(s->start - from)) << " s\n" << track;
-  const auto jumps = FindJumps(samples, kRate, ChannelTone(1), steadyFrom, steadyTo, 0.3);
-  EXPECT_TRUE(jumps.empty()) << jumps.size() << " jumps, the first at " << Seconds(double(jumps[0] - from)) << " s";
+  SoundServer& server = *SoundServerEnvironment::Current();
+  std::string machine;  // why the runs so far could not be judged
+  for (int run = 1; run <= kListeningRuns; ++run) {
+    SoundRecorder recorder(server);
+    ListeningControl control(server);
+    std::string error;
+    ASSERT_TRUE(control.Start(&error)) << error;
+    ASSERT_TRUE(recorder.Start(&error)) << error;
+    Clock::time_point chosen;
+    Clock::duration late{};
+    std::uint64_t lateRefills = 0;
+    {
+      LiveSound live;
+      chosen = Clock::now();
+      live.Choose(1);
+      ASSERT_TRUE(WaitFor([&] { return recorder.Reached(chosen, 12.0); }));
+      late = live.feed->MaxLateness();
+      lateRefills = live.wave.Player()->LateRefills();
+    }
+    recorder.Stop();
+    const auto samples = recorder.Samples();
+    const auto from = std::size_t(std::max(0.0, recorder.PositionOf(chosen)));
+    const auto slices = TrackTones(samples, kRate, kSlice, from);
+    const std::string track = DescribeTrack(slices, kRate, from);
+    auto first = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return s.hertz > 0; });
+    ASSERT_NE(first, slices.end()) << track;
+    // From the first whole slice of tone to the end of the feed: 550 Hz throughout.
+    const std::size_t steadyFrom = first->start;
+    const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
+    ASSERT_GT(steadyTo, steadyFrom + 8 * kRate) << track;
+    const auto breaks = ToneBreaks(samples, ChannelTone(1), steadyFrom, steadyTo);
+    control.Breaks(recorder.TimeOf(double(steadyFrom)), recorder.TimeOf(double(steadyTo)));
+    control.Stop();
+    std::printf("run %d: %zu breaks; the feed was up to %.3f s late; the server ran out of our sound %llu times\n%s",
+                run, breaks.size(), std::chrono::duration<double>(late).count(),
+                static_cast<unsigned long long>(lateRefills), control.Describe(recorder.TimeOf(double(from))).c_str());
+    for (std::size_t at : breaks) {
+      ASSERT_TRUE(control.BrokeNear(recorder.TimeOf(double(at))) || late >= kFeedLateness)
+          << "the sound broke at " << Seconds(double(at - from)) << " s and the control did not\n"
+          << control.Describe(recorder.TimeOf(double(from))) << track;
+    }
+    if (breaks.empty() && late < kFeedLateness) return;  // judged: steady
+    machine += "run " + std::to_string(run) + ": " + std::to_string(breaks.size()) +
+               " breaks, each the machine's (the control broke, or the process stalled)" +
+               (late >= kFeedLateness ? " (the feed fell behind a DVR's pace)" : "") + "\n";
+  }
+  GTEST_SKIP() << "NOT JUDGED: in " << kListeningRuns << " runs the machine broke the sound up:\n" << machine;
+}
+
+// Per-chunk tones: chunk k of channel 1 plays 550 + 20 k Hz, so each slice
+// heard tells which chunk it is, and so when that chunk was sent.
+constexpr double kChunkStep = 20;
+double ChunkTone(std::size_t k) { return ChannelTone(1) + kChunkStep * double(k); }
+
+// Where each chunk of channel 1 starts to be heard: (moment, chunk), from
+// sample `from` on.
+std::vector<std::pair<Clock::time_point, std::size_t>> ChunksHeard(const SoundRecorder& recorder,
+                                                                    std::size_t from) {
+  const auto samples = recorder.Samples();
+  std::vector<double> tones;
+  for (std::size_t k = 0; k < 150; ++k) tones.push_back(ChunkTone(k));
+  std::vector<std::pair<Clock::time_point, std::size_t>> heard;
+  int previous = -1;
+  for (const ToneSlice& s : TrackTones(samples, kRate, kSlice, from)) {
+    const int chunk = s.hertz > 0 ? ToneIndex(s.hertz, tones, kToneTolerance) : -1;
+    if (chunk < 0 || chunk == previous) continue;
+    previous = chunk;
+    heard.emplace_back(recorder.TimeOf(double(s.start)), std::size_t(chunk));
+  }
+  return heard;
+}
+
+// The live sound's target: a chunk is heard a picture's delay after it was
+// sent, less its own length. Measured to the first slice that tells it.
+const double kTarget =
+    (QV_cWaveWnd::kPictureDelayMilliseconds + QV_cWaveWnd::kBehindPictureMilliseconds) / 1000.0 - 1600.0 / 7899;
+// Heard within this of the target: in step with the picture.
+constexpr double kOnTarget = 0.08;
+
+struct Delays {
+  std::vector<std::pair<double, double>> atAndDelay;  // seconds after the origin, delay
+  std::string Describe() const {
+    std::ostringstream text;
+    for (const auto& [at, delay] : atAndDelay) text << "[" << at << " s] " << delay << " s\n";
+    return text.str();
+  }
+};
+
+Delays DelaysHeard(const SoundRecorder& recorder, const AudioFeed& feed, Clock::time_point origin) {
+  Delays delays;
+  for (const auto& [at, chunk] : ChunksHeard(recorder, std::size_t(std::max(0.0, recorder.PositionOf(origin))))) {
+    const auto sent = feed.SentAt(chunk);
+    if (!sent) continue;
+    delays.atAndDelay.emplace_back(std::chrono::duration<double>(at - origin).count(),
+                                   std::chrono::duration<double>(at - *sent).count());
+  }
+  return delays;
+}
+
+// CPU time (seconds) of this process's threads named `name`.
+double ThreadCpuSeconds(const std::string& name) {
+  double ticks = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string taskName;
+    std::getline(comm, taskName);
+    if (taskName != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+      if (i == 14) utime = std::stod(field);
+      if (i == 15) {
+        stime = std::stod(field);
+        break;
+      }
+    }
+    ticks += utime + stime;
+  }
+  return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The server stalls for 1.5 s right after a channel is chosen: what piled up
+// meanwhile is trimmed, and within 3 s of the stall's end every chunk is
+// heard on target again.
+TEST(AudioHeard, AfterAServerStallTheDelayIsBackOnTargetWithinThreeSeconds) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  SoundRecorder recorder(server);
+  std::string error;
+  ASSERT_TRUE(recorder.Start(&error)) << error;
+  LiveSound live(kChunkStep);
+  const Clock::time_point chosen = Clock::now();
+  live.Choose(1);
+  RunEvents(300);
+  server.Pause();
+  RunEvents(1500);
+  server.Resume();
+  const Clock::time_point resumed = Clock::now();
+  ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 6.0); }));
+  const Delays delays = DelaysHeard(recorder, *live.feed, chosen);
+  SCOPED_TRACE("chunks heard (seconds after the choice, delay after the send):\n" + delays.Describe());
+  const double back = std::chrono::duration<double>(resumed - chosen).count() + 3.0;
+  int onTarget = 0;
+  double worst = 0;
+  for (const auto& [at, delay] : delays.atAndDelay) {
+    if (at < back) continue;
+    ++onTarget;
+    worst = std::max(worst, std::abs(delay - kTarget));
+  }
+  EXPECT_GE(onTarget, 10) << "the sound did not come back";
+  EXPECT_LE(worst, kOnTarget) << "target " << kTarget << " s";
+  std::printf("after the stall: %d chunks from 3 s on, at most %.3f s off the %.3f s target; %llu chunks trimmed\n",
+              onTarget, worst, kTarget, static_cast<unsigned long long>(live.wave.Player()->TrimmedChunks()));
+}
+
+// The server goes away for 10 s: the program runs silent without spinning,
+// and the chosen channel is heard again, on target, within 2 s of a new
+// server being up, with no new choice.
+TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSeconds) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  auto recorder = std::make_unique<SoundRecorder>(server);
+  std::string error;
+  ASSERT_TRUE(recorder->Start(&error)) << error;
+  LiveSound live(kChunkStep);
+  live.Choose(1);
+  ASSERT_TRUE(WaitFor([&] { return !ChunksHeard(*recorder, 0).empty(); }));
+  recorder->Stop();
+
+  server.Kill();
+  const double cpuBefore = ThreadCpuSeconds("karv-sound");
+  const auto wallBefore = Clock::now();
+  RunEvents(10000);
+  const double cpu = ThreadCpuSeconds("karv-sound") - cpuBefore;
+  const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+  // The recording runs before the program can find the server again.
+  ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
+  recorder = std::make_unique<SoundRecorder>(server);
+  ASSERT_TRUE(recorder->Start(&error)) << error;
+  const Clock::time_point back = Clock::now();
+  server.Open();
+  ASSERT_TRUE(WaitFor([&] { return recorder->Reached(back, 4.0); }));
+  const Delays delays = DelaysHeard(*recorder, *live.feed, back);
+  SCOPED_TRACE("chunks heard (seconds after the server was back, delay after the send):\n" + delays.Describe());
+  const auto first = std::find_if(delays.atAndDelay.begin(), delays.atAndDelay.end(),
+                                  [](const auto& d) { return std::abs(d.second - kTarget) <= kOnTarget; });
+  ASSERT_NE(first, delays.atAndDelay.end()) << "the chosen channel is not heard again";
+  EXPECT_LE(first->first, 2.0);
+  EXPECT_LT(cpu, 0.05 * wall) << "the sound thread spins while the server is away";
+  std::printf("server away %.1f s: the sound thread used %.3f s of CPU; heard again %.3f s after the server was back\n",
+              wall, cpu, first->first);
 }
 
 }  // namespace

@@ -611,8 +611,8 @@ TEST(FileSoundGate, ARestartAfterAPauseLeavesTheSoundStoppedUntilPlay) {
 }
 
 // Each frame's sound is handed over once, ahead of its picture; after a
-// restart (loop, seek, play after pause) and an unmute again from the frame
-// on show, and not at all while paused.
+// restart (loop, seek, play after pause) and an unmute again from the sound
+// that covers the frame on show, and not at all while paused.
 TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
   QV_cWaveWnd wave;
   wave.Init(nullptr);
@@ -622,21 +622,21 @@ TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
     out.assign(1, std::uint8_t(f));
     return f % 2 == 0;
   };
-  const auto pass = [&](const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); };
+  const auto pass = [&](int, const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); };
   gate.Play(&wave);
-  gate.HandOver(0, 4, read, pass);
-  gate.HandOver(1, 5, read, pass);
-  gate.HandOver(2, 8, read, pass);
+  gate.HandOver(0, 4, 3, read, pass);
+  gate.HandOver(1, 5, 3, read, pass);
+  gate.HandOver(2, 8, 3, read, pass);
   gate.Restart(&wave);  // a loop
-  gate.HandOver(0, 4, read, pass);
+  gate.HandOver(0, 4, 3, read, pass);
   gate.Pause(&wave);
-  gate.HandOver(1, 5, read, pass);
+  gate.HandOver(1, 5, 3, read, pass);
   gate.Play(&wave);
-  gate.HandOver(3, 7, read, pass);
+  gate.HandOver(3, 7, 3, read, pass);
   gate.SetMute(&wave, 1);
   gate.SetMute(&wave, 0);
-  gate.HandOver(6, 10, read, pass);
-  EXPECT_EQ(passed, (std::vector<int>{0, 2, 4, 6, 8, 0, 2, 4, 4, 6, 6, 8, 10}));
+  gate.HandOver(6, 10, 3, read, pass);
+  EXPECT_EQ(passed, (std::vector<int>{0, 2, 4, 6, 8, 0, 2, 4, 2, 4, 6, 6, 8, 10}));
 }
 
 // Frames are read outside the gate's lock: a pause pressed while a slow disk
@@ -661,7 +661,7 @@ TEST(FileSoundGate, APauseDuringASlowReadIsNotHeldUpAndDropsWhatWasRead) {
     return true;
   };
   std::vector<int> passed;
-  gate.HandOver(0, 4, read, [&](const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); });
+  gate.HandOver(0, 4, 3, read, [&](int, const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); });
   operatorPause.join();
   EXPECT_TRUE(pausedDuringRead);
   EXPECT_TRUE(passed.empty());

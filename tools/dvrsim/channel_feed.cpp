@@ -1,6 +1,7 @@
 #include "channel_feed.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dvrsim {
 namespace {
@@ -25,6 +26,7 @@ ChannelFeed::ChannelFeed(int channel, const ChannelSetup& setup, std::shared_ptr
       units_(std::move(units)),
       tone_(440.0 + 110.0 * channel),
       markTone_(2 * (440.0 + 110.0 * channel)),
+      burstTone_(3 * (440.0 + 110.0 * channel)),
       // The first frame carries sound, so a listener hears it at once.
       audioOwed_(kAudioChunkSamples) {}
 
@@ -45,8 +47,9 @@ DvrFrame ChannelFeed::NextFrame() {
   std::vector<std::uint8_t> audio;
   bool marked = false;
   if (NextCarriesAudio()) {
-    marked = setup_.soundMarkEvery > 0 && ++chunks_ % setup_.soundMarkEvery == 0;
-    audio = (marked ? markTone_ : tone_).Next(kAudioChunkBytes);
+    ++chunks_;
+    marked = setup_.soundMarkEvery > 0 && chunks_ % setup_.soundMarkEvery == 0;
+    audio = NextChunk(marked ? markTone_ : tone_);
     audioOwed_ -= kAudioChunkSamples;
   }
   if (setup_.audio) audioOwed_ += double(kAudioSampleRate) / FramesPerSecond();
@@ -67,7 +70,27 @@ DvrFrame ChannelFeed::NextFrame() {
   frame.bytes.resize(frame.desc.videoBytes, 0);  // zero padding is trailing_zero_8bits to a decoder
   frame.bytes.insert(frame.bytes.end(), audio.begin(), audio.end());
   if (marked && setup_.soundMarked) setup_.soundMarked();
+  if (&unit == &units_->front() && setup_.loopStarted) setup_.loopStarted();
   return frame;
+}
+
+std::vector<std::uint8_t> ChannelFeed::NextChunk(AdpcmTone& tone) {
+  if (!setup_.burstAtLoopStart) return tone.Next(kAudioChunkBytes);
+  // Sample 0 is the first frame's moment; the KiB sent now ends at the
+  // moment of the frame that carries it, so it began a KiB before.
+  const double perFrame = double(kAudioSampleRate) / FramesPerSecond();
+  const double loopSamples = perFrame * double(units_->size());
+  const double burstSamples = kAudioSampleRate / 10.0;
+  const double start = double(chunks_ - 2) * kAudioChunkSamples;  // chunk chunks_ - 1, counted from 0
+  std::vector<std::uint8_t> chunk;
+  for (std::size_t b = 0; b < kAudioChunkBytes / kAdpcmBlockBytes; ++b) {
+    const double at = start + double(b * kAdpcmBlockSamples);
+    const double intoLoop = std::fmod(at, loopSamples);
+    const bool burst = at >= 0 && intoLoop >= 0 && intoLoop < burstSamples;
+    const std::vector<std::uint8_t> block = (burst ? burstTone_ : tone).Next(kAdpcmBlockBytes);
+    chunk.insert(chunk.end(), block.begin(), block.end());
+  }
+  return chunk;
 }
 
 }  // namespace dvrsim

@@ -34,8 +34,12 @@ class ChannelFeed {
   ChannelSetup setup_;
   std::shared_ptr<const AccessUnitList> units_;
   std::size_t next_ = 0;
+  // One KiB of sound: the tone, with the loop starts' bursts where they fall.
+  std::vector<std::uint8_t> NextChunk(AdpcmTone& tone);
+
   AdpcmTone tone_;
   AdpcmTone markTone_;  // an octave up, for the marked KiB
+  AdpcmTone burstTone_;  // three times the tone, at each loop start
   double audioOwed_;  // samples of sound due but not sent yet
   int chunks_ = 0;    // KiB of sound sent
 };

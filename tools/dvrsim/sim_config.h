@@ -35,6 +35,13 @@ struct ChannelSetup {
   // it is handed out to be sent: a listener can time the way to the speaker.
   int soundMarkEvery = 0;
   std::function<void()> soundMarked = {};
+  // The moment the stream's loop starts again (its first picture) also
+  // sounds: 0.1 s of three times the channel's tone from that moment's
+  // sample on, in whichever KiB covers it (sent once complete, as ever).
+  // loopStarted is called (on the sending thread) as that first picture's
+  // frame is handed out to be sent.
+  bool burstAtLoopStart = false;
+  std::function<void()> loopStarted = {};
 };
 
 struct LoginScript {

@@ -37,3 +37,8 @@ encode "$top/tests/data/d1_pal.264" "$(pattern 720x576)" 40 -crf 34
 # high quality (the P frames stay small because the noise does not move).
 encode "$top/tests/data/d1_big_keyframes.264" \
   "color=c=gray:size=720x480:rate=30,noise=all_seed=4711:alls=20" 31 -qp 32
+
+# Three seconds of black with a white first picture, for timing the way from
+# a DVR to the screen (the sound delay benchmark): looped, a flash every 3 s.
+encode "$top/tests/data/cif_flash.264" \
+  "color=c=black:size=352x240:rate=30,drawbox=enable='eq(n\\,0)':color=white:thickness=fill" 90 -crf 30

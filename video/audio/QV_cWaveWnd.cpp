@@ -48,7 +48,19 @@ LRESULT QV_cWaveWnd::SetAudioData(WPARAM header, LPARAM bytes) {
     if (channel != h->channel || id != site->GetID()) return 0;
   }
   if (h->length <= 0) return 0;
-  m_pPlayer->SetAudioData(audio, h->length);
+  using Clock = AudioPlayer::Clock;
+  const Clock::time_point now = Clock::now();
+  Clock::time_point moment = now + std::chrono::milliseconds(kFileLeadMilliseconds);
+  Clock::duration delay{};
+  if (h->moment != 0) {
+    moment = Clock::time_point(Clock::duration(h->moment));
+    delay = Clock::duration(h->delay);
+  } else if (!m_bFileMode) {
+    moment = now - AudioPlayer::SoundLength(h->length);
+    delay = std::chrono::milliseconds(kPictureDelayMilliseconds);
+  }
+  if (!m_bFileMode) delay += std::chrono::milliseconds(kBehindPictureMilliseconds);
+  m_pPlayer->SetAudioData(audio, h->length, moment, delay);
   return 0;
 }
 
@@ -66,7 +78,8 @@ LRESULT QV_cWaveWnd::OnSetUserInfo(WPARAM site, LPARAM choice) {
 
 void QV_cWaveWnd::StartPlaying() {
   if (!m_pPlayer || m_nMute) return;
-  m_pPlayer->Play(m_bFileMode ? AudioOutput::kFileReserveMilliseconds : AudioOutput::kReserveMilliseconds);
+  m_pPlayer->SetFollowOn(m_bFileMode);
+  m_pPlayer->Play();
   // SetMute stores the flag before it stops the sound: a mute pressed while
   // this started (a play thread restarting file sound) may have stopped it
   // too early, so the flag is looked at again.

@@ -30,6 +30,17 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
   // opens the sound device when there is one.
   void Init(int* mute);
 
+  // Live sound that does not say when it is due is heard this long after it
+  // arrives, less its own length (a DVR sends a chunk once it is complete):
+  // about when a stream window shows the picture of the same moment.
+  static constexpr int kPictureDelayMilliseconds = 500;
+  // Live sound is aimed this much after its picture: sound ahead of its
+  // picture is noticed from about 45 ms, behind it only from about 125 ms.
+  static constexpr int kBehindPictureMilliseconds = 20;
+  // A file's sound that does not say when it is due is heard this long after
+  // it is handed over.
+  static constexpr int kFileLeadMilliseconds = 200;
+
   // UM_AUDIO_DATA and direct calls from the video windows (any thread):
   // header is a QV_sAudioData*, bytes the frame's IMA ADPCM audio. Queued only
   // when it belongs to the chosen site and channel, or in file mode.

@@ -27,9 +27,10 @@ void AudioPlayer::Close() {
     queue_.clear();
   }
   queueReady_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  // Silent at once, before the audio thread's last packet is waited for.
   playing_ = false;
   output_.Stop();
+  if (thread_.joinable()) thread_.join();
 }
 
 int AudioPlayer::AttenuationFor(int v) {
@@ -49,7 +50,14 @@ int AudioPlayer::SetVolumn(int v) {
   return attenuation;
 }
 
-void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
+AudioPlayer::Clock::duration AudioPlayer::SoundLength(int length) {
+  const int samples = length / ImaAdpcmDecoder::kBlockBytes * ImaAdpcmDecoder::kSamplesPerBlock;
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(double(samples) / ImaAdpcmDecoder::kSampleRate));
+}
+
+void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length, Clock::time_point moment,
+                               Clock::duration delay) {
   if (!bytes || length <= 0) return;
   {
     // Under the lock that StopSound empties the queue with: a packet that
@@ -60,21 +68,20 @@ void AudioPlayer::SetAudioData(const std::uint8_t* bytes, int length) {
       queue_.pop_front();
       ++droppedPackets_;
     }
-    queue_.emplace_back(bytes, bytes + length);
+    queue_.push_back(Packet{std::vector<std::uint8_t>(bytes, bytes + length), moment, delay});
     ++receivedPackets_;
   }
   queueReady_.notify_one();
 }
 
-void AudioPlayer::Play(int reserveMilliseconds) {
-  const AudioOutput::Clock::time_point asked = AudioOutput::Clock::now();
+void AudioPlayer::Play() {
   {
     std::lock_guard lock(queueLock_);
     if (stop_) return;
   }
   playing_ = true;
   SetVolumn(volume_());
-  output_.Start(reserveMilliseconds, asked);
+  output_.Start();
 }
 
 void AudioPlayer::StopSound() {
@@ -93,7 +100,7 @@ void AudioPlayer::StopSound() {
   output_.Stop();
 }
 
-bool AudioPlayer::TakePacket(std::vector<std::uint8_t>& packet, std::uint64_t& generation) {
+bool AudioPlayer::TakePacket(Packet& packet, std::uint64_t& generation) {
   std::unique_lock lock(queueLock_);
   queueReady_.wait_for(lock, kVolumePoll, [this] { return stop_ || !queue_.empty(); });
   if (stop_ || queue_.empty()) return false;
@@ -106,7 +113,7 @@ bool AudioPlayer::TakePacket(std::vector<std::uint8_t>& packet, std::uint64_t& g
 void AudioPlayer::Run() {
   ImaAdpcmDecoder decoder;
   PcmResampler resampler(ImaAdpcmDecoder::kSampleRate, output_.Format());
-  std::vector<std::uint8_t> packet;
+  Packet packet;
   std::vector<std::int16_t> samples;
   std::vector<std::uint8_t> pcm;
   std::uint64_t lastGeneration = 0;
@@ -126,11 +133,16 @@ void AudioPlayer::Run() {
     }
     samples.clear();
     pcm.clear();
-    decoder.Decode(packet.data(), packet.size(), samples);
+    decoder.Decode(packet.bytes.data(), packet.bytes.size(), samples);
     resampler.Convert(samples.data(), samples.size(), pcm);
+    // Never due before it can be heard: the server plays what it holds first.
+    const Clock::time_point soonest =
+        Clock::now() + output_.Latency() + std::chrono::milliseconds(kMinLeadMilliseconds);
 
     std::lock_guard outLock(outputLock_);
     std::lock_guard queue(queueLock_);
-    if (generation == generation_) output_.Fifo().Write(pcm.data(), pcm.size());
+    if (generation != generation_) continue;
+    output_.Fifo().SetDelay(packet.delay);
+    output_.Fifo().Write(pcm.data(), pcm.size(), std::max(packet.moment, soonest - packet.delay), followOn_);
   }
 }

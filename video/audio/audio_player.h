@@ -1,9 +1,10 @@
 #pragma once
 // The sound engine of the audio window: IMA ADPCM packets are queued by the
-// video windows, decoded and converted on the audio thread, and buffered for
-// the sound device. One engine plays one stream at a time; the window on top
-// decides which packets it is given. Only sound that comes while it plays is
-// kept: sound from before a start would be heard late.
+// video windows with the moment each is due to be heard, decoded and
+// converted on the audio thread, and buffered for the sound device, which
+// holds them to their dues (PcmFifo). One engine plays one stream at a time;
+// the window on top decides which packets it is given. Only sound that comes
+// while it plays is kept: sound from before a start would be heard late.
 //
 // Construct and destroy on the user-interface thread (the sound device's
 // stream needs the application object); every other call may come from any
@@ -38,14 +39,27 @@ class AudioPlayer {
 
   bool HasDevice() const { return output_.HasDevice(); }
 
-  // Queues a copy of one frame's audio bytes while playing (ignored when
-  // stopped, or when length <= 0).
-  void SetAudioData(const std::uint8_t* bytes, int length);
+  using Clock = AudioOutput::Clock;
+  // A due is never sooner than this after the sound is buffered and the
+  // server has played what it holds: the audio thread's own turn.
+  static constexpr int kMinLeadMilliseconds = 40;
 
-  // Starts the sound behind a latency reserve (see PcmFifo): a stream's
-  // sound is heard that long after this call, a file's as soon as that much
-  // of it is buffered.
-  void Play(int reserveMilliseconds = AudioOutput::kReserveMilliseconds);
+  // Queues a copy of one frame's audio bytes while playing (ignored when
+  // stopped, or when length <= 0): its first sample was taken at `moment`
+  // and is due `delay` later (its picture's delay, which the whole stream
+  // follows from then on), or as soon as it can be heard, when that is later.
+  void SetAudioData(const std::uint8_t* bytes, int length, Clock::time_point moment, Clock::duration delay = {});
+  // How long length bytes of the DVRs' sound play.
+  static Clock::duration SoundLength(int length);
+
+  // Starts the sound: packets are taken from now on.
+  void Play();
+  // A file's sound: each packet follows on from the one before, and only the
+  // first after a stop is held to its due. A file window hands its sound
+  // over ahead of the picture in batches, whose dues move with the play
+  // thread's turns; played one after another at the device's pace it keeps
+  // the picture's. Stream sound (the default) is held to each packet's due.
+  void SetFollowOn(bool followOn) { followOn_ = followOn; }
   // Stops the sound, forgets everything queued and buffered, silences it.
   void StopSound();
   bool IsPlaying() const { return playing_; }
@@ -64,24 +78,32 @@ class AudioPlayer {
   std::size_t BufferCapacity() const { return output_.Fifo().Capacity(); }
   std::uint64_t DroppedPackets() const { return droppedPackets_; }
   std::uint64_t Underruns() const { return output_.Fifo().Underruns(); }  // sound came too late
+  std::uint64_t TrimmedChunks() const { return output_.Fifo().TrimmedChunks(); }  // sound held back too long
+  Clock::duration LastLateness() const { return output_.Fifo().LastLateness(); }
   std::uint64_t LateRefills() const { return output_.LateReads(); }  // the device's refill came late
   std::uint64_t ReceivedPackets() const { return receivedPackets_; }
 
  private:
+  struct Packet {
+    std::vector<std::uint8_t> bytes;
+    Clock::time_point moment;
+    Clock::duration delay;
+  };
   void Run();
-  bool TakePacket(std::vector<std::uint8_t>& packet, std::uint64_t& generation);
+  bool TakePacket(Packet& packet, std::uint64_t& generation);
 
   VolumeSource volume_;
   AudioOutput output_;
 
   std::mutex queueLock_;
   std::condition_variable queueReady_;
-  std::deque<std::vector<std::uint8_t>> queue_;
+  std::deque<Packet> queue_;
   bool stop_ = false;
   std::uint64_t generation_ = 0;  // grows with each StopSound; stale packets are dropped
 
   std::mutex outputLock_;  // a decoded packet reaches the buffer whole or not at all
   std::atomic<bool> playing_{false};
+  std::atomic<bool> followOn_{false};
   std::atomic<int> attenuation_{kSilentAttenuation};
   std::atomic<std::uint64_t> droppedPackets_{0};
   std::atomic<std::uint64_t> receivedPackets_{0};

@@ -1,60 +1,103 @@
 #pragma once
-// The bounded sound buffer between the audio thread (writer) and the sound
-// device (reader). Sound starts behind a reserve, so the uneven arrival of
-// audio with the video frames doesn't break it up: once the reserve is
-// buffered, or once the reader has played the reserve's length of silence,
-// whichever comes first (so sound that trickles in at its own pace is heard a
-// reserve after the start, as from a ring whose play cursor stands that far
-// ahead of the writer). When the reader runs dry it gets silence and the
-// reserve is built up again. A writer that gets ahead of the device loses the
-// oldest sound, never the newest.
+// The sound buffer between the audio thread (writer) and the sound device
+// (reader): chunks of PCM, each with the moment its first sample was taken;
+// a chunk is due a delay after its moment (its picture's delay, the same for
+// the whole stream and followed as it changes). The device tells each read
+// when its first byte will be heard, and the buffer holds the sound to its
+// dues both ways:
+// - floor: a chunk that is early waits in silence until it is due (at a
+//   start, after a gap; within kEarlyTolerance chunks follow one another);
+// - ceiling: a chunk later than kLateTolerance is dropped, whole, at its
+//   boundary, so after a start, a stall of the device or a late refill the
+//   sound is back in time with its picture within a chunk or two;
+// - every break in the sound (a trim, a gap, a start, running dry) is faded
+//   out and in over kFadeMilliseconds, so none of them clicks.
+// Dues that arrive a little late (the writer's own jitter) are taken as
+// following on from the chunk before, so steady sound never breaks up. The
+// buffer is bounded: a writer that gets ahead of the device loses the oldest
+// chunks.
 //
-// Between Clear and Open (a stop, until the device has really started again)
-// the reader gets silence and takes nothing, so no sound is consumed by a
-// device that is about to be stopped.
+// Thread-safe; the lock is held only for the edit.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
+#include "audio/pcm_format.h"
+
 class PcmFifo {
  public:
-  // Sizes in bytes, rounded down to whole frames of frameBytes. The buffer
-  // starts cleared (closed).
-  PcmFifo(std::size_t capacityBytes, std::size_t frameBytes);
+  using Clock = std::chrono::steady_clock;
 
-  void Write(const std::uint8_t* data, std::size_t size);
+  // Sound later than its due by more than this is trimmed at the next chunk
+  // boundary (sound behind its picture is noticed from about 125 ms).
+  static constexpr int kLateToleranceMilliseconds = 60;
+  // A chunk due this much after the sound before it ends is preceded by
+  // silence (sound ahead of its picture is noticed from about 45 ms).
+  static constexpr int kEarlyToleranceMilliseconds = 30;
+  // A due up to this much later than the chunk before it ends is the
+  // writer's jitter, not a gap in the sound: the chunk follows on.
+  static constexpr int kJitterMilliseconds = 120;
+  static constexpr int kFadeMilliseconds = 4;
 
-  // Fills all size bytes of dst: buffered sound, then silence. Returns how
+  // capacity in bytes of format's PCM.
+  PcmFifo(std::size_t capacityBytes, const PcmFormat& format);
+
+  // Appends one chunk taken at `moment` (due at moment + delay); with
+  // followOn, right after the chunk before when there is one (its own moment
+  // then only starts a stream).
+  void Write(const std::uint8_t* data, std::size_t size, Clock::time_point moment, bool followOn = false);
+  // How long after its moment a chunk is due, from now on (0 at first).
+  void SetDelay(Clock::duration delay);
+  // Fills all size bytes of dst; the first is heard at heardAt. Returns how
   // many bytes were sound.
-  std::size_t Read(std::uint8_t* dst, std::size_t size);
-
-  // Drops everything buffered and holds the reader on silence until Open.
+  std::size_t Read(std::uint8_t* dst, std::size_t size, Clock::time_point heardAt);
+  // Drops everything buffered; the next chunk starts afresh at its due.
   void Clear();
-  // The reader starts now, behind a reserve of reserveBytes of which
-  // waitedBytes have passed already (the time a device took to start).
-  void Open(std::size_t reserveBytes, std::size_t waitedBytes = 0);
 
   std::size_t Level() const;
-  std::size_t Capacity() const { return buffer_.size(); }
-  std::uint64_t DroppedBytes() const;  // lost to overrun
-  std::uint64_t Underruns() const;     // times the reader ran dry while playing
+  std::size_t Capacity() const { return capacity_; }
+  std::uint64_t DroppedBytes() const;  // lost to overrun or trimmed
+  std::uint64_t TrimmedChunks() const;
+  std::uint64_t Underruns() const;  // times the reader ran dry while sounding
+  // How late the last chunk that started was heard against its due (negative: early).
+  Clock::duration LastLateness() const;
 
  private:
-  void CopyOut(std::uint8_t* dst, std::size_t size);
-  // Silence owed to the reserve before sound may start (0 once it may).
-  std::size_t ReserveSilenceLeft() const;
+  struct Chunk {
+    std::vector<std::uint8_t> bytes;
+    Clock::time_point moment;
+    std::size_t offset = 0;     // bytes already read
+    bool tailDecided = false;   // whether a break follows was decided
+    bool breakFollows = false;  // its tail is faded out
+  };
 
+  Clock::duration Duration(std::size_t bytes) const;
+  std::size_t Bytes(Clock::duration d) const;  // whole frames, at least 0
+  bool BreakFollows(Clock::time_point end) const;
+  std::size_t CopyOut(Chunk& head, std::uint8_t* dst, std::size_t size, Clock::time_point at);
+  void DropHead();
+
+  const PcmFormat format_;
   const std::size_t frameBytes_;
-  std::vector<std::uint8_t> buffer_;
+  const std::size_t capacity_;
+  const std::size_t fadeBytes_;
 
   mutable std::mutex lock_;
-  std::size_t head_ = 0;  // oldest byte
+  std::deque<Chunk> chunks_;
   std::size_t level_ = 0;
-  bool open_ = false;
-  bool waitingForReserve_ = true;
-  std::size_t reserve_ = 0;
-  std::size_t silenceWaited_ = 0;  // silence read while waiting for the reserve
+  bool sounding_ = false;         // the last byte read was sound that goes on
+  std::size_t fadeInLeft_ = 0;    // bytes of the sound now starting still fading in
+  bool dryAhead_ = false;         // the chunk playing out had none after it
+  bool readBefore_ = false;
+  Clock::time_point lastEnd_{};   // when the sound of the last read ends
+  bool chained_ = false;          // nextDue_ holds
+  Clock::time_point nextMoment_{};  // the moment of the sound that would follow on from the last chunk written
+  Clock::duration delay_{};
+  Clock::duration lastLateness_{};
   std::uint64_t dropped_ = 0;
+  std::uint64_t trimmed_ = 0;
   std::uint64_t underruns_ = 0;
 };

@@ -218,8 +218,11 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   // the first window to fail says it, the others of the same stop find the
   // flag off and stay silent.
   void ReportRecording(const RecordStatus& status, bool wanted = false);
-  // Sound.
+  // Sound. Live sound is due with the picture of its moment: a picture's
+  // delay after it arrives, less its own length (a DVR sends each chunk once
+  // it is complete).
   void PassAudio(const std::uint8_t* bytes, int length);
+  void NotePictureDelay(std::int64_t arrived);
   void ResetSound();
   // File mode: hands over the sound due ahead of frame current's picture.
   void HandOverSound(int current);
@@ -293,6 +296,9 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   QImage m_Snapshot;  // user-interface thread only
   std::atomic<std::uint64_t> m_nShown{0};
   std::atomic<std::uint64_t> m_nDecoded{0};
+  // Steady-clock ticks from a live frame's arrival to its picture, smoothed
+  // over the last frames shown; 0 until one is shown.
+  std::atomic<std::int64_t> m_nPictureDelay{0};
 
   // Recording (stream mode only).
   std::unique_ptr<HourlyRecorder> m_pRecorder;

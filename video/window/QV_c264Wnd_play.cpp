@@ -14,6 +14,7 @@
 #include "qv_messages.h"
 #include "record/hourly_recorder.h"
 #include "ui_thread.h"
+#include "audio/audio_player.h"
 #include "window/wave_link.h"
 
 namespace {
@@ -26,6 +27,10 @@ constexpr int kIndexBatch = 30;
 constexpr int kSoundLeadMilliseconds = 450;
 // The lead before the file's frame rate is known.
 constexpr int kSoundLeadFrames = 3;
+// How long one frame's sound plays at most: a DVR sends it a KiB at a time.
+constexpr int kSoundSpanMilliseconds = 203;
+// The picture delay follows each shown frame's by this share (1/n).
+constexpr std::int64_t kPictureDelaySmoothing = 4;
 
 // Pacing index of a rate code (rate code + 1), 0 for a code the table lacks.
 int FrameCountIndex(int rateCode) {
@@ -38,6 +43,7 @@ int FrameCountIndex(int rateCode) {
 
 void QV_c264Wnd::PushFrame(GopPtr frame) {
   if (!frame || m_bStop) return;
+  frame->arrived = std::chrono::steady_clock::now().time_since_epoch().count();
   // Sound goes to the audio window on arrival, before the frame waits for
   // its turn; frames the queue refuses (before the first key frame) are silent.
   if (frame->audioSize > 0 && frame->data && m_Queue.Accepts(frame->IsKeyFrame()))
@@ -51,9 +57,21 @@ void QV_c264Wnd::PushFrame(GopPtr frame) {
 }
 
 void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
+  const std::int64_t picture = m_nPictureDelay;
+  const std::int64_t moment =
+      picture > 0 ? (std::chrono::steady_clock::now() - AudioPlayer::SoundLength(length)).time_since_epoch().count()
+                  : 0;
   // Shared: many threads may hand sound over; SetWaveWnd waits for them.
   std::shared_lock lock(m_WaveLock);
-  wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length);
+  wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, moment, picture);
+}
+
+void QV_c264Wnd::NotePictureDelay(std::int64_t arrived) {
+  if (arrived == 0) return;
+  const std::int64_t delay = std::chrono::steady_clock::now().time_since_epoch().count() - arrived;
+  const std::int64_t before = m_nPictureDelay;
+  // Smoothed: the pacing moves single pictures by a frame either way.
+  m_nPictureDelay = before == 0 ? delay : before + (delay - before) / kPictureDelaySmoothing;
 }
 
 void QV_c264Wnd::HandOverSound(int current) {
@@ -64,10 +82,17 @@ void QV_c264Wnd::HandOverSound(int current) {
                                 : kSoundLeadFrames;
   // Frames the loader has not reached yet are handed over later.
   const int last = std::min(current + lead, m_Index.GetElements() - 1);
+  // Each frame's sound goes with its picture, which follows the one on show
+  // (due about now) at the file's pace.
+  const auto now = std::chrono::steady_clock::now();
+  const int step = interval > 0 ? interval : kSoundLeadMilliseconds / kSoundLeadFrames;
+  // A DVR sends its sound a KiB (0.2 s) at a time: so far back a frame's sound may reach.
+  const int span = (kSoundSpanMilliseconds + step - 1) / step;
   m_FileSound.HandOver(
-      current, last, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
-      [this](const std::uint8_t* bytes, int length) {
-        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length);
+      current, last, span, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
+      [&](int f, const std::uint8_t* bytes, int length) {
+        const auto shown = now + std::chrono::milliseconds(std::int64_t(f - current) * step);
+        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, shown.time_since_epoch().count());
       });
 }
 
@@ -114,7 +139,11 @@ void QV_c264Wnd::PlayStream() {
     if (answer == QV_cTimer::StreamAnswer::kBuffering && !head->key) continue;
     // When the bound dropped the paced head meanwhile, the new head is a key
     // frame and takes its turn: a flooded window still shows pictures.
-    if (GopPtr frame = m_Queue.Pop()) PlayFrame(*frame);
+    if (GopPtr frame = m_Queue.Pop()) {
+      const std::uint64_t shown = m_nShown;
+      PlayFrame(*frame);
+      if (m_nShown != shown) NotePictureDelay(frame->arrived);
+    }
   }
 }
 
@@ -172,6 +201,8 @@ void QV_c264Wnd::PlayFile(QV_cThread& thread) {
     // Before the wait: the sound is buffered by the time the picture is due.
     HandOverSound(current);
     if (!m_Timer.DelayTime()) return;
+    // Again: a pause that held this frame's wait also held its hand-over.
+    HandOverSound(current);
     GopPtr frame = m_Index.GetVideo(current);
     if (!frame) {
       // Past the end of a fully indexed file (or a frame that can no longer

@@ -44,14 +44,25 @@ void FileSoundGate::Restart(QV_cWaveWnd* wave) {
   wave_link::SetFile(wave);
 }
 
-void FileSoundGate::HandOver(int current, int last, const ReadSound& read, const PassSound& pass) {
+void FileSoundGate::HandOver(int current, int last, int span, const ReadSound& read, const PassSound& pass) {
   int first = 0;
+  bool afresh = false;
   std::uint64_t serial = 0;
   {
     std::lock_guard lock(m_Lock);
     if (m_bPaused) return;
-    first = m_nNextFrame < 0 ? current : std::max(m_nNextFrame, current);
+    afresh = m_nNextFrame < 0;
+    first = afresh ? current : std::max(m_nNextFrame, current);
     serial = m_nSerial;
+  }
+  if (afresh) {
+    // The frame on show may be in the middle of a frame's sound: from there.
+    std::vector<std::uint8_t> probe;
+    for (int f = current; f >= 0 && f > current - span; --f)
+      if (read(f, probe) && !probe.empty()) {
+        first = f;
+        break;
+      }
   }
   const int count = std::max(0, last - first + 1);
   if (m_Sounds.size() < std::size_t(count)) m_Sounds.resize(std::size_t(count));
@@ -62,7 +73,7 @@ void FileSoundGate::HandOver(int current, int last, const ReadSound& read, const
   if (m_nSerial != serial) return;  // the next hand-over starts afresh from the frame on show
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t>& sound = m_Sounds[std::size_t(i)];
-    if (!sound.empty()) pass(sound.data(), int(sound.size()));
+    if (!sound.empty()) pass(first + i, sound.data(), int(sound.size()));
   }
   m_nNextFrame = std::max(first, last + 1);
 }

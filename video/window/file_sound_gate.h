@@ -5,9 +5,11 @@
 // time. A restart that comes after a pause (even one the play thread decided
 // on just before it) leaves the sound stopped until play is pressed again.
 // After every restart, and after a mute or unmute, the sound is handed over
-// again from the frame on show, so it starts with the picture: at the file's
-// first frame, behind a loop's seam, where a seek landed, where a pause
-// stopped it and where the picture stands as it is turned on again.
+// again from the sound that goes with the frame on show (the last frame at or
+// before it that carries sound, whose sound covers it), so it starts with the
+// picture: at the file's first frame, behind a loop's seam, where a seek
+// landed, where a pause stopped it (within the chunk that was playing) and
+// where the picture stands as it is turned on again.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -19,8 +21,8 @@ class FileSoundGate {
  public:
   // Reads frame f's sound into out; false when the frame has none.
   using ReadSound = std::function<bool(int f, std::vector<std::uint8_t>& out)>;
-  // Hands bytes over to the audio window.
-  using PassSound = std::function<void(const std::uint8_t* bytes, int length)>;
+  // Hands frame f's sound over to the audio window.
+  using PassSound = std::function<void(int f, const std::uint8_t* bytes, int length)>;
 
   // Stops the sound and holds off restarts and hand-overs until Play or EndPause.
   void Pause(QV_cWaveWnd* wave);
@@ -34,10 +36,12 @@ class FileSoundGate {
   void Restart(QV_cWaveWnd* wave);
   // Play thread, before frame `current` is shown: hands over the sound of
   // the frames up to `last` that have not been handed over since the last
-  // restart (nothing while paused). The frames are read outside the lock, so
-  // a slow disk never holds up the operator's buttons; what a restart, pause
-  // or mute meanwhile made stale is dropped.
-  void HandOver(int current, int last, const ReadSound& read, const PassSound& pass);
+  // restart (nothing while paused); after a restart from the frame on show,
+  // or the last of the `span` frames before it that carries sound. The
+  // frames are read outside the lock, so a slow disk never holds up the
+  // operator's buttons; what a restart, pause or mute meanwhile made stale is
+  // dropped.
+  void HandOver(int current, int last, int span, const ReadSound& read, const PassSound& pass);
 
  private:
   // Held across the audio window's calls, which never wait on another thread

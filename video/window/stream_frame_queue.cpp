@@ -102,7 +102,7 @@ std::optional<StreamFrameQueue::Head> StreamFrameQueue::WaitHead(int hold) {
   if (stopped_) return std::nullopt;
   if (std::exchange(woken_, false)) return Head{.woken = true};
   const QV_SGOP_HEADER& head = *frames_.front();
-  return Head{head.IsKeyFrame(), head.rateCode, head.pal, head.sequence, int(frames_.size()), waited};
+  return Head{head.IsKeyFrame(), head.rateCode, head.pal, head.sequence, int(frames_.size()), head.arrived, waited};
 }
 
 GopPtr StreamFrameQueue::Pop() {

@@ -42,6 +42,7 @@ class StreamFrameQueue {
     int pal = 0;
     std::int32_t sequence = 0;
     int queued = 0;  // records in the queue, the head included
+    std::int64_t arrived = 0;  // the record's arrival stamp
     bool waited = false;  // WaitHead had to wait: the head was held until now
     bool woken = false;   // Wake() ended the wait; the other fields say nothing
   };

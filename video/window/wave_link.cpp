@@ -5,12 +5,15 @@
 
 namespace wave_link {
 
-void SetAudioData(QV_cWaveWnd* wave, int windowId, int channel, const std::uint8_t* bytes, int length) {
+void SetAudioData(QV_cWaveWnd* wave, int windowId, int channel, const std::uint8_t* bytes, int length,
+                  std::int64_t moment, std::int64_t delay) {
   if (!wave || !bytes || length <= 0) return;
   QV_sAudioData header;
   header.id = windowId;
   header.channel = channel;
   header.length = length;
+  header.moment = moment;
+  header.delay = delay;
   wave->SetAudioData(AsWParam(&header), AsLParam(bytes));
 }
 

@@ -6,8 +6,10 @@ class QV_cWaveWnd;
 
 namespace wave_link {
 
-// One frame's audio, tagged with the window id and channel it comes from.
-void SetAudioData(QV_cWaveWnd* wave, int windowId, int channel, const std::uint8_t* bytes, int length);
+// One frame's audio, tagged with the window id and channel it comes from;
+// moment and delay as QV_sAudioData has them (moment 0: unknown).
+void SetAudioData(QV_cWaveWnd* wave, int windowId, int channel, const std::uint8_t* bytes, int length,
+                  std::int64_t moment = 0, std::int64_t delay = 0);
 // Pause: the sound stops and its buffers are emptied.
 void StopSound(QV_cWaveWnd* wave);
 // Play on (file mode): the audio window takes whatever sound arrives again.

@@ -1,0 +1,60 @@
+#pragma once
+// The control of a listening test: an independent client of the same sound
+// server (pacat) plays a steady tone into the server's second sink over the
+// same seconds, and that sink is recorded the same way. Beside it, a thread
+// of the test program that only sleeps 5 ms at a time notes when it woke
+// late: the machine did not run the program's process then. A break in the
+// program's sound that the control shows too (near the same moment), or that
+// follows such a stall of the process, is the machine's (the server, the
+// recording or the process starved), not the program's: the test measures
+// again or reports the run as not judged; any other break is the program's.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sound_recorder.h"
+#include "sound_server.h"
+
+class ListeningControl {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr double kHertz = 500;
+  // A program break this near a control break counts as the same.
+  static constexpr auto kNear = std::chrono::milliseconds(80);
+  // A wake-up this late is a stall of the process; a break up to kAfterStall
+  // after one (the sound device's buffer running out) is the machine's.
+  static constexpr auto kStall = std::chrono::milliseconds(50);
+  static constexpr auto kAfterStall = std::chrono::milliseconds(300);
+
+  explicit ListeningControl(SoundServer& server);
+  ~ListeningControl();
+
+  // Starts the tone and its recording; false with the reason.
+  bool Start(std::string* error);
+  void Stop();
+
+  // Where the control tone broke up (a silent slice or a jump) between from
+  // and to, as moments on the steady clock.
+  std::vector<Clock::time_point> Breaks(Clock::time_point from, Clock::time_point to) const;
+  // Whether the control broke within kNear of t.
+  bool BrokeNear(Clock::time_point t) const;
+  // The breaks found by the last Breaks call, for a message.
+  std::string Describe(Clock::time_point origin) const;
+
+ private:
+  SoundServer& server_;
+  SoundRecorder recorder_;
+  ChildProcess pacat_;
+  mutable std::vector<Clock::time_point> breaks_;
+  // The process's stalls: (when the wake-up was due, when it came).
+  void WatchWakeUps();
+  std::thread watcher_;
+  std::atomic<bool> watching_{false};
+  mutable std::mutex stallLock_;
+  std::vector<std::pair<Clock::time_point, Clock::time_point>> stalls_;
+};
