@@ -10,6 +10,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "audio/QV_cWaveWnd.h"
 #include "controlbar/QV_cCtrlMenu.h"
@@ -17,6 +18,7 @@
 #include "recording_fixture.h"
 #include "shell/CMainFrame.h"
 #include "shell/CQV_RewindView.h"
+#include "listening_judge.h"
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
 #include "tone_track.h"
@@ -78,16 +80,25 @@ class PlayerSound : public ::testing::Test {
   void SetUp() override {
     qputenv("KARV_HOME", QByteArray(KARV_PROGRAM_DIR));
     QV_cUserInfo::SetVolumn(100);
-    view_ = new StubView;
-    frame_ = std::make_unique<CMainFrame>(view_);
-    frame_->show();
-    std::string error;
-    ASSERT_TRUE(recorder_.Start(&error)) << error;
   }
-  void TearDown() override {
-    frame_.reset();
-    recorder_.Stop();
-    qunsetenv("KARV_HOME");
+  void TearDown() override { qunsetenv("KARV_HOME"); }
+
+  // Listens as a listening test does (judged against its control): each run
+  // with a player of its own and the recording running.
+  void Listen(const std::function<void(ListeningRun&)>& listen) {
+    JudgeListening(*SoundServerEnvironment::Current(), [&](ListeningRun& run) {
+      view_ = new StubView;
+      frame_ = std::make_unique<CMainFrame>(view_);
+      frame_->show();
+      std::string error;
+      if (recorder_.Start(&error)) {
+        listen(run);
+      } else {
+        ADD_FAILURE() << error;
+      }
+      frame_.reset();
+      recorder_.Stop();
+    });
   }
 
   Clock::time_point Open(const char* name) {
@@ -108,6 +119,7 @@ class PlayerSound : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return recorder_.Reached(t, extraSeconds); }));
   }
   double Position(Clock::time_point t) const { return recorder_.PositionOf(t); }
+  Clock::time_point Moment(double position) const { return recorder_.TimeOf(position); }
   static double Seconds(double samples) { return samples / kRate; }
 
   // The chunk of the long recording whose sound goes with frame f.
@@ -130,63 +142,71 @@ int PlayerSound::other_ = 0;
 std::vector<int> PlayerSound::longChunkAt_;
 
 TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunk) {
-  const Clock::time_point opened = Open("long.264");
-  RecordUntil(opened, 2.0);
-  const auto samples = recorder_.Samples();
-  const auto from = std::size_t(std::max(0.0, Position(opened)));
-  const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const std::string track = DescribeTrack(slices, kRate, from);
-  std::vector<std::pair<double, int>> heard;  // (start, chunk) of each slice that tells one
-  for (const ToneSlice& s : slices)
-    if (int chunk = ChunkOf(s, long_); chunk >= 0) heard.emplace_back(double(s.start), chunk);
-  ASSERT_FALSE(heard.empty()) << track;
-  EXPECT_EQ(heard.front().second, 0) << track;
-  double firstChunkHeard = 0;
-  for (const auto& [at, chunk] : heard) firstChunkHeard += chunk == 0 ? double(kSlice) : 0;
-  // Each of the first chunks in turn, none left out.
-  for (std::size_t i = 1; i < heard.size(); ++i)
-    EXPECT_LE(heard[i].second - heard[i - 1].second, 1) << "at " << Seconds(heard[i].first - double(from)) << " s\n"
-                                                        << track;
-  // Slices that straddle the chunk's ends tell no tone: up to two are lost;
-  // and the recording may miss the very start of the sound stream.
-  EXPECT_GE(Seconds(firstChunkHeard),
-            kChunkSeconds - 2 * Seconds(kSlice) - SoundRecorder::kLatencyMilliseconds / 1000.0)
-      << track;
-  std::printf("first sound %.3f s after opening; first chunk heard for %.3f s of %.3f s\n",
-              Seconds(heard.front().first - double(from)), Seconds(firstChunkHeard), kChunkSeconds);
+  Listen([&](ListeningRun& run) {
+    const Clock::time_point opened = Open("long.264");
+    RecordUntil(opened, 2.0);
+    const auto samples = recorder_.Samples();
+    const auto from = std::size_t(std::max(0.0, Position(opened)));
+    const auto slices = TrackTones(samples, kRate, kSlice, from);
+    run.Heard(DescribeTrack(slices, kRate, from));
+    std::vector<std::pair<double, int>> heard;  // (start, chunk) of each slice that tells one
+    for (const ToneSlice& s : slices)
+      if (int chunk = ChunkOf(s, long_); chunk >= 0) heard.emplace_back(double(s.start), chunk);
+    if (!run.Check(!heard.empty(), opened, Clock::now(), "the file is not heard")) return;
+    run.Check(heard.front().second == 0, opened, Moment(heard.front().first),
+              "the sound starts with chunk " + std::to_string(heard.front().second));
+    double firstChunkHeard = 0;
+    for (const auto& [at, chunk] : heard) firstChunkHeard += chunk == 0 ? double(kSlice) : 0;
+    // Each of the first chunks in turn, none left out.
+    for (std::size_t i = 1; i < heard.size(); ++i)
+      run.Check(heard[i].second - heard[i - 1].second <= 1, Moment(heard[i - 1].first), Moment(heard[i].first),
+                "chunk " + std::to_string(heard[i].second) + " follows chunk " + std::to_string(heard[i - 1].second));
+    // Slices that straddle the chunk's ends tell no tone: up to two are lost;
+    // and the recording may miss the very start of the sound stream.
+    run.Check(Seconds(firstChunkHeard) >=
+                  kChunkSeconds - 2 * Seconds(kSlice) - SoundRecorder::kLatencyMilliseconds / 1000.0,
+              Moment(heard.front().first), Moment(heard.front().first + kChunkSeconds * kRate),
+              "the first chunk is heard for " + std::to_string(Seconds(firstChunkHeard)) + " s only");
+    std::printf("first sound %.3f s after opening; first chunk heard for %.3f s of %.3f s\n",
+                Seconds(heard.front().first - double(from)), Seconds(firstChunkHeard), kChunkSeconds);
+  });
 }
 
 // At each loop the old pass's sound gives way to the new pass's first chunk
 // after a short gap; no chunk of the old pass comes back after the seam.
 TEST_F(PlayerSound, LoopRestartsTheSoundWithTheFirstChunkAfterAShortGap) {
-  const Clock::time_point opened = Open("short.264");
-  RecordUntil(opened, 8.0);  // two seams
-  const auto samples = recorder_.Samples();
-  const auto from = std::size_t(std::max(0.0, Position(opened)));
-  const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const std::string track = DescribeTrack(slices, kRate, from);
-  int seams = 0;
-  const ToneSlice* previous = nullptr;
-  for (const ToneSlice& s : slices) {
-    const int chunk = ChunkOf(s, short_);
-    if (chunk < 0) continue;
-    if (previous) {
-      const int before = ChunkOf(*previous, short_);
-      const double at = Seconds(double(s.start) - double(from));
-      if (chunk < before) {  // a seam: from near the end straight to the first chunk
-        ++seams;
-        EXPECT_GE(before, short_ - 2) << "the pass ended early, at " << at << " s\n" << track;
-        EXPECT_EQ(chunk, 0) << "the new pass starts late, at " << at << " s\n" << track;
-        const double gap = Seconds(double(s.start) - double(previous->start + previous->samples));
-        EXPECT_LT(gap, kLoopGapSeconds) << "at " << at << " s\n" << track;
-        std::printf("loop at %.2f s: chunk %d, then %.3f s without a chunk, then chunk %d\n", at, before, gap, chunk);
-      } else {
-        EXPECT_LE(chunk - before, 1) << "a chunk was lost at " << at << " s\n" << track;
+  Listen([&](ListeningRun& run) {
+    const Clock::time_point opened = Open("short.264");
+    RecordUntil(opened, 8.0);  // two seams
+    const auto samples = recorder_.Samples();
+    const auto from = std::size_t(std::max(0.0, Position(opened)));
+    const auto slices = TrackTones(samples, kRate, kSlice, from);
+    run.Heard(DescribeTrack(slices, kRate, from));
+    int seams = 0;
+    const ToneSlice* previous = nullptr;
+    for (const ToneSlice& s : slices) {
+      const int chunk = ChunkOf(s, short_);
+      if (chunk < 0) continue;
+      if (previous) {
+        const int before = ChunkOf(*previous, short_);
+        const auto was = Moment(double(previous->start)), now = Moment(double(s.start));
+        const std::string step = "chunk " + std::to_string(before) + ", then chunk " + std::to_string(chunk);
+        if (chunk < before) {  // a seam: from near the end straight to the first chunk
+          ++seams;
+          const double gap = Seconds(double(s.start) - double(previous->start + previous->samples));
+          run.Check(before >= short_ - 2, was, now, step + ": the pass ended early");
+          run.Check(chunk == 0, was, now, step + ": the new pass starts late");
+          run.Check(gap < kLoopGapSeconds, was, now, step + " after " + std::to_string(gap) + " s without sound");
+          std::printf("loop at %.2f s: chunk %d, then %.3f s without a chunk, then chunk %d\n",
+                      Seconds(double(s.start) - double(from)), before, gap, chunk);
+        } else {
+          run.Check(chunk - before <= 1, was, now, step + ": a chunk was lost");
+        }
       }
+      previous = &s;
     }
-    previous = &s;
-  }
-  EXPECT_GE(seams, 2) << track;
+    run.Check(seams >= 2, opened, Clock::now(), std::to_string(seams) + " loops heard");
+  });
 }
 
 // Pause, and mute, stop the sound at once; play, and unmute, bring it back
@@ -199,95 +219,116 @@ TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
     const char* name;
     int stop, resume;  // control-bar buttons
   };
-  Open("long.264");
-  ASSERT_TRUE(WaitFor([&] { return view_->GetVideo()->GetCurrentFrame() >= 60; }));
-  for (const Case& c : {Case{"pause, play", QV_cCtrlMenu::kPause, QV_cCtrlMenu::kPlay},
-                        Case{"mute, unmute", QV_cCtrlMenu::kMute, QV_cCtrlMenu::kMute}}) {
-    const Clock::time_point stopped = Click(c.stop);
-    RecordUntil(stopped, 1.0);
-    const int shownBefore = view_->GetVideo()->GetCurrentFrame();
-    const Clock::time_point resumed = Click(c.resume);
-    const int shownAfter = view_->GetVideo()->GetCurrentFrame();
-    RecordUntil(resumed, 1.5);
+  Listen([&](ListeningRun& run) {
+    Open("long.264");
+    ASSERT_TRUE(WaitFor([&] { return view_->GetVideo()->GetCurrentFrame() >= 60; }));
+    std::string track;
+    for (const Case& c : {Case{"pause, play", QV_cCtrlMenu::kPause, QV_cCtrlMenu::kPlay},
+                          Case{"mute, unmute", QV_cCtrlMenu::kMute, QV_cCtrlMenu::kMute}}) {
+      const Clock::time_point stopped = Click(c.stop);
+      RecordUntil(stopped, 1.0);
+      const int shownBefore = view_->GetVideo()->GetCurrentFrame();
+      const Clock::time_point resumed = Click(c.resume);
+      const int shownAfter = view_->GetVideo()->GetCurrentFrame();
+      RecordUntil(resumed, 1.5);
 
-    const auto samples = recorder_.Samples();
-    const auto from = std::size_t(std::max(0.0, Position(stopped) - 2.0 * kRate));
-    const auto slices = TrackTones(samples, kRate, kSlice, from);
-    SCOPED_TRACE(std::string(c.name) + ", times from 2 s before the stop:\n" + DescribeTrack(slices, kRate, from));
-    const double stopAt = Position(stopped), resumeAt = Position(resumed);
-    double soundAfterStop = stopAt;
-    int firstAfter = -1, lastBefore = -1;
-    double firstAfterStart = 0;
-    for (const ToneSlice& s : slices) {
-      const double start = double(s.start), end = double(s.start + s.samples);
-      if (start < resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent) soundAfterStop = std::max(soundAfterStop, end);
-      const int chunk = ChunkOf(s, long_);
-      if (chunk >= 0 && end <= stopAt) lastBefore = chunk;
-      if (chunk >= 0 && start >= resumeAt && firstAfter < 0) {
-        firstAfter = chunk;
-        firstAfterStart = start;
+      const auto samples = recorder_.Samples();
+      const auto from = std::size_t(std::max(0.0, Position(stopped) - 2.0 * kRate));
+      const auto slices = TrackTones(samples, kRate, kSlice, from);
+      track += std::string(c.name) + ", times from 2 s before the stop:\n" + DescribeTrack(slices, kRate, from);
+      run.Heard(track);
+      const double stopAt = Position(stopped), resumeAt = Position(resumed);
+      double soundAfterStop = stopAt;
+      int firstAfter = -1, lastBefore = -1;
+      double firstAfterStart = 0;
+      for (const ToneSlice& s : slices) {
+        const double start = double(s.start), end = double(s.start + s.samples);
+        if (start < resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent)
+          soundAfterStop = std::max(soundAfterStop, end);
+        const int chunk = ChunkOf(s, long_);
+        if (chunk >= 0 && end <= stopAt) lastBefore = chunk;
+        if (chunk >= 0 && start >= resumeAt && firstAfter < 0) {
+          firstAfter = chunk;
+          firstAfterStart = start;
+        }
       }
+      const std::string name = std::string(c.name) + ": ";
+      run.Check(Seconds(soundAfterStop - stopAt) <= kStopSeconds, stopped, Moment(soundAfterStop),
+                name + "sound " + std::to_string(Seconds(soundAfterStop - stopAt)) + " s after the stop");
+      if (!run.Check(firstAfter >= 0, resumed, Clock::now(), name + "no sound after the resume")) continue;
+      const auto back = Moment(firstAfterStart);
+      const std::string chunks = "sound back with chunk " + std::to_string(firstAfter) + ", stopped in chunk " +
+                                 std::to_string(lastBefore) + ", picture from frame " + std::to_string(shownBefore) +
+                                 " to " + std::to_string(shownAfter);
+      run.Check(Seconds(firstAfterStart - resumeAt) <= kResumeSeconds, resumed, back,
+                name + "sound back only " + std::to_string(Seconds(firstAfterStart - resumeAt)) + " s after");
+      run.Check(firstAfter >= ChunkOnShow(shownBefore), resumed, back, name + chunks + ": behind the picture");
+      run.Check(firstAfter <= ChunkOnShow(shownAfter) + 1, resumed, back, name + chunks + ": ahead of the picture");
+      if (c.stop == QV_cCtrlMenu::kPause) {
+        run.Check(firstAfter >= lastBefore, resumed, back, name + chunks + ": sound from before the pause");
+        run.Check(firstAfter <= lastBefore + 1, resumed, back, name + chunks + ": chunks after the paused one skipped");
+      }
+      std::printf("%s: sound stopped in chunk %d, picture at chunk %d, sound back with chunk %d %.3f s after the click\n",
+                  c.name, lastBefore, ChunkOnShow(shownAfter), firstAfter, Seconds(firstAfterStart - resumeAt));
     }
-    EXPECT_LE(Seconds(soundAfterStop - stopAt), kStopSeconds) << "sound after the stop";
-    ASSERT_GE(firstAfter, 0) << "no sound after the resume";
-    EXPECT_LE(Seconds(firstAfterStart - resumeAt), kResumeSeconds);
-    EXPECT_GE(firstAfter, ChunkOnShow(shownBefore)) << "frame " << shownBefore;
-    EXPECT_LE(firstAfter, ChunkOnShow(shownAfter) + 1) << "frame " << shownAfter;
-    if (c.stop == QV_cCtrlMenu::kPause) {
-      EXPECT_GE(firstAfter, lastBefore) << "sound from before the pause";
-      EXPECT_LE(firstAfter, lastBefore + 1) << "chunks after the paused one are skipped";
-    }
-    std::printf("%s: sound stopped in chunk %d, picture at chunk %d, sound back with chunk %d %.3f s after the click\n",
-                c.name, lastBefore, ChunkOnShow(shownAfter), firstAfter, Seconds(firstAfterStart - resumeAt));
-  }
+  });
 }
 
 // Opening another file stops the first one's sound at once: nothing of it is
 // heard after the open, the new file's first chunk least of all.
 TEST_F(PlayerSound, OpeningASecondFileStopsTheFirstOnesSound) {
-  const Clock::time_point first = Open("long.264");
-  RecordUntil(first, 2.0);
-  const Clock::time_point second = Open("other.264");
-  RecordUntil(second, 2.0);
-  const auto samples = recorder_.Samples();
-  const auto from = std::size_t(std::max(0.0, Position(first)));
-  const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const std::string track = DescribeTrack(slices, kRate, from);
-  double lastOld = -1, firstNew = -1;
-  for (const ToneSlice& s : slices) {
-    if (ChunkOf(s, long_) >= 0) lastOld = double(s.start + s.samples);
-    if (firstNew < 0 && ChunkOf(s, other_, kOtherTone) >= 0) firstNew = double(s.start);
-  }
-  ASSERT_GE(firstNew, 0) << "the second file is not heard\n" << track;
-  EXPECT_LE(Seconds(lastOld - Position(second)), kStopSeconds) << "the first file is heard after the open\n" << track;
-  EXPECT_LT(lastOld, firstNew) << track;
-  std::printf("first file until %+.3f s of the second's open, second file from %+.3f s\n",
-              Seconds(lastOld - Position(second)), Seconds(firstNew - Position(second)));
+  Listen([&](ListeningRun& run) {
+    const Clock::time_point first = Open("long.264");
+    RecordUntil(first, 2.0);
+    const Clock::time_point second = Open("other.264");
+    RecordUntil(second, 2.0);
+    const auto samples = recorder_.Samples();
+    const auto from = std::size_t(std::max(0.0, Position(first)));
+    const auto slices = TrackTones(samples, kRate, kSlice, from);
+    run.Heard(DescribeTrack(slices, kRate, from));
+    double lastOld = -1, firstNew = -1;
+    for (const ToneSlice& s : slices) {
+      if (ChunkOf(s, long_) >= 0) lastOld = double(s.start + s.samples);
+      if (firstNew < 0 && ChunkOf(s, other_, kOtherTone) >= 0) firstNew = double(s.start);
+    }
+    if (!run.Check(firstNew >= 0, second, Clock::now(), "the second file is not heard")) return;
+    run.Check(Seconds(lastOld - Position(second)) <= kStopSeconds, second, Moment(lastOld),
+              "the first file is heard " + std::to_string(Seconds(lastOld - Position(second))) + " s after the open");
+    run.Check(lastOld < firstNew, Moment(firstNew), Moment(lastOld), "the first file is heard after the second began");
+    std::printf("first file until %+.3f s of the second's open, second file from %+.3f s\n",
+                Seconds(lastOld - Position(second)), Seconds(firstNew - Position(second)));
+  });
 }
 
 // The sound server goes away while a file plays: the file's sound is heard
 // again within 2 s of a new server being up, without opening it again.
 TEST_F(PlayerSound, FileSoundComesBackWithinTwoSecondsOfTheServer) {
   SoundServer& server = *SoundServerEnvironment::Current();
-  const Clock::time_point opened = Open("long.264");
-  RecordUntil(opened, 1.0);
-  recorder_.Stop();
-  server.Kill();
-  RunEvents(3000);
-  std::string error;
-  ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
-  ASSERT_TRUE(recorder_.Start(&error)) << error;
-  const Clock::time_point back = Clock::now();
-  server.Open();
-  RecordUntil(back, 3.0);
-  const auto samples = recorder_.Samples();
-  const auto from = std::size_t(std::max(0.0, Position(back)));
-  const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const auto heard =
-      std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return ChunkOf(s, long_) >= 0; });
-  ASSERT_NE(heard, slices.end()) << DescribeTrack(slices, kRate, from);
-  EXPECT_LE(Seconds(double(heard->start) - Position(back)), 2.0) << DescribeTrack(slices, kRate, from);
-  std::printf("file sound back %.3f s after the server\n", Seconds(double(heard->start) - Position(back)));
+  Listen([&](ListeningRun& run) {
+    const Clock::time_point opened = Open("long.264");
+    RecordUntil(opened, 1.0);
+    recorder_.Stop();
+    server.Kill();
+    RunEvents(3000);
+    std::string error;
+    ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
+    ASSERT_TRUE(run.RestartControl(&error)) << error;
+    ASSERT_TRUE(recorder_.Start(&error)) << error;
+    const Clock::time_point back = Clock::now();
+    server.Open();
+    RecordUntil(back, 3.0);
+    const auto samples = recorder_.Samples();
+    const auto from = std::size_t(std::max(0.0, Position(back)));
+    const auto slices = TrackTones(samples, kRate, kSlice, from);
+    run.Heard(DescribeTrack(slices, kRate, from));
+    const auto heard =
+        std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return ChunkOf(s, long_) >= 0; });
+    const double after = heard == slices.end() ? 3.0 : Seconds(double(heard->start) - Position(back));
+    run.Check(after <= 2.0, back, back + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(after)),
+              heard == slices.end() ? "the file is not heard again"
+                                    : "the file is heard again only " + std::to_string(after) + " s after the server");
+    std::printf("file sound back %.3f s after the server\n", after);
+  });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "listening_control.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -32,16 +33,15 @@ ListeningControl::ListeningControl(SoundServer& server)
 ListeningControl::~ListeningControl() { Stop(); }
 
 bool ListeningControl::Start(std::string* error) {
-  Stop();
+  recorder_.Stop();
+  pacat_.Stop();
   const auto tone = server_.Folder() / "control-tone.raw";
   if (!std::filesystem::exists(tone) && !WriteTone(tone)) {
     *error = "cannot write the control tone";
     return false;
   }
+  if (!watching_.exchange(true)) watcher_ = std::thread([this] { WatchWakeUps(); });
   // As the program's stream: about 150 ms held ahead of the speaker.
-  stalls_.clear();
-  watching_ = true;
-  watcher_ = std::thread([this] { WatchWakeUps(); });
   if (!pacat_.Spawn({"pacat", "--playback", "--device=" + std::string(SoundServer::kControlSinkName), "--raw",
                      "--format=s16le", "--channels=1", "--rate=" + std::to_string(kRate), "--latency-msec=150",
                      tone.string()},
@@ -76,19 +76,23 @@ std::vector<ListeningControl::Clock::time_point> ListeningControl::Breaks(Clock:
   const double first = std::max(0.0, recorder_.PositionOf(from));
   const double last = std::min(double(samples.size()), recorder_.PositionOf(to));
   if (last <= first) return breaks_;
-  for (const ToneSlice& s : TrackTones(samples, kRate, kSlice, std::size_t(first)))
-    if (double(s.start) < last && std::abs(s.hertz - kHertz) > 6) breaks_.push_back(recorder_.TimeOf(double(s.start)));
-  for (std::size_t at : FindJumps(samples, kRate, kHertz, std::size_t(first), std::size_t(last), 0.3))
+  const auto slices = TrackTones(samples, kRate, kSlice, std::size_t(first));
+  const auto playing = [](const ToneSlice& s) { return std::abs(s.hertz - kHertz) <= 6; };
+  const auto begun = std::find_if(slices.begin(), slices.end(), playing);
+  if (begun == slices.end()) return breaks_;
+  for (auto s = begun; s != slices.end(); ++s)
+    if (double(s->start + s->samples) <= last && !playing(*s)) breaks_.push_back(recorder_.TimeOf(double(s->start)));
+  for (std::size_t at : FindJumps(samples, kRate, kHertz, begun->start, std::size_t(last), 0.3))
     breaks_.push_back(recorder_.TimeOf(double(at)));
   return breaks_;
 }
 
-bool ListeningControl::BrokeNear(Clock::time_point t) const {
+bool ListeningControl::BrokeNear(Clock::time_point from, Clock::time_point to) const {
   for (const Clock::time_point b : breaks_)
-    if (b > t - kNear && b < t + kNear) return true;
+    if (b > from - kNear && b < to + kNear) return true;
   std::lock_guard lock(stallLock_);
   for (const auto& [due, woke] : stalls_)
-    if (t > due - kNear && t < woke + kAfterStall) return true;
+    if (to > due - kNear && from < woke + kAfterStall) return true;
   return false;
 }
 

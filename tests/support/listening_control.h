@@ -34,15 +34,20 @@ class ListeningControl {
   explicit ListeningControl(SoundServer& server);
   ~ListeningControl();
 
-  // Starts the tone and its recording; false with the reason.
+  // Starts the tone and its recording; false with the reason. Called again
+  // after the server was killed and started again, it starts them anew and
+  // keeps the stalls noted so far.
   bool Start(std::string* error);
   void Stop();
 
   // Where the control tone broke up (a silent slice or a jump) between from
-  // and to, as moments on the steady clock.
+  // and to, as moments on the steady clock; from its first slice on (the
+  // tone takes a moment to start).
   std::vector<Clock::time_point> Breaks(Clock::time_point from, Clock::time_point to) const;
-  // Whether the control broke within kNear of t.
-  bool BrokeNear(Clock::time_point t) const;
+  // Whether the control broke within kNear of [from, to] (found by the last
+  // Breaks call), or the process stalled so that a break there follows.
+  bool BrokeNear(Clock::time_point from, Clock::time_point to) const;
+  bool BrokeNear(Clock::time_point t) const { return BrokeNear(t, t); }
   // The breaks found by the last Breaks call, for a message.
   std::string Describe(Clock::time_point origin) const;
 

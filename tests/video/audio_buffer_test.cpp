@@ -148,6 +148,23 @@ TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   heard = Hear(slight, PcmFifo::kLateToleranceMilliseconds, 200);
   EXPECT_EQ(Where(heard, 2000).front(), 100);
   EXPECT_EQ(slight.TrimmedChunks(), 0u);
+
+  // A file's sound that starts late (after a stop, the device's first read
+  // took silence past its due) is heard whole from its first chunk, the
+  // others following on; once it sounds, the ceiling holds again.
+  PcmFifo file(100000, kFormat);
+  for (int k = 0; k < 3; ++k) file.Write(Chunk(100, std::int16_t(1000 * (k + 1))).data(), 200, At(100 * k), true);
+  heard = Hear(file, 100, 300);
+  EXPECT_EQ(Where(heard, 1000).front(), PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_EQ(Where(heard, 2000).front(), 100);
+  EXPECT_EQ(Where(heard, 3000).front(), 200);
+  EXPECT_EQ(file.TrimmedChunks(), 0u);
+  file.Write(Chunk(100, 4000).data(), 200, At(400), true);
+  file.Write(Chunk(100, 5000).data(), 200, At(500), true);
+  heard = Hear(file, 600, 200);  // 200 ms late by a stall of the device
+  EXPECT_TRUE(Where(heard, 4000).empty());
+  EXPECT_TRUE(Where(heard, 5000).empty());
+  EXPECT_EQ(file.TrimmedChunks(), 2u);
 }
 
 TEST(AudioFifo, OverrunDropsTheOldestChunksAndClearForgetsAll) {

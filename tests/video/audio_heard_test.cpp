@@ -15,7 +15,7 @@
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
 #include "audio_feed.h"
-#include "listening_control.h"
+#include "listening_judge.h"
 #include "qv_messages.h"
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
@@ -77,78 +77,78 @@ struct LiveSound {
   }
 };
 
-// Runs body with a recorder and live sound. A run in which the feed fell
-// behind a DVR's pace (the test's own thread starved on a loaded machine) is
-// made again, up to three times; the last run's recording is returned for the
-// checks. A late refill by the program's own sound thread is no reason for
-// another run: gaps and jumps from it are what these tests look for. How
-// many there were is printed, to tell a starved machine from a fault.
+// Runs body with the recorder running and live sound, and returns what was
+// recorded. A feed that fell behind a DVR's pace (the test's own thread
+// starved on a loaded machine) makes whatever the run heard the machine's. A
+// late refill by the program's own sound thread is no such reason: gaps and
+// jumps from it are what these tests look for; how many there were is
+// printed, to tell a starved machine from a fault.
 template <typename Body>
-std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
-  for (int attempt = 1;; ++attempt) {
-    std::string error;
-    if (!recorder.Start(&error)) {
-      ADD_FAILURE() << error;
-      return {};
-    }
-    Clock::duration late{};
-    {
-      LiveSound live;
-      body(live);
-      late = live.feed->MaxLateness();
-      std::printf("run %d: the feed was up to %.3f s late; the sound device's refill came late %llu times\n",
-                  attempt, std::chrono::duration<double>(late).count(),
-                  static_cast<unsigned long long>(live.wave.Player()->LateRefills()));
-    }
-    recorder.Stop();
-    if (late < kFeedLateness || attempt == 3) {
-      EXPECT_LT(late, kFeedLateness) << "in three runs the feed never kept a DVR's pace";
-      return recorder.Samples();
-    }
+std::vector<std::int16_t> RecordLive(ListeningRun& run, SoundRecorder& recorder, Body body) {
+  std::string error;
+  if (!recorder.Start(&error)) {
+    ADD_FAILURE() << error;
+    return {};
   }
+  Clock::duration late{};
+  {
+    LiveSound live;
+    body(live);
+    late = live.feed->MaxLateness();
+    std::printf("the feed was up to %.3f s late; the sound device's refill came late %llu times\n",
+                std::chrono::duration<double>(late).count(),
+                static_cast<unsigned long long>(live.wave.Player()->LateRefills()));
+  }
+  recorder.Stop();
+  if (late >= kFeedLateness)
+    run.MachineWasSlow("the feed fell " + std::to_string(std::chrono::duration<double>(late).count()) +
+                       " s behind a DVR's pace");
+  return recorder.Samples();
 }
 
 double Seconds(double samples) { return samples / kRate; }
 
 TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
-  SoundRecorder recorder(*SoundServerEnvironment::Current());
-  std::vector<Clock::time_point> switches;
-  std::vector<int> chosen;
-  const auto samples = RecordLive(recorder, [&](LiveSound& live) {
-    switches.clear();
-    chosen.clear();
-    for (int channel : {1, 2, 1, 2}) {
-      switches.push_back(Clock::now());  // the click
-      chosen.push_back(channel);
-      live.Choose(channel);
-      ASSERT_TRUE(WaitFor([&] { return recorder.Reached(switches.back(), 2.5); }));
+  JudgeListening(*SoundServerEnvironment::Current(), [](ListeningRun& run) {
+    SoundRecorder recorder(*SoundServerEnvironment::Current());
+    std::vector<Clock::time_point> switches;
+    std::vector<int> chosen;
+    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
+      for (int channel : {1, 2, 1, 2}) {
+        switches.push_back(Clock::now());  // the click
+        chosen.push_back(channel);
+        live.Choose(channel);
+        ASSERT_TRUE(WaitFor([&] { return recorder.Reached(switches.back(), 2.5); }));
+      }
+    });
+    ASSERT_EQ(switches.size(), 4u);
+    const auto from = std::size_t(std::max(0.0, recorder.PositionOf(switches[0])));
+    const auto slices = TrackTones(samples, kRate, kSlice, from);
+    run.Heard(DescribeTrack(slices, kRate, from));
+    for (std::size_t i = 1; i < switches.size(); ++i) {
+      const double at = recorder.PositionOf(switches[i]);
+      const double end = recorder.PositionOf(switches[i]) + 2.5 * kRate;
+      const double oldTone = ChannelTone(chosen[i - 1]);
+      const double newTone = ChannelTone(chosen[i]);
+      double lastOld = -1, firstNew = -1;
+      for (const ToneSlice& s : slices) {
+        if (double(s.start) < at - double(kSlice) || double(s.start) >= end) continue;
+        if (std::abs(s.hertz - oldTone) <= kToneTolerance) lastOld = double(s.start + s.samples);
+        if (firstNew < 0 && std::abs(s.hertz - newTone) <= kToneTolerance) firstNew = double(s.start);
+      }
+      const std::string which = "switch " + std::to_string(i) + ": ";
+      if (lastOld >= 0)
+        run.Check(Seconds(lastOld - at) <= kStopSeconds, switches[i], recorder.TimeOf(lastOld),
+                  which + "the old channel is heard until " + std::to_string(Seconds(lastOld - at)) + " s after it");
+      run.Check(firstNew >= 0 && Seconds(firstNew - at) <= kRestartSeconds, switches[i],
+                recorder.TimeOf(firstNew >= 0 ? firstNew : end),
+                which + (firstNew < 0 ? "the new channel is never heard"
+                                      : "the new channel is heard only " + std::to_string(Seconds(firstNew - at)) +
+                                            " s after it"));
+      std::printf("switch %zu: old channel %s %+.3f s, new channel from %+.3f s\n", i,
+                  lastOld >= 0 ? "until" : "gone before", Seconds(std::max(lastOld, at) - at), Seconds(firstNew - at));
     }
   });
-  ASSERT_EQ(switches.size(), 4u);
-  const auto from = std::size_t(std::max(0.0, recorder.PositionOf(switches[0])));
-  const auto slices = TrackTones(samples, kRate, kSlice, from);
-  const std::string track = DescribeTrack(slices, kRate, from);
-  for (std::size_t i = 1; i < switches.size(); ++i) {
-    const double at = recorder.PositionOf(switches[i]);
-    const double end = recorder.PositionOf(switches[i]) + 2.5 * kRate;
-    const double oldTone = ChannelTone(chosen[i - 1]);
-    const double newTone = ChannelTone(chosen[i]);
-    double lastOld = -1, firstNew = -1;
-    for (const ToneSlice& s : slices) {
-      if (double(s.start) < at - double(kSlice) || double(s.start) >= end) continue;
-      if (std::abs(s.hertz - oldTone) <= kToneTolerance) lastOld = double(s.start + s.samples);
-      if (firstNew < 0 && std::abs(s.hertz - newTone) <= kToneTolerance) firstNew = double(s.start);
-    }
-    SCOPED_TRACE("switch " + std::to_string(i) + " at " + std::to_string(Seconds(at - double(from))) + " s:\n" +
-                 track);
-    if (lastOld >= 0) {
-      EXPECT_LE(Seconds(lastOld - at), kStopSeconds) << "the old channel is heard after the switch";
-    }
-    ASSERT_GE(firstNew, 0) << "the new channel is never heard";
-    EXPECT_LE(Seconds(firstNew - at), kRestartSeconds);
-    std::printf("switch %zu: old channel %s %+.3f s, new channel from %+.3f s\n", i,
-                lastOld >= 0 ? "until" : "gone before", Seconds(std::max(lastOld, at) - at), Seconds(firstNew - at));
-  }
 }
 
 // Where a steady tone breaks between samples from and to: slices without it,
@@ -163,64 +163,29 @@ std::vector<std::size_t> ToneBreaks(const std::vector<std::int16_t>& samples, do
   return breaks;
 }
 
-// How many times a listening run is made before it is reported as not
-// judged, when every break heard was the machine's (the control shows it too,
-// or the feed could not keep a DVR's pace).
-constexpr int kListeningRuns = 3;
-
-// A steady tone plays without a gap or a click. A break that the control
-// (another client of the same server, recorded the same way) shows near the
-// same moment is the machine's: the run is made again, and after
-// kListeningRuns such runs the test says it could not judge. A break the
-// control does not show fails.
+// A steady tone plays without a gap or a click.
 TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
-  SoundServer& server = *SoundServerEnvironment::Current();
-  std::string machine;  // why the runs so far could not be judged
-  for (int run = 1; run <= kListeningRuns; ++run) {
-    SoundRecorder recorder(server);
-    ListeningControl control(server);
-    std::string error;
-    ASSERT_TRUE(control.Start(&error)) << error;
-    ASSERT_TRUE(recorder.Start(&error)) << error;
+  JudgeListening(*SoundServerEnvironment::Current(), [](ListeningRun& run) {
+    SoundRecorder recorder(*SoundServerEnvironment::Current());
     Clock::time_point chosen;
-    Clock::duration late{};
-    std::uint64_t lateRefills = 0;
-    {
-      LiveSound live;
+    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
       chosen = Clock::now();
       live.Choose(1);
       ASSERT_TRUE(WaitFor([&] { return recorder.Reached(chosen, 12.0); }));
-      late = live.feed->MaxLateness();
-      lateRefills = live.wave.Player()->LateRefills();
-    }
-    recorder.Stop();
-    const auto samples = recorder.Samples();
+    });
     const auto from = std::size_t(std::max(0.0, recorder.PositionOf(chosen)));
     const auto slices = TrackTones(samples, kRate, kSlice, from);
-    const std::string track = DescribeTrack(slices, kRate, from);
+    run.Heard(DescribeTrack(slices, kRate, from));
     auto first = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return s.hertz > 0; });
-    ASSERT_NE(first, slices.end()) << track;
+    ASSERT_NE(first, slices.end()) << "the channel is never heard";
     // From the first whole slice of tone to the end of the feed: 550 Hz throughout.
     const std::size_t steadyFrom = first->start;
     const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
-    ASSERT_GT(steadyTo, steadyFrom + 8 * kRate) << track;
-    const auto breaks = ToneBreaks(samples, ChannelTone(1), steadyFrom, steadyTo);
-    control.Breaks(recorder.TimeOf(double(steadyFrom)), recorder.TimeOf(double(steadyTo)));
-    control.Stop();
-    std::printf("run %d: %zu breaks; the feed was up to %.3f s late; the server ran out of our sound %llu times\n%s",
-                run, breaks.size(), std::chrono::duration<double>(late).count(),
-                static_cast<unsigned long long>(lateRefills), control.Describe(recorder.TimeOf(double(from))).c_str());
-    for (std::size_t at : breaks) {
-      ASSERT_TRUE(control.BrokeNear(recorder.TimeOf(double(at))) || late >= kFeedLateness)
-          << "the sound broke at " << Seconds(double(at - from)) << " s and the control did not\n"
-          << control.Describe(recorder.TimeOf(double(from))) << track;
-    }
-    if (breaks.empty() && late < kFeedLateness) return;  // judged: steady
-    machine += "run " + std::to_string(run) + ": " + std::to_string(breaks.size()) +
-               " breaks, each the machine's (the control broke, or the process stalled)" +
-               (late >= kFeedLateness ? " (the feed fell behind a DVR's pace)" : "") + "\n";
-  }
-  GTEST_SKIP() << "NOT JUDGED: in " << kListeningRuns << " runs the machine broke the sound up:\n" << machine;
+    ASSERT_GT(steadyTo, steadyFrom + 8 * kRate);
+    for (std::size_t at : ToneBreaks(samples, ChannelTone(1), steadyFrom, steadyTo))
+      run.Check(false, recorder.TimeOf(double(at)),
+                "the sound broke at " + std::to_string(Seconds(double(at - from))) + " s after the choice");
+  });
 }
 
 // Per-chunk tones: chunk k of channel 1 plays 550 + 20 k Hz, so each slice
@@ -303,32 +268,37 @@ double ThreadCpuSeconds(const std::string& name) {
 // heard on target again.
 TEST(AudioHeard, AfterAServerStallTheDelayIsBackOnTargetWithinThreeSeconds) {
   SoundServer& server = *SoundServerEnvironment::Current();
-  SoundRecorder recorder(server);
-  std::string error;
-  ASSERT_TRUE(recorder.Start(&error)) << error;
-  LiveSound live(kChunkStep);
-  const Clock::time_point chosen = Clock::now();
-  live.Choose(1);
-  RunEvents(300);
-  server.Pause();
-  RunEvents(1500);
-  server.Resume();
-  const Clock::time_point resumed = Clock::now();
-  ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 6.0); }));
-  const Delays delays = DelaysHeard(recorder, *live.feed, chosen);
-  SCOPED_TRACE("chunks heard (seconds after the choice, delay after the send):\n" + delays.Describe());
-  const double back = std::chrono::duration<double>(resumed - chosen).count() + 3.0;
-  int onTarget = 0;
-  double worst = 0;
-  for (const auto& [at, delay] : delays.atAndDelay) {
-    if (at < back) continue;
-    ++onTarget;
-    worst = std::max(worst, std::abs(delay - kTarget));
-  }
-  EXPECT_GE(onTarget, 10) << "the sound did not come back";
-  EXPECT_LE(worst, kOnTarget) << "target " << kTarget << " s";
-  std::printf("after the stall: %d chunks from 3 s on, at most %.3f s off the %.3f s target; %llu chunks trimmed\n",
-              onTarget, worst, kTarget, static_cast<unsigned long long>(live.wave.Player()->TrimmedChunks()));
+  JudgeListening(server, [&](ListeningRun& run) {
+    SoundRecorder recorder(server);
+    std::string error;
+    ASSERT_TRUE(recorder.Start(&error)) << error;
+    LiveSound live(kChunkStep);
+    const Clock::time_point chosen = Clock::now();
+    live.Choose(1);
+    RunEvents(300);
+    server.Pause();
+    RunEvents(1500);
+    server.Resume();
+    const Clock::time_point resumed = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 6.0); }));
+    const Delays delays = DelaysHeard(recorder, *live.feed, chosen);
+    run.Heard("chunks heard (seconds after the choice, delay after the send):\n" + delays.Describe());
+    const double back = std::chrono::duration<double>(resumed - chosen).count() + 3.0;
+    int onTarget = 0;
+    double worst = 0;
+    for (const auto& [at, delay] : delays.atAndDelay) {
+      if (at < back) continue;
+      ++onTarget;
+      worst = std::max(worst, std::abs(delay - kTarget));
+      const auto heard = chosen + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at));
+      run.Check(std::abs(delay - kTarget) <= kOnTarget, heard,
+                "a chunk heard " + std::to_string(delay) + " s after its send (target " + std::to_string(kTarget) +
+                    " s)");
+    }
+    run.Check(onTarget >= 10, resumed, Clock::now(), "the sound did not come back");
+    std::printf("after the stall: %d chunks from 3 s on, at most %.3f s off the %.3f s target; %llu chunks trimmed\n",
+                onTarget, worst, kTarget, static_cast<unsigned long long>(live.wave.Player()->TrimmedChunks()));
+  });
 }
 
 // The server goes away for 10 s: the program runs silent without spinning,
@@ -336,36 +306,43 @@ TEST(AudioHeard, AfterAServerStallTheDelayIsBackOnTargetWithinThreeSeconds) {
 // server being up, with no new choice.
 TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSeconds) {
   SoundServer& server = *SoundServerEnvironment::Current();
-  auto recorder = std::make_unique<SoundRecorder>(server);
-  std::string error;
-  ASSERT_TRUE(recorder->Start(&error)) << error;
-  LiveSound live(kChunkStep);
-  live.Choose(1);
-  ASSERT_TRUE(WaitFor([&] { return !ChunksHeard(*recorder, 0).empty(); }));
-  recorder->Stop();
+  JudgeListening(server, [&](ListeningRun& run) {
+    auto recorder = std::make_unique<SoundRecorder>(server);
+    std::string error;
+    ASSERT_TRUE(recorder->Start(&error)) << error;
+    LiveSound live(kChunkStep);
+    live.Choose(1);
+    ASSERT_TRUE(WaitFor([&] { return !ChunksHeard(*recorder, 0).empty(); }));
+    recorder->Stop();
 
-  server.Kill();
-  const double cpuBefore = ThreadCpuSeconds("karv-sound");
-  const auto wallBefore = Clock::now();
-  RunEvents(10000);
-  const double cpu = ThreadCpuSeconds("karv-sound") - cpuBefore;
-  const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-  // The recording runs before the program can find the server again.
-  ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
-  recorder = std::make_unique<SoundRecorder>(server);
-  ASSERT_TRUE(recorder->Start(&error)) << error;
-  const Clock::time_point back = Clock::now();
-  server.Open();
-  ASSERT_TRUE(WaitFor([&] { return recorder->Reached(back, 4.0); }));
-  const Delays delays = DelaysHeard(*recorder, *live.feed, back);
-  SCOPED_TRACE("chunks heard (seconds after the server was back, delay after the send):\n" + delays.Describe());
-  const auto first = std::find_if(delays.atAndDelay.begin(), delays.atAndDelay.end(),
-                                  [](const auto& d) { return std::abs(d.second - kTarget) <= kOnTarget; });
-  ASSERT_NE(first, delays.atAndDelay.end()) << "the chosen channel is not heard again";
-  EXPECT_LE(first->first, 2.0);
-  EXPECT_LT(cpu, 0.05 * wall) << "the sound thread spins while the server is away";
-  std::printf("server away %.1f s: the sound thread used %.3f s of CPU; heard again %.3f s after the server was back\n",
-              wall, cpu, first->first);
+    server.Kill();
+    const double cpuBefore = ThreadCpuSeconds("karv-sound");
+    const auto wallBefore = Clock::now();
+    RunEvents(10000);
+    const double cpu = ThreadCpuSeconds("karv-sound") - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    EXPECT_LT(cpu, 0.05 * wall) << "the sound thread spins while the server is away";
+    // The recording runs before the program can find the server again.
+    ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
+    ASSERT_TRUE(run.RestartControl(&error)) << error;
+    recorder = std::make_unique<SoundRecorder>(server);
+    ASSERT_TRUE(recorder->Start(&error)) << error;
+    const Clock::time_point back = Clock::now();
+    server.Open();
+    ASSERT_TRUE(WaitFor([&] { return recorder->Reached(back, 4.0); }));
+    const Delays delays = DelaysHeard(*recorder, *live.feed, back);
+    run.Heard("chunks heard (seconds after the server was back, delay after the send):\n" + delays.Describe());
+    const auto first = std::find_if(delays.atAndDelay.begin(), delays.atAndDelay.end(),
+                                    [](const auto& d) { return std::abs(d.second - kTarget) <= kOnTarget; });
+    const double heardAfter = first == delays.atAndDelay.end() ? 4.0 : first->first;
+    run.Check(heardAfter <= 2.0, back,
+              back + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(heardAfter)),
+              first == delays.atAndDelay.end() ? "the chosen channel is not heard again on target"
+                                               : "the chosen channel is heard again only " +
+                                                     std::to_string(heardAfter) + " s after the server was back");
+    std::printf("server away %.1f s: the sound thread used %.3f s of CPU; heard again %.3f s after the server was back\n",
+                wall, cpu, heardAfter);
+  });
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ void PcmFifo::Write(const std::uint8_t* data, std::size_t size, Clock::time_poin
   const bool jitter = moment > nextMoment_ && moment <= nextMoment_ + Ms(kJitterMilliseconds);
   if (chained_ && (followOn || jitter)) moment = nextMoment_;
   chained_ = true;
+  followOn_ = followOn;
   nextMoment_ = moment + Duration(size);
   while (!chunks_.empty() && level_ + size > capacity_) {
     dropped_ += chunks_.front().bytes.size() - chunks_.front().offset;
@@ -151,7 +152,15 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
     }
     Chunk& head = chunks_.front();
     if (head.offset == 0) {  // a chunk boundary: is the next chunk in time?
-      const Clock::duration late = at - (head.moment + delay_);
+      Clock::duration late = at - (head.moment + delay_);
+      if (late > Ms(kLateToleranceMilliseconds) && followOn_ && !started_) {
+        // A file's sound that starts late (the device took a buffer of
+        // silence as it started): its timeline starts here, and the chunks
+        // after it follow on rather than being trimmed one by one.
+        for (Chunk& c : chunks_) c.moment += late;
+        nextMoment_ += late;
+        late = Clock::duration::zero();
+      }
       if (late > Ms(kLateToleranceMilliseconds)) {
         dropped_ += head.bytes.size();
         ++trimmed_;
@@ -169,6 +178,7 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
       }
       if (!sounding_) fadeInLeft_ = fadeBytes_;
       sounding_ = true;
+      started_ = true;
       dryAhead_ = false;
       lastLateness_ = late;
     }
@@ -188,6 +198,7 @@ void PcmFifo::Clear() {
   fadeInLeft_ = 0;
   dryAhead_ = false;
   chained_ = false;
+  started_ = false;
 }
 
 std::size_t PcmFifo::Level() const {

@@ -9,7 +9,9 @@
 //   start, after a gap; within kEarlyTolerance chunks follow one another);
 // - ceiling: a chunk later than kLateTolerance is dropped, whole, at its
 //   boundary, so after a start, a stall of the device or a late refill the
-//   sound is back in time with its picture within a chunk or two;
+//   sound is back in time with its picture within a chunk or two; but a
+//   file's sound (written to follow on) that starts late starts its timeline
+//   there instead: it is heard whole from its first chunk;
 // - every break in the sound (a trim, a gap, a start, running dry) is faded
 //   out and in over kFadeMilliseconds, so none of them clicks.
 // Dues that arrive a little late (the writer's own jitter) are taken as
@@ -93,7 +95,9 @@ class PcmFifo {
   bool dryAhead_ = false;         // the chunk playing out had none after it
   bool readBefore_ = false;
   Clock::time_point lastEnd_{};   // when the sound of the last read ends
-  bool chained_ = false;          // nextDue_ holds
+  bool chained_ = false;          // nextMoment_ holds
+  bool followOn_ = false;         // the last chunk was written to follow on
+  bool started_ = false;          // a chunk has sounded since the last Clear
   Clock::time_point nextMoment_{};  // the moment of the sound that would follow on from the last chunk written
   Clock::duration delay_{};
   Clock::duration lastLateness_{};
