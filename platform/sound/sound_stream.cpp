@@ -218,7 +218,8 @@ struct SoundStream::Client {
   SoundStream::Clock::time_point NextHeardAt() const {
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) != 0) latency = bufferUsec;  // no timing yet
+    // No timing yet: a new stream, whose first bytes the server mixes in at once.
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0) latency = 0;
     if (negative) latency = 0;
     return Clock::now() + std::chrono::microseconds(latency);
   }

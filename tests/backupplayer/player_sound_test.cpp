@@ -1,9 +1,9 @@
 // The backup player's sound as an operator hears it, through a private sound
 // server whose sink is recorded. The recordings carry a tone per KiB of
 // sound (chunk k at 400 + 20 k Hz), so each slice of the recording tells
-// which chunk is playing: a file's sound starts with its first chunk, follows
-// the picture through a loop, stops on pause and on mute, and comes back with
-// the picture.
+// which chunk is playing: a file's sound starts with its first chunk and its
+// first picture, follows the picture through a loop, stops on pause and on
+// mute, and comes back with the picture.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -40,6 +40,8 @@ constexpr double kChunkSeconds = 1600.0 / 7899;
 constexpr double kResumeSeconds = 0.8;
 // Sound the server had already mixed when the player stopped it (pause, mute).
 constexpr double kStopSeconds = 0.04;
+// Sound behind its picture is noticed from about this much.
+constexpr double kBehindPicture = 0.125;
 // The longest silence a loop may leave between the old pass and the new.
 constexpr double kLoopGapSeconds = 0.3;
 
@@ -141,7 +143,7 @@ int PlayerSound::short_ = 0;
 int PlayerSound::other_ = 0;
 std::vector<int> PlayerSound::longChunkAt_;
 
-TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunk) {
+TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunkAndItsPicture) {
   Listen([&](ListeningRun& run) {
     const Clock::time_point opened = Open("long.264");
     RecordUntil(opened, 2.0);
@@ -155,6 +157,10 @@ TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunk) {
     if (!run.Check(!heard.empty(), opened, Clock::now(), "the file is not heard")) return;
     run.Check(heard.front().second == 0, opened, Moment(heard.front().first),
               "the sound starts with chunk " + std::to_string(heard.front().second));
+    // The first frame is shown as the file opens, and its sound comes with it.
+    const double start = Seconds(heard.front().first - double(from));
+    run.Check(start <= kBehindPicture, opened, Moment(heard.front().first),
+              "the sound starts " + std::to_string(start) + " s after the open, behind its picture");
     double firstChunkHeard = 0;
     for (const auto& [at, chunk] : heard) firstChunkHeard += chunk == 0 ? double(kSlice) : 0;
     // Each of the first chunks in turn, none left out.

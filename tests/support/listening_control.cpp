@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <numbers>
 
@@ -57,16 +60,73 @@ void ListeningControl::Stop() {
   pacat_.Stop();
 }
 
+namespace {
+
+// How long (ns) the thread has waited on a run queue so far; -1 when it is gone.
+std::int64_t RunQueueWait(const std::string& task) {
+  std::ifstream stat("/proc/self/task/" + task + "/schedstat");
+  std::int64_t ran = 0, waited = -1;
+  stat >> ran >> waited;
+  return stat ? waited : -1;
+}
+
+// The program's sound threads: task id and name.
+std::map<std::string, std::string> SoundThreads() {
+  std::map<std::string, std::string> threads;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("karv-", 0) == 0) threads.emplace(task.path().filename().string(), name);
+  }
+  return threads;
+}
+
+}  // namespace
+
 void ListeningControl::WatchWakeUps() {
   constexpr auto kNap = std::chrono::milliseconds(5);
+  constexpr auto kRescan = std::chrono::milliseconds(100);
+  struct Watched {
+    std::string name;
+    std::deque<std::pair<Clock::time_point, std::int64_t>> waits;  // (when, run-queue time so far)
+  };
+  std::map<std::string, Watched> watched;
+  Clock::time_point scanned{};
   while (watching_) {
     const Clock::time_point due = Clock::now() + kNap;
     std::this_thread::sleep_until(due);
     const Clock::time_point woke = Clock::now();
-    if (woke - due < kStall) continue;
-    std::lock_guard lock(stallLock_);
-    stalls_.emplace_back(due, woke);
+    if (woke - due >= kStall) NoteStall(due, woke, "the process was not run");
+    if (woke - scanned >= kRescan) {
+      scanned = woke;
+      for (const auto& [task, name] : SoundThreads()) watched[task].name = name;
+    }
+    for (auto it = watched.begin(); it != watched.end();) {
+      const std::int64_t waited = RunQueueWait(it->first);
+      if (waited < 0) {
+        it = watched.erase(it);
+        continue;
+      }
+      auto& waits = it->second.waits;
+      waits.emplace_back(woke, waited);
+      while (waits.size() > 1 && waits[1].first <= woke - kHeldWindow) waits.pop_front();
+      if (std::chrono::nanoseconds(waited - waits.front().second) >= kStall)
+        NoteStall(waits.front().first, woke, it->second.name + " waited for a processor");
+      ++it;
+    }
   }
+}
+
+void ListeningControl::NoteStall(Clock::time_point from, Clock::time_point to, const std::string& what) {
+  std::lock_guard lock(stallLock_);
+  for (auto it = stalls_.rbegin(); it != stalls_.rend() && it->to >= from - kHeldWindow; ++it)
+    if (it->what == what && it->to >= from) {
+      it->to = std::max(it->to, to);
+      return;
+    }
+  stalls_.push_back({from, to, what});
 }
 
 std::vector<ListeningControl::Clock::time_point> ListeningControl::Breaks(Clock::time_point from,
@@ -91,8 +151,8 @@ bool ListeningControl::BrokeNear(Clock::time_point from, Clock::time_point to) c
   for (const Clock::time_point b : breaks_)
     if (b > from - kNear && b < to + kNear) return true;
   std::lock_guard lock(stallLock_);
-  for (const auto& [due, woke] : stalls_)
-    if (to > due - kNear && from < woke + kAfterStall) return true;
+  for (const Stall& stall : stalls_)
+    if (to > stall.from - kNear && from < stall.to + kAfterStall) return true;
   return false;
 }
 
@@ -104,11 +164,12 @@ std::string ListeningControl::Describe(Clock::time_point origin) const {
     text += line;
   }
   std::lock_guard lock(stallLock_);
-  for (const auto& [due, woke] : stalls_) {
-    char line[96];
-    std::snprintf(line, sizeof line, "the process stalled at %.3f s for %.3f s\n",
-                  std::chrono::duration<double>(due - origin).count(), std::chrono::duration<double>(woke - due).count());
+  for (const Stall& stall : stalls_) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s from %.3f s to %.3f s\n", stall.what.c_str(),
+                  std::chrono::duration<double>(stall.from - origin).count(),
+                  std::chrono::duration<double>(stall.to - origin).count());
     text += line;
   }
-  return text.empty() ? "the control played on without a break, and the process never stalled\n" : text;
+  return text.empty() ? "the control played on without a break, and the machine never held the program back\n" : text;
 }

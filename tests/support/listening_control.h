@@ -2,12 +2,15 @@
 // The control of a listening test: an independent client of the same sound
 // server (pacat) plays a steady tone into the server's second sink over the
 // same seconds, and that sink is recorded the same way. Beside it, a thread
-// of the test program that only sleeps 5 ms at a time notes when it woke
-// late: the machine did not run the program's process then. A break in the
-// program's sound that the control shows too (near the same moment), or that
-// follows such a stall of the process, is the machine's (the server, the
-// recording or the process starved), not the program's: the test measures
-// again or reports the run as not judged; any other break is the program's.
+// of the test program wakes every 5 ms and notes when the machine held the
+// program back: its own wake-up came late (the process was not run), or one
+// of the program's sound threads (named "karv-...") waited for a processor
+// for a good part of a short window (its run-queue time, from the kernel's
+// scheduler statistics). A break in the program's sound that the control
+// shows too (near the same moment), or that follows such a hold, is the
+// machine's (the server, the recording or the process starved), not the
+// program's: the test measures again or reports the run as not judged; any
+// other break is the program's.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -26,9 +29,12 @@ class ListeningControl {
   static constexpr double kHertz = 500;
   // A program break this near a control break counts as the same.
   static constexpr auto kNear = std::chrono::milliseconds(80);
-  // A wake-up this late is a stall of the process; a break up to kAfterStall
-  // after one (the sound device's buffer running out) is the machine's.
+  // A wake-up this late is a stall of the process, and so is a sound thread
+  // that waited for a processor this long within kHeldWindow; a break up to
+  // kAfterStall after one (the sound device's buffer running out) is the
+  // machine's.
   static constexpr auto kStall = std::chrono::milliseconds(50);
+  static constexpr auto kHeldWindow = std::chrono::milliseconds(100);
   static constexpr auto kAfterStall = std::chrono::milliseconds(300);
 
   explicit ListeningControl(SoundServer& server);
@@ -56,10 +62,15 @@ class ListeningControl {
   SoundRecorder recorder_;
   ChildProcess pacat_;
   mutable std::vector<Clock::time_point> breaks_;
-  // The process's stalls: (when the wake-up was due, when it came).
+  // When the machine held the program back, and how.
+  struct Stall {
+    Clock::time_point from, to;
+    std::string what;
+  };
   void WatchWakeUps();
+  void NoteStall(Clock::time_point from, Clock::time_point to, const std::string& what);
   std::thread watcher_;
   std::atomic<bool> watching_{false};
   mutable std::mutex stallLock_;
-  std::vector<std::pair<Clock::time_point, Clock::time_point>> stalls_;
+  std::vector<Stall> stalls_;
 };

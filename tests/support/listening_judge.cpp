@@ -33,7 +33,9 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
                     std::chrono::duration<double>(f.to - begun).count());
       faults += when + f.what + "\n";
       if (heard.Slow().empty() && !control.BrokeNear(f.from, f.to)) {
-        ADD_FAILURE() << when << f.what << "\nthe control played on and the process ran then (times from the run's start)\n"
+        ADD_FAILURE() << when << f.what
+                      << "\nthe control played on and the machine did not hold the program back then"
+                         " (times from the run's start)\n"
                       << controlText << heard.HeardText();
         return;
       }

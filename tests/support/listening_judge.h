@@ -2,10 +2,11 @@
 // A listening test judged against its control. The test listens (a run) and
 // notes each fault it heard with the moments it spans, instead of failing at
 // once; beside the run a ListeningControl plays its own tone through the same
-// server and watches the process's wake-ups. A fault that the control shows
-// too is the machine's (a starved server, recorder or process): the run is
-// made again, and after kListeningRuns such runs the test is reported as not
-// judged, never passed. A fault the control does not show fails the test.
+// server and watches whether the machine held the program back. A fault that
+// the control shows too is the machine's (a starved server, recorder or
+// process): the run is made again, and after kListeningRuns such runs the
+// test is reported as not judged, never passed. A fault the control does not
+// show fails the test.
 #include <chrono>
 #include <functional>
 #include <string>

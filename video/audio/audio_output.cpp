@@ -22,7 +22,10 @@ bool AudioOutput::HasDevice() const { return stream_->IsConnected(); }
 
 void AudioOutput::Start() { stream_->Start(); }
 
-void AudioOutput::Stop() { stream_->Stop(); }
+void AudioOutput::Stop() {
+  stream_->Stop();
+  latency_ = 0;  // the server holds nothing of ours now
+}
 
 void AudioOutput::SetVolume(float linear) { stream_->SetVolume(linear); }
 

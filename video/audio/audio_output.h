@@ -46,7 +46,7 @@ class AudioOutput {
   void Stop();
   void SetVolume(float linear);
   // How long after a read its sound is heard (the server's part); the
-  // device buffer until the server has told.
+  // device buffer until the server has told, nothing after a stop.
   Clock::duration Latency() const { return Clock::duration(latency_.load()); }
   // Times the server ran out of sound while playing (our thread came late).
   std::uint64_t LateReads() const;

@@ -5,6 +5,7 @@
 
 #include "audio/ima_adpcm_decoder.h"
 #include "audio/pcm_resampler.h"
+#include "thread_name.h"
 
 namespace {
 // How often the audio thread looks at the volume while no sound arrives.
@@ -81,11 +82,15 @@ void AudioPlayer::Play() {
   }
   playing_ = true;
   SetVolumn(volume_());
-  output_.Start();
+  // The stream starts with the first sound written (Run): its first read,
+  // a whole buffer, then holds that sound at its due rather than silence
+  // that would hold it back.
+  startPending_ = true;
 }
 
 void AudioPlayer::StopSound() {
   playing_ = false;
+  startPending_ = false;
   attenuation_ = kSilentAttenuation;
   output_.SetVolume(0.0f);
   {
@@ -111,6 +116,7 @@ bool AudioPlayer::TakePacket(Packet& packet, std::uint64_t& generation) {
 }
 
 void AudioPlayer::Run() {
+  NameThisThread("karv-audio");
   ImaAdpcmDecoder decoder;
   PcmResampler resampler(ImaAdpcmDecoder::kSampleRate, output_.Format());
   Packet packet;
@@ -144,5 +150,6 @@ void AudioPlayer::Run() {
     if (generation != generation_) continue;
     output_.Fifo().SetDelay(packet.delay);
     output_.Fifo().Write(pcm.data(), pcm.size(), std::max(packet.moment, soonest - packet.delay), followOn_);
+    if (startPending_.exchange(false)) output_.Start();
   }
 }

@@ -52,7 +52,8 @@ class AudioPlayer {
   // How long length bytes of the DVRs' sound play.
   static Clock::duration SoundLength(int length);
 
-  // Starts the sound: packets are taken from now on.
+  // Starts the sound: packets are taken from now on, and the sound device's
+  // stream starts with the first of them.
   void Play();
   // A file's sound: each packet follows on from the one before, and only the
   // first after a stop is held to its due. A file window hands its sound
@@ -103,6 +104,7 @@ class AudioPlayer {
 
   std::mutex outputLock_;  // a decoded packet reaches the buffer whole or not at all
   std::atomic<bool> playing_{false};
+  std::atomic<bool> startPending_{false};  // Play came; the stream starts with the next sound written
   std::atomic<bool> followOn_{false};
   std::atomic<int> attenuation_{kSilentAttenuation};
   std::atomic<std::uint64_t> droppedPackets_{0};

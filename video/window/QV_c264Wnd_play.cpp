@@ -13,6 +13,7 @@
 #include "pacing/frame_rate_table.h"
 #include "qv_messages.h"
 #include "record/hourly_recorder.h"
+#include "thread_name.h"
 #include "ui_thread.h"
 #include "audio/audio_player.h"
 #include "window/wave_link.h"
@@ -106,6 +107,7 @@ void QV_c264Wnd::ResetSound() {
 // ---- play thread ------------------------------------------------------------
 
 void QV_c264Wnd::subPlay(QV_cThread& thread) {
+  NameThisThread("karv-play");
   m_nCurrent = 0;
   if (m_nMode == kStreamMode) {
     if (m_pInfo && (m_bLive ? m_pInfo->GetLiveSave() : m_pInfo->GetSearchSave())) StartRecording();
