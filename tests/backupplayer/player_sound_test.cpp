@@ -40,8 +40,10 @@ constexpr double kChunkSeconds = 1600.0 / 7899;
 constexpr double kResumeSeconds = 0.8;
 // Sound the server had already mixed when the player stopped it (pause, mute).
 constexpr double kStopSeconds = 0.04;
-// Sound behind its picture is noticed from about this much.
-constexpr double kBehindPicture = 0.125;
+// A file's first sound comes within this time of its open: with the first
+// picture (sound behind its picture is noticed from about 0.125 s), the
+// picture's own way to the screen included.
+constexpr double kStartSeconds = 0.2;
 // The longest silence a loop may leave between the old pass and the new.
 constexpr double kLoopGapSeconds = 0.3;
 
@@ -159,7 +161,7 @@ TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunkAndItsPicture) {
               "the sound starts with chunk " + std::to_string(heard.front().second));
     // The first frame is shown as the file opens, and its sound comes with it.
     const double start = Seconds(heard.front().first - double(from));
-    run.Check(start <= kBehindPicture, opened, Moment(heard.front().first),
+    run.Check(start <= kStartSeconds, opened, Moment(heard.front().first),
               "the sound starts " + std::to_string(start) + " s after the open, behind its picture");
     double firstChunkHeard = 0;
     for (const auto& [at, chunk] : heard) firstChunkHeard += chunk == 0 ? double(kSlice) : 0;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <numbers>
+
+#include <unistd.h>
 
 #include "tone_track.h"
 
@@ -102,6 +104,7 @@ void ListeningControl::WatchWakeUps() {
     if (woke - scanned >= kRescan) {
       scanned = woke;
       for (const auto& [task, name] : SoundThreads()) watched[task].name = name;
+      watched[std::to_string(::getpid())].name = "the user-interface thread";
     }
     for (auto it = watched.begin(); it != watched.end();) {
       const std::int64_t waited = RunQueueWait(it->first);
