@@ -64,25 +64,27 @@ void ListeningControl::Stop() {
 
 namespace {
 
-// How long (ns) the thread has waited on a run queue so far; -1 when it is gone.
+// How long (ns) the thread (its /proc folder) has waited on a run queue so
+// far; -1 when it is gone.
 std::int64_t RunQueueWait(const std::string& task) {
-  std::ifstream stat("/proc/self/task/" + task + "/schedstat");
+  std::ifstream stat(task + "/schedstat");
   std::int64_t ran = 0, waited = -1;
   stat >> ran >> waited;
   return stat ? waited : -1;
 }
 
-// The program's sound threads: task id and name.
-std::map<std::string, std::string> SoundThreads() {
-  std::map<std::string, std::string> threads;
+// The threads of process `pid` (0: this one) whose name passes `keep`:
+// their /proc folder and name.
+template <typename Keep>
+void AddThreads(pid_t pid, Keep keep, std::map<std::string, std::string>& threads) {
   std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+  const std::string process = pid == 0 ? "/proc/self" : "/proc/" + std::to_string(pid);
+  for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
     std::getline(comm, name);
-    if (name.rfind("karv-", 0) == 0) threads.emplace(task.path().filename().string(), name);
+    if (keep(task.path().filename().string(), name)) threads.emplace(task.path().string(), name);
   }
-  return threads;
 }
 
 }  // namespace
@@ -103,8 +105,22 @@ void ListeningControl::WatchWakeUps() {
     if (woke - due >= kStall) NoteStall(due, woke, "the process was not run");
     if (woke - scanned >= kRescan) {
       scanned = woke;
-      for (const auto& [task, name] : SoundThreads()) watched[task].name = name;
-      watched[std::to_string(::getpid())].name = "the user-interface thread";
+      // The program's sound threads and its user-interface thread, and every
+      // thread of the sound server (the one that pulls the program's sound
+      // is not the one that pulls the control's).
+      std::map<std::string, std::string> threads;
+      const std::string main = std::to_string(::getpid());
+      AddThreads(0, [&](const std::string& task, const std::string& name) {
+        return task == main || name.rfind("karv-", 0) == 0;
+      }, threads);
+      if (const pid_t daemon = server_.DaemonPid(); daemon > 0)
+        AddThreads(daemon, [](const std::string&, const std::string&) { return true; }, threads);
+      for (const auto& [task, name] : threads) {
+        const bool ours = task.rfind("/proc/self/", 0) == 0;
+        watched[task].name = !ours ? "the sound server's " + name
+                             : task.ends_with("/" + main) ? "the user-interface thread"
+                                                          : name;
+      }
     }
     for (auto it = watched.begin(); it != watched.end();) {
       const std::int64_t waited = RunQueueWait(it->first);

@@ -4,9 +4,10 @@
 // same seconds, and that sink is recorded the same way. Beside it, a thread
 // of the test program wakes every 5 ms and notes when the machine held the
 // program back: its own wake-up came late (the process was not run), or one
-// of the program's sound threads (named "karv-...") or its user-interface
-// thread waited for a processor for a good part of a short window (its
-// run-queue time, from the kernel's scheduler statistics). A break in the program's sound that the control
+// of the program's sound threads (named "karv-..."), its user-interface
+// thread or a thread of the sound server waited for a processor for a good
+// part of a short window (its run-queue time, from the kernel's scheduler
+// statistics). A break in the program's sound that the control
 // shows too (near the same moment), or that follows such a hold, is the
 // machine's (the server, the recording or the process starved), not the
 // program's: the test measures again or reports the run as not judged; any

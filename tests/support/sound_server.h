@@ -14,6 +14,7 @@
 // program's process id).
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -39,9 +40,11 @@ class ChildProcess {
   void Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
   // Sends sig to the child (nothing when there is none).
   void Signal(int sig);
+  // The child's process id, -1 when there is none (any thread may ask).
+  pid_t Pid() const { return pid_; }
 
  private:
-  pid_t pid_ = -1;
+  std::atomic<pid_t> pid_{-1};
 };
 
 class SoundServer {
@@ -72,6 +75,9 @@ class SoundServer {
   // The daemon stalled (SIGSTOP) and let go on (SIGCONT).
   void Pause();
   void Resume();
+
+  // The daemon's process id, -1 while it is away (any thread may ask).
+  pid_t DaemonPid() const { return daemon_.Pid(); }
 
   std::string MonitorName() const { return std::string(kSinkName) + ".monitor"; }
   std::string ControlMonitorName() const { return std::string(kControlSinkName) + ".monitor"; }

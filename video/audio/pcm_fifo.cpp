@@ -154,9 +154,9 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
     if (head.offset == 0) {  // a chunk boundary: is the next chunk in time?
       Clock::duration late = at - (head.moment + delay_);
       if (late > Ms(kLateToleranceMilliseconds) && followOn_ && !started_) {
-        // A file's sound that starts late (the device took a buffer of
-        // silence as it started): its timeline starts here, and the chunks
-        // after it follow on rather than being trimmed one by one.
+        // A file's sound that starts late (a device slow to take its first
+        // read): its timeline starts here, and the chunks after it follow on
+        // rather than being trimmed one by one.
         for (Chunk& c : chunks_) c.moment += late;
         nextMoment_ += late;
         late = Clock::duration::zero();
