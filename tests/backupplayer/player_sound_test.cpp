@@ -123,6 +123,18 @@ class PlayerSound : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return recorder_.Reached(t, extraSeconds); }));
   }
   double Position(Clock::time_point t) const { return recorder_.PositionOf(t); }
+  // The recording's slices from moment t on (from is t's sample); they are
+  // the run's account of what it heard.
+  struct Track {
+    std::size_t from;
+    std::vector<ToneSlice> slices;
+  };
+  Track HeardFrom(ListeningRun& run, Clock::time_point t) const {
+    const auto from = std::size_t(std::max(0.0, Position(t)));
+    Track track{from, TrackTones(recorder_.Samples(), kRate, kSlice, from)};
+    run.Heard(DescribeTrack(track.slices, kRate, from));
+    return track;
+  }
   Clock::time_point Moment(double position) const { return recorder_.TimeOf(position); }
   static double Seconds(double samples) { return samples / kRate; }
 
@@ -149,10 +161,7 @@ TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunkAndItsPicture) {
   Listen([&](ListeningRun& run) {
     const Clock::time_point opened = Open("long.264");
     RecordUntil(opened, 2.0);
-    const auto samples = recorder_.Samples();
-    const auto from = std::size_t(std::max(0.0, Position(opened)));
-    const auto slices = TrackTones(samples, kRate, kSlice, from);
-    run.Heard(DescribeTrack(slices, kRate, from));
+    const auto [from, slices] = HeardFrom(run, opened);
     std::vector<std::pair<double, int>> heard;  // (start, chunk) of each slice that tells one
     for (const ToneSlice& s : slices)
       if (int chunk = ChunkOf(s, long_); chunk >= 0) heard.emplace_back(double(s.start), chunk);
@@ -186,10 +195,7 @@ TEST_F(PlayerSound, LoopRestartsTheSoundWithTheFirstChunkAfterAShortGap) {
   Listen([&](ListeningRun& run) {
     const Clock::time_point opened = Open("short.264");
     RecordUntil(opened, 8.0);  // two seams
-    const auto samples = recorder_.Samples();
-    const auto from = std::size_t(std::max(0.0, Position(opened)));
-    const auto slices = TrackTones(samples, kRate, kSlice, from);
-    run.Heard(DescribeTrack(slices, kRate, from));
+    const auto [from, slices] = HeardFrom(run, opened);
     int seams = 0;
     const ToneSlice* previous = nullptr;
     for (const ToneSlice& s : slices) {
@@ -290,10 +296,7 @@ TEST_F(PlayerSound, OpeningASecondFileStopsTheFirstOnesSound) {
     RecordUntil(first, 2.0);
     const Clock::time_point second = Open("other.264");
     RecordUntil(second, 2.0);
-    const auto samples = recorder_.Samples();
-    const auto from = std::size_t(std::max(0.0, Position(first)));
-    const auto slices = TrackTones(samples, kRate, kSlice, from);
-    run.Heard(DescribeTrack(slices, kRate, from));
+    const auto [from, slices] = HeardFrom(run, first);
     double lastOld = -1, firstNew = -1;
     for (const ToneSlice& s : slices) {
       if (ChunkOf(s, long_) >= 0) lastOld = double(s.start + s.samples);
@@ -325,10 +328,7 @@ TEST_F(PlayerSound, FileSoundComesBackWithinTwoSecondsOfTheServer) {
     const Clock::time_point back = Clock::now();
     server.Open();
     RecordUntil(back, 3.0);
-    const auto samples = recorder_.Samples();
-    const auto from = std::size_t(std::max(0.0, Position(back)));
-    const auto slices = TrackTones(samples, kRate, kSlice, from);
-    run.Heard(DescribeTrack(slices, kRate, from));
+    const auto [from, slices] = HeardFrom(run, back);
     const auto heard =
         std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return ChunkOf(s, long_) >= 0; });
     const double after = heard == slices.end() ? 3.0 : Seconds(double(heard->start) - Position(back));

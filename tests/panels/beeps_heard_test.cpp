@@ -149,7 +149,9 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
         const std::string which = "press " + std::to_string(press) + ", beep " + std::to_string(i);
         const auto beep = std::find_if(beeps.begin(), beeps.end(),
                                        [&](const auto& b) { return std::abs(b.first - due) <= kBeepSeconds; });
-        if (!run.Check(beep != beeps.end(), After(clicked, due - kBeepSeconds), After(clicked, due + length),
+        // A beep that came late may have run into this one: from its time on.
+        const double since = i == 0 ? 0 : due - 0.6 - kBeepSeconds;
+        if (!run.Check(beep != beeps.end(), After(clicked, since), After(clicked, due + length),
                        which + " is not heard at its time"))
           continue;
         expected[std::size_t(beep - beeps.begin())] = true;
