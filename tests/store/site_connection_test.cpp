@@ -41,12 +41,13 @@ TEST(SiteConnectionTest, ANameLookupEndsAtItsDeadlineOrWhenCancelledAndGivesTheA
     HangingResolver resolver;
     if (c.answered) resolver.Answer(0x0401A8C0);
     std::atomic<bool> cancelled{false};
+    // Before the canceller starts: the cancel comes cancelAfter after this at the soonest.
+    const auto start = Clock::now();
     std::thread canceller([&] {
       if (c.cancelAfter.count() == 0) return;
       std::this_thread::sleep_for(c.cancelAfter);
       cancelled = true;
     });
-    const auto start = Clock::now();
     const auto addr = sitesocket::ResolveIPv4("dvr.example", start + c.deadline, [&] { return cancelled.load(); });
     const auto took = Clock::now() - start;
     canceller.join();
