@@ -314,18 +314,23 @@ void SoundStream::Stop() {
 
 void SoundStream::SetVolume(float linear) { gain_ = std::clamp(linear, 0.0f, 1.0f); }
 
-bool SoundStream::IsConnected() const {
-  Client& c = *client_;
+namespace {
+
+// Asks the client a question under both its locks; false when it has no loop.
+template <typename Client, typename Ask>
+bool AskLocked(Client& c, Ask ask) {
   if (!c.loop) return false;
   MainLoopLock loop(c.loop);
   std::lock_guard hold(c.lock);
-  return c.ContextReady();
+  return ask(c);
+}
+
+}  // namespace
+
+bool SoundStream::IsConnected() const {
+  return AskLocked(*client_, [](const Client& c) { return c.ContextReady(); });
 }
 
 bool SoundStream::IsPlaying() const {
-  Client& c = *client_;
-  if (!c.loop) return false;
-  MainLoopLock loop(c.loop);
-  std::lock_guard hold(c.lock);
-  return c.StreamOpen();
+  return AskLocked(*client_, [](const Client& c) { return c.StreamOpen(); });
 }
