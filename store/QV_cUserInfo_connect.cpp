@@ -227,6 +227,9 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
       if (site->ReceiveCameraInfo(site->m_CameraInfoDue)) {
         site->m_nConnectFail = 0;
         site->m_bReportWhole = true;
+        // Told once the log-in is whole and its count reset, so whoever sees
+        // the cameras sees a site whose next failure counts from one.
+        site->Broadcast(0, UM_PTZ_TARGET, 0, 0);
         site->ReceiveReport();
         site->m_bReportWhole = false;
       } else if (!conn.IsClosing()) {

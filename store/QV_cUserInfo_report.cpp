@@ -31,7 +31,6 @@ bool QV_cUserInfo::ReceiveCameraInfo(sitesocket::Deadline deadline) {
   m_CameraInfo = cameras;
   QV_cUserDB::cs_LeaveCamera();
   m_nPtzCh = 0;
-  Broadcast(0, UM_PTZ_TARGET, 0, 0);
   return true;
 }
 

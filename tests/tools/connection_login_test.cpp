@@ -260,8 +260,10 @@ TEST(ConnectionLoginTest, BusySearchConnectionFailsAWaitingPlayback) {
   QV_cUserDB::SetNoticeHook([&](const QString& text) { notice = text; });
   auto site = MakeSite(dvr.Port());
 
+  // Waits for the report's log-in to be whole: its end resets the failure
+  // count, and must not wipe the search's failure counted below.
   site->Connect(0);
-  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));
+  ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && bus.Count(UM_PTZ_TARGET) == 1; }));
   site->m_nStartHour = 10;
   site->m_nStartMinute = 0;
   site->m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
