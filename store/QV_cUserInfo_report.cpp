@@ -6,7 +6,6 @@
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
-#include "qv_messages.h"
 #include "site_socket.h"
 
 bool QV_cUserInfo::ReceiveCameraInfo(sitesocket::Deadline deadline) {
