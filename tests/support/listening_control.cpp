@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "run_queue_wait.h"
 #include "tone_track.h"
 
 namespace {
@@ -63,15 +64,6 @@ void ListeningControl::Stop() {
 }
 
 namespace {
-
-// How long (ns) the thread (its /proc folder) has waited on a run queue so
-// far; -1 when it is gone.
-std::int64_t RunQueueWait(const std::string& task) {
-  std::ifstream stat(task + "/schedstat");
-  std::int64_t ran = 0, waited = -1;
-  stat >> ran >> waited;
-  return stat ? waited : -1;
-}
 
 // The threads of process `pid` (0: this one) whose name passes `keep`:
 // their /proc folder and name.

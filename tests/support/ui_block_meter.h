@@ -13,10 +13,13 @@
 // times, and fails when every run was over; it never passes silently.
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
+
+#include "run_queue_wait.h"
 
 class UiBlockMeter {
  public:
@@ -53,7 +56,7 @@ class UiBlockMeter {
     qint64 wait;  // the thread's run-queue wait so far, ns
   };
 
-  void Note() { ticks_.push_back({clock_.nsecsElapsed(), RunQueueWait()}); }
+  void Note() { ticks_.push_back({clock_.nsecsElapsed(), OwnRunQueueWait()}); }
 
   qint64 Longest(bool lessWait) const {
     qint64 longest = 0;
@@ -67,14 +70,7 @@ class UiBlockMeter {
 
   // The calling thread's time ready to run but waiting for a processor; 0
   // where the kernel does not tell.
-  static qint64 RunQueueWait() {
-    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-    if (!file) return 0;
-    long long onCpu = 0, waiting = 0;
-    if (std::fscanf(file, "%lld %lld", &onCpu, &waiting) != 2) waiting = 0;
-    std::fclose(file);
-    return waiting;
-  }
+  static qint64 OwnRunQueueWait() { return std::max<qint64>(RunQueueWait("/proc/thread-self"), 0); }
 
   QElapsedTimer clock_;
   QTimer timer_;
