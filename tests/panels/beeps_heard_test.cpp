@@ -36,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = SoundRecorder::kRate;
 // A beep is heard at its time, give or take this.
 constexpr double kBeepSeconds = 0.1;
+// The Test button's beeps come this far apart.
+constexpr double kBeepSpacing = 0.6;
 // The beeps' stream holds this much ahead of the speaker: a beep is heard
 // that long after it is asked for.
 constexpr double kHeldAhead = 0.15;
@@ -145,12 +147,12 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
       // Each beep at its time and whole; nothing else heard.
       std::vector<bool> expected(beeps.size(), false);
       for (int i = 0; i < 3; ++i) {
-        const double due = 0.6 * (i + 1) + kHeldAhead;
+        const double due = kBeepSpacing * (i + 1) + kHeldAhead;
         const std::string which = "press " + std::to_string(press) + ", beep " + std::to_string(i);
         const auto beep = std::find_if(beeps.begin(), beeps.end(),
                                        [&](const auto& b) { return std::abs(b.first - due) <= kBeepSeconds; });
         // A beep that came late may have run into this one: from its time on.
-        const double since = i == 0 ? 0 : due - 0.6 - kBeepSeconds;
+        const double since = i == 0 ? 0 : due - kBeepSpacing - kBeepSeconds;
         if (!run.Check(beep != beeps.end(), After(clicked, since), After(clicked, due + length),
                        which + " is not heard at its time"))
           continue;
