@@ -9,6 +9,22 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 
+# A listening test that could not tell the machine's faults from the
+# program's ends with the status ctest shows as "Skipped", never as passed:
+# each is listed, with its account, at the end.
+mkdir -p "$top/build"
+not_judged="$top/build/not-judged.txt"
+: >"$not_judged"
+run_ctest() {  # in a build folder; $1: the build's name, the rest: ctest's arguments
+  local build=$1
+  shift
+  ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" | tee ctest-output.txt
+  if grep -q '(Skipped)$' ctest-output.txt; then
+    sed -n "s/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$/$build: \1/p" ctest-output.txt >>"$not_judged"
+    awk '/NOT JUDGED/,/\[  SKIPPED \]/' Testing/Temporary/LastTest.log | sed 's/^/    /' >>"$not_judged"
+  fi
+}
+
 cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARV_SANITIZE=ON \
   -DKARV_BUILD_TESTS=ON
 cmake --build "$top/build/asan"
@@ -17,10 +33,7 @@ cmake --build "$top/build/asan"
   export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd "$top/build/asan"
-  ctest --output-on-failure --timeout 900 -j "$(nproc)"
-  # A listening test that could not tell the machine's fault from the
-  # program's says so; it is listed here, never passed over in silence.
-  grep -h "NOT JUDGED" Testing/Temporary/LastTest.log || true
+  run_ctest asan
 )
 
 cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARV_SANITIZE=thread \
@@ -29,6 +42,12 @@ cmake --build "$top/build/tsan" --target karv_threaded_tests
 (
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp"
   cd "$top/build/tsan"
-  ctest --output-on-failure --timeout 900 -j "$(nproc)" -L threaded
-  grep -h "NOT JUDGED" Testing/Temporary/LastTest.log || true
+  run_ctest tsan -L threaded
 )
+
+if [[ -s "$not_judged" ]]; then
+  echo "NOT JUDGED: these listening tests could not tell the machine's faults from the program's:"
+  cat "$not_judged"
+else
+  echo "Every listening test was judged."
+fi

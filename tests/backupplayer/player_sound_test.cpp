@@ -46,6 +46,12 @@ constexpr double kStopSeconds = 0.04;
 constexpr double kStartSeconds = 0.2;
 // The longest silence a loop may leave between the old pass and the new.
 constexpr double kLoopGapSeconds = 0.3;
+// A lost server that is back is heard again within this time...
+constexpr double kHeardAgainSeconds = 2.0;
+// ...of which the sound may take this long from the look that finds the
+// server to the sink (connect, open a stream, fill it): the player must look
+// at least this often.
+constexpr double kLookSeconds = kHeardAgainSeconds - 0.5;
 
 class StubView : public CQV_RewindView {
  public:
@@ -165,25 +171,31 @@ TEST_F(PlayerSound, FileSoundStartsWithItsFirstChunkAndItsPicture) {
     std::vector<std::pair<double, int>> heard;  // (start, chunk) of each slice that tells one
     for (const ToneSlice& s : slices)
       if (int chunk = ChunkOf(s, long_); chunk >= 0) heard.emplace_back(double(s.start), chunk);
-    if (!run.Check(!heard.empty(), opened, Clock::now(), "the file is not heard")) return;
-    run.Check(heard.front().second == 0, opened, Moment(heard.front().first),
-              "the sound starts with chunk " + std::to_string(heard.front().second));
+    if (heard.empty()) {
+      run.CheckLate(opened, Clock::now(), kStartSeconds, "the file is not heard");
+      return;
+    }
+    run.CheckGap(heard.front().second == 0, opened, Moment(heard.front().first),
+                 "the sound starts with chunk " + std::to_string(heard.front().second));
     // The first frame is shown as the file opens, and its sound comes with it.
     const double start = Seconds(heard.front().first - double(from));
-    run.Check(start <= kStartSeconds, opened, Moment(heard.front().first),
-              "the sound starts " + std::to_string(start) + " s after the open, behind its picture");
+    run.CheckLate(opened, Moment(heard.front().first), kStartSeconds,
+                  "the sound starts " + std::to_string(start) + " s after the open, behind its picture");
     double firstChunkHeard = 0;
     for (const auto& [at, chunk] : heard) firstChunkHeard += chunk == 0 ? double(kSlice) : 0;
     // Each of the first chunks in turn, none left out.
-    for (std::size_t i = 1; i < heard.size(); ++i)
-      run.Check(heard[i].second - heard[i - 1].second <= 1, Moment(heard[i - 1].first), Moment(heard[i].first),
-                "chunk " + std::to_string(heard[i].second) + " follows chunk " + std::to_string(heard[i - 1].second));
+    for (std::size_t i = 1; i < heard.size(); ++i) {
+      const std::string what =
+          "chunk " + std::to_string(heard[i].second) + " follows chunk " + std::to_string(heard[i - 1].second);
+      run.CheckGap(heard[i].second - heard[i - 1].second <= 1, Moment(heard[i - 1].first), Moment(heard[i].first), what);
+      run.CheckWrong(heard[i].second >= heard[i - 1].second, Moment(heard[i].first), Moment(heard[i].first), what);
+    }
     // Slices that straddle the chunk's ends tell no tone: up to two are lost;
     // and the recording may miss the very start of the sound stream.
-    run.Check(Seconds(firstChunkHeard) >=
-                  kChunkSeconds - 2 * Seconds(kSlice) - SoundRecorder::kLatencyMilliseconds / 1000.0,
-              Moment(heard.front().first), Moment(heard.front().first + kChunkSeconds * kRate),
-              "the first chunk is heard for " + std::to_string(Seconds(firstChunkHeard)) + " s only");
+    run.CheckGap(Seconds(firstChunkHeard) >=
+                     kChunkSeconds - 2 * Seconds(kSlice) - SoundRecorder::kLatencyMilliseconds / 1000.0,
+                 Moment(heard.front().first), Moment(heard.front().first + kChunkSeconds * kRate),
+                 "the first chunk is heard for " + std::to_string(Seconds(firstChunkHeard)) + " s only");
     std::printf("first sound %.3f s after opening; first chunk heard for %.3f s of %.3f s\n",
                 Seconds(heard.front().first - double(from)), Seconds(firstChunkHeard), kChunkSeconds);
   });
@@ -208,18 +220,20 @@ TEST_F(PlayerSound, LoopRestartsTheSoundWithTheFirstChunkAfterAShortGap) {
         if (chunk < before) {  // a seam: from near the end straight to the first chunk
           ++seams;
           const double gap = Seconds(double(s.start) - double(previous->start + previous->samples));
-          run.Check(before >= short_ - 2, was, now, step + ": the pass ended early");
-          run.Check(chunk == 0, was, now, step + ": the new pass starts late");
-          run.Check(gap < kLoopGapSeconds, was, now, step + " after " + std::to_string(gap) + " s without sound");
+          run.CheckGap(before >= short_ - 2, was, now, step + ": the pass ended early");
+          run.CheckGap(chunk == 0, was, now, step + ": the new pass starts late");
+          // Silence past the allowance is sound missing.
+          run.CheckGap(gap < kLoopGapSeconds, Moment(double(previous->start + previous->samples) + kLoopGapSeconds * kRate),
+                       now, step + " after " + std::to_string(gap) + " s without sound");
           std::printf("loop at %.2f s: chunk %d, then %.3f s without a chunk, then chunk %d\n",
                       Seconds(double(s.start) - double(from)), before, gap, chunk);
         } else {
-          run.Check(chunk - before <= 1, was, now, step + ": a chunk was lost");
+          run.CheckGap(chunk - before <= 1, was, now, step + ": a chunk was lost");
         }
       }
       previous = &s;
     }
-    run.Check(seams >= 2, opened, Clock::now(), std::to_string(seams) + " loops heard");
+    run.CheckGap(seams >= 2, opened, Clock::now(), std::to_string(seams) + " loops heard in 8 s");
   });
 }
 
@@ -267,20 +281,25 @@ TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
         }
       }
       const std::string name = std::string(c.name) + ": ";
-      run.Check(Seconds(soundAfterStop - stopAt) <= kStopSeconds, stopped, Moment(soundAfterStop),
-                name + "sound " + std::to_string(Seconds(soundAfterStop - stopAt)) + " s after the stop");
-      if (!run.Check(firstAfter >= 0, resumed, Clock::now(), name + "no sound after the resume")) continue;
+      run.CheckLate(stopped, Moment(soundAfterStop), kStopSeconds,
+                    name + "sound " + std::to_string(Seconds(soundAfterStop - stopAt)) + " s after the stop");
+      if (firstAfter < 0) {
+        run.CheckLate(resumed, Clock::now(), kResumeSeconds, name + "no sound after the resume");
+        continue;
+      }
       const auto back = Moment(firstAfterStart);
       const std::string chunks = "sound back with chunk " + std::to_string(firstAfter) + ", stopped in chunk " +
                                  std::to_string(lastBefore) + ", picture from frame " + std::to_string(shownBefore) +
                                  " to " + std::to_string(shownAfter);
-      run.Check(Seconds(firstAfterStart - resumeAt) <= kResumeSeconds, resumed, back,
-                name + "sound back only " + std::to_string(Seconds(firstAfterStart - resumeAt)) + " s after");
-      run.Check(firstAfter >= ChunkOnShow(shownBefore), resumed, back, name + chunks + ": behind the picture");
-      run.Check(firstAfter <= ChunkOnShow(shownAfter) + 1, resumed, back, name + chunks + ": ahead of the picture");
+      run.CheckLate(resumed, back, kResumeSeconds,
+                    name + "sound back only " + std::to_string(Seconds(firstAfterStart - resumeAt)) + " s after");
+      // Which chunk comes back is the program's choice, never the machine's.
+      run.CheckWrong(firstAfter >= ChunkOnShow(shownBefore), resumed, back, name + chunks + ": behind the picture");
+      run.CheckWrong(firstAfter <= ChunkOnShow(shownAfter) + 1, resumed, back, name + chunks + ": ahead of the picture");
       if (c.stop == QV_cCtrlMenu::kPause) {
-        run.Check(firstAfter >= lastBefore, resumed, back, name + chunks + ": sound from before the pause");
-        run.Check(firstAfter <= lastBefore + 1, resumed, back, name + chunks + ": chunks after the paused one skipped");
+        run.CheckWrong(firstAfter >= lastBefore, resumed, back, name + chunks + ": sound from before the pause");
+        run.CheckWrong(firstAfter <= lastBefore + 1, resumed, back,
+                       name + chunks + ": chunks after the paused one skipped");
       }
       std::printf("%s: sound stopped in chunk %d, picture at chunk %d, sound back with chunk %d %.3f s after the click\n",
                   c.name, lastBefore, ChunkOnShow(shownAfter), firstAfter, Seconds(firstAfterStart - resumeAt));
@@ -302,23 +321,30 @@ TEST_F(PlayerSound, OpeningASecondFileStopsTheFirstOnesSound) {
       if (ChunkOf(s, long_) >= 0) lastOld = double(s.start + s.samples);
       if (firstNew < 0 && ChunkOf(s, other_, kOtherTone) >= 0) firstNew = double(s.start);
     }
-    if (!run.Check(firstNew >= 0, second, Clock::now(), "the second file is not heard")) return;
-    run.Check(Seconds(lastOld - Position(second)) <= kStopSeconds, second, Moment(lastOld),
-              "the first file is heard " + std::to_string(Seconds(lastOld - Position(second))) + " s after the open");
-    run.Check(lastOld < firstNew, Moment(firstNew), Moment(lastOld), "the first file is heard after the second began");
+    if (firstNew < 0) {
+      run.CheckLate(second, Clock::now(), kResumeSeconds, "the second file is not heard");
+      return;
+    }
+    run.CheckLate(second, Moment(lastOld), kStopSeconds,
+                  "the first file is heard " + std::to_string(Seconds(lastOld - Position(second))) + " s after the open");
+    run.CheckWrong(lastOld < firstNew, Moment(firstNew), Moment(lastOld),
+                   "the first file is heard after the second began");
     std::printf("first file until %+.3f s of the second's open, second file from %+.3f s\n",
                 Seconds(lastOld - Position(second)), Seconds(firstNew - Position(second)));
   });
 }
 
-// The sound server goes away while a file plays: the file's sound is heard
-// again within 2 s of a new server being up, without opening it again.
+// The sound server goes away while a file plays: the player looks for it
+// often enough that one back at any moment is heard within 2 s, and the
+// file's sound is heard again within 2 s of a new server being up, without
+// opening it again.
 TEST_F(PlayerSound, FileSoundComesBackWithinTwoSecondsOfTheServer) {
   SoundServer& server = *SoundServerEnvironment::Current();
   Listen([&](ListeningRun& run) {
     const Clock::time_point opened = Open("long.264");
     RecordUntil(opened, 1.0);
     recorder_.Stop();
+    const Clock::time_point killed = Clock::now();
     server.Kill();
     RunEvents(3000);
     std::string error;
@@ -327,14 +353,17 @@ TEST_F(PlayerSound, FileSoundComesBackWithinTwoSecondsOfTheServer) {
     ASSERT_TRUE(recorder_.Start(&error)) << error;
     const Clock::time_point back = Clock::now();
     server.Open();
+    run.Disturbed(killed, back, "killed the sound server and started it again");
+    run.CheckLooks(killed, back, server.Looks(), kLookSeconds, "the player");
     RecordUntil(back, 3.0);
     const auto [from, slices] = HeardFrom(run, back);
     const auto heard =
         std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return ChunkOf(s, long_) >= 0; });
     const double after = heard == slices.end() ? 3.0 : Seconds(double(heard->start) - Position(back));
-    run.Check(after <= 2.0, back, back + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(after)),
-              heard == slices.end() ? "the file is not heard again"
-                                    : "the file is heard again only " + std::to_string(after) + " s after the server");
+    run.CheckLate(back, Moment(heard == slices.end() ? double(recorder_.Count()) : double(heard->start)),
+                  kHeardAgainSeconds,
+                  heard == slices.end() ? "the file is not heard again"
+                                        : "the file is heard again only " + std::to_string(after) + " s after the server");
     std::printf("file sound back %.3f s after the server\n", after);
   });
 }

@@ -21,6 +21,7 @@
 #include "audio_feed.h"
 #include "events_fixture.h"
 #include "listening_judge.h"
+#include "sound_in_step.h"
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
 #include "tone_track.h"
@@ -44,6 +45,11 @@ constexpr double kHeldAhead = 0.15;
 // Louder than this is sound; beeps are separated by at least this much quiet.
 constexpr int kLevel = 300;
 constexpr std::size_t kQuiet = kRate * 15 / 100;
+
+// The moment seconds after t.
+Clock::time_point After(Clock::time_point t, double seconds) {
+  return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 class BeepsHeard : public EventsTest {
  protected:
@@ -115,11 +121,6 @@ class BeepsHeard : public EventsTest {
     for (const auto& [start, end] : beeps) text += std::to_string(start) + "-" + std::to_string(end) + " s\n";
     return text;
   }
-  // The moment seconds after t.
-  static Clock::time_point After(Clock::time_point t, double seconds) {
-    return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  }
-
   std::unique_ptr<QV_cEventSetup> page_;
   SoundRecorder recorder_{*SoundServerEnvironment::Current()};
 };
@@ -128,6 +129,45 @@ class BeepsHeard : public EventsTest {
 double SoundSeconds(const fs::path& root, const char* name) {
   const auto wav = ReadWavSound(root / "Sound" / name);
   return wav ? double(wav->samples.size()) / wav->sampleRate : 0;
+}
+
+// A beep heard from start to end (seconds after t) lasts as long as its
+// sound file: shorter, part of it is missing; longer, something else sounds
+// with it.
+void CheckWhole(ListeningRun& run, Clock::time_point t, double start, double end, double length,
+                const std::string& which) {
+  const std::string what = which + " lasts " + std::to_string(end - start) + " s of its " + std::to_string(length);
+  run.CheckGap(end - start >= length - 0.02, After(t, std::min(end, start + length)), After(t, start + length), what);
+  run.CheckWrong(end - start <= length + 0.02, After(t, start + length), After(t, end), what);
+}
+
+// The beeps heard after a click against the beeps due (seconds after the
+// click): each sound heard is matched to the next beep due when it starts
+// within kBeepSeconds of it; a sound before that is early or extra (never the
+// machine's), a beep whose time passed without its sound is late.
+void CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point clicked, const std::vector<double>& due,
+                            const std::vector<std::pair<double, double>>& beeps, double length, double heardUntil,
+                            const std::string& which) {
+  const auto at = [&](double seconds) { return After(clicked, seconds); };
+  std::size_t next = 0;
+  for (const auto& [start, end] : beeps) {
+    // Beeps whose time passed before this sound: late, perhaps run into it.
+    while (next < due.size() && start > due[next] + kBeepSeconds) {
+      run.CheckLate(at(due[next]), at(start), kBeepSeconds,
+                    which + "beep " + std::to_string(next) + " is not heard at its time");
+      ++next;
+    }
+    if (next == due.size() || start < due[next] - kBeepSeconds) {
+      run.CheckWrong(false, at(start), at(end),
+                     which + "a sound at " + std::to_string(start) + " s, out of time");
+      continue;
+    }
+    CheckWhole(run, clicked, start, end, length, which + "beep " + std::to_string(next));
+    ++next;
+  }
+  for (; next < due.size(); ++next)
+    run.CheckLate(at(due[next]), at(heardUntil), kBeepSeconds,
+                  which + "beep " + std::to_string(next) + " is never heard");
 }
 
 TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
@@ -144,25 +184,9 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
       const auto beeps = Beeps(clicked);
       heard += "press " + std::to_string(press) + ", seconds after the click:\n" + Describe(beeps);
       run.Heard(heard);
-      // Each beep at its time and whole; nothing else heard.
-      std::vector<bool> expected(beeps.size(), false);
-      for (int i = 0; i < 3; ++i) {
-        const double due = kBeepSpacing * (i + 1) + kHeldAhead;
-        const std::string which = "press " + std::to_string(press) + ", beep " + std::to_string(i);
-        const auto beep = std::find_if(beeps.begin(), beeps.end(),
-                                       [&](const auto& b) { return std::abs(b.first - due) <= kBeepSeconds; });
-        // A beep that came late may have run into this one: from its time on.
-        const double since = i == 0 ? 0 : due - kBeepSpacing - kBeepSeconds;
-        if (!run.Check(beep != beeps.end(), After(clicked, since), After(clicked, due + length),
-                       which + " is not heard at its time"))
-          continue;
-        expected[std::size_t(beep - beeps.begin())] = true;
-        run.Check(std::abs(beep->second - beep->first - length) <= 0.02, After(clicked, beep->first),
-                  After(clicked, beep->second), which + " is not whole");
-      }
-      for (std::size_t b = 0; b < beeps.size(); ++b)
-        run.Check(expected[b], After(clicked, beeps[b].first), After(clicked, beeps[b].second),
-                  "press " + std::to_string(press) + ": a sound out of time");
+      std::vector<double> due;
+      for (int i = 0; i < 3; ++i) due.push_back(kBeepSpacing * (i + 1) + kHeldAhead);
+      CheckBeepsAtTheirTimes(run, clicked, due, beeps, length, 2.6, "press " + std::to_string(press) + ": ");
       if (beeps.size() == 3)
         std::printf("press %d: beeps at %.3f, %.3f, %.3f s after the click\n", press, beeps[0].first,
                     beeps[1].first, beeps[2].first);
@@ -184,13 +208,23 @@ TEST_F(BeepsHeard, BeepsAskedForTogetherAreAllHeardWhole) {
     RecordUntil(first, 1.0);
     const auto beeps = Beeps(first);
     run.Heard(Describe(beeps));
-    // One sound: the second began while the first sounded.
-    if (!run.Check(beeps.size() == 1, first, Clock::now(), std::to_string(beeps.size()) + " sounds heard")) return;
+    if (!run.CheckLate(first, beeps.empty() ? Clock::now() : After(first, beeps[0].first), kHeldAhead + kBeepSeconds,
+                       beeps.empty() ? "nothing is heard" : "the first beep starts at " + std::to_string(beeps[0].first) +
+                                                                " s"))
+      return;
+    run.CheckWrong(beeps[0].first >= kHeldAhead - kBeepSeconds, After(first, beeps[0].first),
+                   After(first, beeps[0].second), "the first beep starts at " + std::to_string(beeps[0].first) + " s");
+    // One sound: the second began while the first sounded. Quiet between
+    // them is sound missing from the mix.
+    for (std::size_t i = 1; i < beeps.size(); ++i)
+      run.CheckGap(false, After(first, beeps[i - 1].second), After(first, beeps[i].first),
+                   std::to_string(beeps.size()) + " sounds heard");
     const double end = std::chrono::duration<double>(second - first).count() + length + kHeldAhead;
-    run.Check(std::abs(beeps[0].first - kHeldAhead) <= kBeepSeconds, first, After(first, beeps[0].first),
-              "the first beep starts at " + std::to_string(beeps[0].first) + " s");
-    run.Check(std::abs(beeps[0].second - end) <= kBeepSeconds, After(first, std::min(end, beeps[0].second)),
-              After(first, std::max(end, beeps[0].second)), "the mix ends at " + std::to_string(beeps[0].second) + " s");
+    const double heardEnd = beeps.back().second;
+    run.CheckGap(heardEnd >= end - kBeepSeconds, After(first, heardEnd), After(first, end),
+                 "the mix ends at " + std::to_string(heardEnd) + " s, before its end");
+    run.CheckLate(After(first, end), After(first, heardEnd), kBeepSeconds,
+                  "the mix ends at " + std::to_string(heardEnd) + " s, after its end");
   });
 }
 
@@ -210,6 +244,7 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     recorder_.Stop();
     std::string error;
     SoundServer& server = *SoundServerEnvironment::Current();
+    const Clock::time_point killed = Clock::now();
     server.Kill();
     ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
     ASSERT_TRUE(run.RestartControl(&error)) << error;
@@ -217,6 +252,7 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
     const Clock::time_point restarted = Clock::now();
     server.Open();
+    run.Disturbed(killed, restarted, "killed the sound server and started it again");
     // A beep every half second until the program's sound client has connected
     // again and one is heard.
     int asked = 0;
@@ -233,19 +269,18 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     run.Heard("after " + std::to_string(asked) + " beeps, seconds after the last:\n" + Describe(beeps));
     ASSERT_FALSE(beeps.empty()) << "no beep heard in a minute";
     const double backAfter = std::chrono::duration<double>(last - restarted).count() + beeps[0].first;
-    run.Check(backAfter <= 2.0, restarted, After(last, beeps[0].first),
-              "beeps are heard again only " + std::to_string(backAfter) + " s after the server is back");
-    run.Check(beeps.size() == 1, After(last, beeps[0].first), Clock::now(), "more than one beep heard");
+    run.CheckLate(restarted, After(last, beeps[0].first), 2.0,
+                  "beeps are heard again only " + std::to_string(backAfter) + " s after the server is back");
+    run.CheckWrong(beeps.size() == 1, After(last, beeps[0].first), Clock::now(), "more than one beep heard");
     const auto samples = recorder_.Samples();
     const double origin = recorder_.PositionOf(last);
     int heardPeak = 0;
     for (auto i = std::size_t(std::max(0.0, origin)); i < samples.size(); ++i)
       heardPeak = std::max(heardPeak, std::abs(int(samples[i])));
-    run.Check(heardPeak < peak * 5 / 4, After(last, beeps[0].first), After(last, beeps[0].second),
-              "beeps missed earlier sound with it: peak " + std::to_string(heardPeak) + " of the file's " +
-                  std::to_string(peak));
-    run.Check(std::abs(beeps[0].second - beeps[0].first - length) <= 0.02, After(last, beeps[0].first),
-              After(last, beeps[0].second), "the beep is not whole");
+    run.CheckWrong(heardPeak < peak * 5 / 4, After(last, beeps[0].first), After(last, beeps[0].second),
+                   "beeps missed earlier sound with it: peak " + std::to_string(heardPeak) + " of the file's " +
+                       std::to_string(peak));
+    CheckWhole(run, last, beeps[0].first, beeps[0].second, length, "the beep");
     std::printf("heard again after %d beeps, %.3f s after the server was back; peak %d of the file's %d\n", asked,
                 backAfter, heardPeak, peak);
   });
@@ -286,11 +321,23 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
     const auto beeps = Beeps(raised);
     run.Heard(Describe(beeps));
     // Ticks come 100 ms after the notice, then every 700 ms: seven or eight in
-    // the six seconds, each with its beep.
-    run.Check(beeps.size() >= 7, raised, After(raised, 6.0), std::to_string(beeps.size()) + " beeps heard");
-    for (std::size_t i = 1; i < beeps.size(); ++i)
-      run.Check(std::abs(beeps[i].first - beeps[i - 1].first - 0.7) <= kBeepSeconds, After(raised, beeps[i - 1].first),
-                After(raised, beeps[i].first), "beep " + std::to_string(i) + " is out of step");
+    // the six seconds, each with its beep, the next due 700 ms after the one
+    // before (a beep out of step moves the ones after it).
+    constexpr double kTick = 0.7;
+    if (!run.CheckLate(raised, After(raised, beeps.empty() ? 6.0 : beeps[0].first), 0.1 + kHeldAhead + kBeepSeconds,
+                       beeps.empty() ? "no beep heard" : "the first beep is heard only " +
+                                                             std::to_string(beeps[0].first) + " s after the alarm"))
+      return;
+    for (std::size_t i = 1; i < beeps.size(); ++i) {
+      const double spacing = beeps[i].first - beeps[i - 1].first;
+      const std::string what = "beep " + std::to_string(i) + " comes " + std::to_string(spacing) + " s after the last";
+      run.CheckWrong(spacing >= kTick - kBeepSeconds, After(raised, beeps[i].first), After(raised, beeps[i].second),
+                     what);
+      run.CheckLate(After(raised, beeps[i - 1].first + kTick), After(raised, beeps[i].first), kBeepSeconds, what);
+    }
+    // None left out at the end.
+    run.CheckLate(After(raised, beeps.back().first + kTick), After(raised, 6.0), kBeepSeconds + kHeldAhead,
+                  std::to_string(beeps.size()) + " beeps heard: none after " + std::to_string(beeps.back().first) + " s");
   });
 }
 
@@ -303,7 +350,6 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
   QV_cUserInfo::SetVolumn(100);
   std::vector<double> chunkTones;
   for (int k = 0; k < 150; ++k) chunkTones.push_back(kFirstTone + kToneStep * k);
-  const double reserve = QV_cWaveWnd::kPictureDelayMilliseconds / 1000.0;  // a picture's delay at most
   UseSound(1, false);
   Listen([&](ListeningRun& run) {
     QV_cUserInfo site(nullptr, 5);
@@ -312,10 +358,7 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
     wave.Init(&mute);
     AudioFeed feed({{5, 1, kFirstTone, kToneStep}},
                    [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
-                     QV_sAudioData header;
-                     header.id = s.id;
-                     header.channel = s.channel;
-                     header.length = length;
+                     QV_sAudioData header = in_step::LiveChunk(s.id, s.channel, length);
                      wave.SetAudioData(AsWParam(&header), AsLParam(bytes));
                    });
     site.m_bLiveEcho[1] = 1;
@@ -338,8 +381,9 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
       const auto slices = TrackTones(samples, kRate, kRate / 50, from);
       heard += "round " + std::to_string(round) + ", seconds after the unmute:\n" + DescribeTrack(slices, kRate, from);
       run.Heard(heard);
-      double back = -1, oldest = 0;  // seconds after the unmute; the most a chunk was heard after its send
-      Clock::time_point oldestAt = unmuted;
+      // Each chunk heard from the unmute on is the sound of the moment on
+      // the screen: in step with its picture, none held back while muted.
+      double back = -1, worst = 0;  // seconds after the unmute; the most a chunk was off its picture
       int previous = -1;
       for (const ToneSlice& s : slices) {
         const int chunk = s.hertz > 0 ? ToneIndex(s.hertz, chunkTones, 6) : -1;
@@ -347,21 +391,17 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
         if (!sent || chunk == previous) continue;
         previous = chunk;  // the chunk's first slice: where it starts to be heard
         if (back < 0) back = double(s.start - from) / kRate;
-        const double late = std::chrono::duration<double>(recorder_.TimeOf(double(s.start)) - *sent).count();
-        if (late > oldest) {
-          oldest = late;
-          oldestAt = recorder_.TimeOf(double(s.start));
-        }
+        const in_step::ChunkHeard heardChunk{std::size_t(chunk), in_step::PictureOf(*sent),
+                                             recorder_.TimeOf(double(s.start))};
+        in_step::CheckInStep(run, heardChunk);
+        worst = std::max(worst, std::abs(heardChunk.Offset()));
       }
       const std::string which = "round " + std::to_string(round) + ": ";
-      if (!run.Check(back >= 0, unmuted, Clock::now(), which + "the live sound stays silent")) continue;
-      run.Check(back <= 0.8, unmuted, After(unmuted, back),
-                which + "the live sound is back only " + std::to_string(back) + " s after the unmute");
-      // 0.1 s: slices, the recording's clock.
-      run.Check(oldest <= reserve + 0.1, oldestAt,
-                which + "a chunk is heard " + std::to_string(oldest) + " s after its send: sent before the unmute");
-      std::printf("round %d: live sound back %.3f s after the unmute, each chunk heard up to %.3f s after its send\n",
-                  round, back, oldest);
+      run.CheckLate(unmuted, back < 0 ? Clock::now() : After(unmuted, back), 0.8,
+                    which + (back < 0 ? "the live sound stays silent"
+                                      : "the live sound is back only " + std::to_string(back) + " s after the unmute"));
+      std::printf("round %d: live sound back %.3f s after the unmute, each chunk within %.0f ms of its picture\n",
+                  round, back, worst * 1000);
     }
     wave.Close();
   });
@@ -390,21 +430,21 @@ TEST_F(BeepsHeard, ServerKilledAgainAndAgainWhileEverythingPlaysNeverTakesThePro
     QPoint choice(0, 1);
     live.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
     AudioFeed feed({{5, 1, 550}, {9, 0, 1200}}, [&](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
-      QV_sAudioData header;
-      header.id = s.id;
-      header.channel = s.channel;
-      header.length = length;
+      QV_sAudioData header = in_step::LiveChunk(s.id, s.channel, length);
       (s.id == 5 ? live : file).SetAudioData(AsWParam(&header), AsLParam(bytes));
     });
     const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> playing(50, 700), away(0, 400);
     std::string error;
+    Clock::time_point firstKill, lastKill;
     for (int kill = 0; kill < kills; ++kill) {
       for (auto until = Clock::now() + std::chrono::milliseconds(playing(random)); Clock::now() < until;) {
         MessageBeeper().MessageBeep(kBeepAsterisk);
         RunEvents(60);
       }
+      lastKill = Clock::now();
+      if (kill == 0) firstKill = lastKill;
       server.Kill();
       RunEvents(away(random));
       ASSERT_TRUE(server.StartAgain(&error, /*open=*/kill + 1 < kills)) << "kill " << kill << ": " << error;
@@ -414,6 +454,9 @@ TEST_F(BeepsHeard, ServerKilledAgainAndAgainWhileEverythingPlaysNeverTakesThePro
     ASSERT_TRUE(recorder_.Start(&error)) << error;
     const Clock::time_point back = Clock::now();
     server.Open();
+    run.Disturbed(firstKill, back, "killed the sound server and started it again, " + std::to_string(kills) + " times");
+    // The live stream looks for the last server as for any lost one.
+    run.CheckLooks(lastKill, back, server.Looks(), 1.5, "the live sound");
     RecordUntil(back, 3.0);
     const auto samples = recorder_.Samples();
     const auto from = std::size_t(std::max(0.0, recorder_.PositionOf(back)));
@@ -422,9 +465,9 @@ TEST_F(BeepsHeard, ServerKilledAgainAndAgainWhileEverythingPlaysNeverTakesThePro
     const auto heard =
         std::find_if(slices.begin(), slices.end(), [](const ToneSlice& t) { return std::abs(t.hertz - 550) < 6; });
     const double after = heard == slices.end() ? 3.0 : double(heard->start - from) / kRate;
-    run.Check(after <= 2.0, back, After(back, after),
-              heard == slices.end() ? "the live sound is not heard again"
-                                    : "the live sound is heard again only " + std::to_string(after) + " s after");
+    run.CheckLate(back, After(back, after), 2.0,
+                  heard == slices.end() ? "the live sound is not heard again"
+                                        : "the live sound is heard again only " + std::to_string(after) + " s after");
     std::printf("%d server kills survived (seed %u); live sound back %.3f s after the last server was up\n", kills,
                 seed, after);
     live.Close();

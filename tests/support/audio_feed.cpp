@@ -1,5 +1,7 @@
 #include "audio_feed.h"
 
+#include <pthread.h>
+
 AudioFeed::AudioFeed(std::vector<Source> sources, Receiver receiver)
     : sources_(std::move(sources)), receiver_(std::move(receiver)) {
   for (const Source& s : sources_) tones_.emplace_back(s.hertz);
@@ -25,6 +27,9 @@ AudioFeed::Clock::duration AudioFeed::Period() {
 }
 
 void AudioFeed::Run() {
+  // On the sound's way, as a DVR's receive thread: the listening control
+  // watches the threads named so.
+  ::pthread_setname_np(::pthread_self(), "karv-feed");
   const Clock::time_point start = Clock::now();
   for (int chunk = 0;; ++chunk) {
     const Clock::time_point due = start + chunk * Period();

@@ -2,16 +2,108 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 
-bool ListeningRun::Check(bool ok, Clock::time_point from, Clock::time_point to, const std::string& what) {
-  if (!ok) faults_.push_back({from, to, what});
+namespace {
+
+using listening::Clock;
+using listening::Fault;
+using listening::FaultKind;
+using listening::Span;
+
+std::atomic<bool> g_notJudged{false};
+
+double SecondsAfter(Clock::time_point t, Clock::time_point origin) {
+  return std::chrono::duration<double>(t - origin).count();
+}
+
+std::string When(Clock::time_point from, Clock::time_point to, Clock::time_point origin) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f-%.3f s", SecondsAfter(from, origin), SecondsAfter(to, origin));
+  return text;
+}
+
+// The holds within a second of any fault, and how many others there were.
+std::string DescribeHolds(const std::vector<Span>& holds, const std::vector<Fault>& faults, Clock::time_point origin) {
+  std::string text;
+  int others = 0;
+  for (const Span& h : holds) {
+    const bool near = std::any_of(faults.begin(), faults.end(), [&](const Fault& f) {
+      return h.to > f.from - std::chrono::seconds(1) && h.from < f.to + std::chrono::seconds(1);
+    });
+    if (near)
+      text += "  " + h.what + " at " + When(h.from, h.to, origin) + "\n";
+    else
+      ++others;
+  }
+  if (others) text += "  and " + std::to_string(others) + " holds further from the faults\n";
+  return text.empty() ? "  the machine never held the sound's way back\n" : text;
+}
+
+}  // namespace
+
+bool ListeningRun::CheckGap(bool ok, Clock::time_point from, Clock::time_point to, const std::string& what) {
+  if (!ok) faults_.push_back({FaultKind::kGap, from, to, {}, what});
   return ok;
 }
 
+bool ListeningRun::CheckLate(Clock::time_point asked, Clock::time_point came, Clock::duration limit,
+                             const std::string& what) {
+  const Clock::duration excess = came - asked - limit;
+  if (excess <= Clock::duration::zero()) return true;
+  faults_.push_back({FaultKind::kLate, asked, came, excess, what});
+  return false;
+}
+
+bool ListeningRun::CheckLate(Clock::time_point asked, Clock::time_point came, double limitSeconds,
+                             const std::string& what) {
+  return CheckLate(asked, came, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds)),
+                   what);
+}
+
+bool ListeningRun::CheckWrong(bool ok, Clock::time_point from, Clock::time_point to, const std::string& what) {
+  if (!ok) faults_.push_back({FaultKind::kWrong, from, to, {}, what});
+  return ok;
+}
+
+void ListeningRun::CheckLooks(Clock::time_point lost, Clock::time_point found,
+                              const std::vector<Clock::time_point>& looks, double limitSeconds,
+                              const std::string& what) {
+  Clock::time_point last = lost;
+  for (Clock::time_point look : looks) {
+    if (look < lost || look > found) continue;
+    CheckLate(last, look, limitSeconds,
+              what + " looked for the lost server " + std::to_string(std::chrono::duration<double>(look - last).count()) +
+                  " s after " + (last == lost ? "it was lost" : "its last look"));
+    last = look;
+  }
+  CheckLate(last, found, limitSeconds,
+            what + " had not looked for the server for " +
+                std::to_string(std::chrono::duration<double>(found - last).count()) + " s when it came back");
+}
+
+void ListeningRun::Disturbed(Clock::time_point from, Clock::time_point to, const std::string& what) {
+  disturbed_.push_back({from, to, what});
+}
+
+RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>& holds,
+                      const std::vector<Span>& disturbed, Clock::time_point origin) {
+  static const char* const kKinds[] = {"gap", "late", "wrong"};
+  RunJudgement judgement;
+  for (const Fault& f : faults) {
+    const listening::Verdict verdict = listening::Judge(f, holds, disturbed);
+    judgement.machineOnly = judgement.machineOnly && verdict.machine;
+    judgement.account += "at " + When(f.from, f.to, origin) + " (" + kKinds[int(f.kind)] + "): " + f.what + "\n  " +
+                         (verdict.machine ? "the machine's: " : "THE PROGRAM'S: ") + verdict.why + "\n";
+  }
+  for (const Span& d : disturbed) judgement.account += "the test " + d.what + " at " + When(d.from, d.to, origin) + "\n";
+  judgement.account += "holds (times from the run's start):\n" + DescribeHolds(holds, faults, origin);
+  return judgement;
+}
+
 void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen) {
-  using Clock = ListeningRun::Clock;
-  std::string machine;  // why the runs so far could not be judged
+  std::string machine;  // the accounts of the runs whose every fault was the machine's
   for (int run = 1; run <= kListeningRuns; ++run) {
     ListeningControl control(server);
     std::string error;
@@ -20,27 +112,20 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     const Clock::time_point begun = Clock::now();
     listen(heard);
     if (::testing::Test::HasFatalFailure()) return;
-    control.Breaks(begun, Clock::now());
+    const Clock::time_point ended = Clock::now();
     control.Stop();
-    const std::string controlText = control.Describe(begun);
-    std::printf("run %d: %zu faults heard\n%s%s", run, heard.Faults().size(), heard.Slow().c_str(),
-                controlText.c_str());
+    const RunJudgement judgement = JudgeRun(heard.Faults(), control.Holds(begun, ended), heard.Disturbances(), begun);
+    std::printf("run %d: %zu faults heard\n%s", run, heard.Faults().size(), judgement.account.c_str());
     if (heard.Faults().empty()) return;  // judged: nothing wrong
-    std::string faults;
-    for (const ListeningRun::Fault& f : heard.Faults()) {
-      char when[64];
-      std::snprintf(when, sizeof when, "at %.3f-%.3f s: ", std::chrono::duration<double>(f.from - begun).count(),
-                    std::chrono::duration<double>(f.to - begun).count());
-      faults += when + f.what + "\n";
-      if (heard.Slow().empty() && !control.BrokeNear(f.from, f.to)) {
-        ADD_FAILURE() << when << f.what
-                      << "\nthe control played on and the machine did not hold the program back then"
-                         " (times from the run's start)\n"
-                      << controlText << heard.HeardText();
-        return;
-      }
+    if (!judgement.machineOnly) {
+      ADD_FAILURE() << "run " << run << ": a fault the machine does not explain (times from the run's start):\n"
+                    << judgement.account << heard.HeardText();
+      return;
     }
-    machine += "run " + std::to_string(run) + ":\n" + faults + heard.Slow() + controlText;
+    machine += "run " + std::to_string(run) + ":\n" + judgement.account;
   }
+  g_notJudged = true;
   GTEST_SKIP() << "NOT JUDGED: in " << kListeningRuns << " runs every fault heard was the machine's:\n" << machine;
 }
+
+bool AnyListeningTestNotJudged() { return g_notJudged; }

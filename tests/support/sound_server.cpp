@@ -1,6 +1,7 @@
 #include "sound_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -105,6 +107,54 @@ void ChildProcess::Stop(std::chrono::milliseconds grace) {
 
 // ---- SoundServer -------------------------------------------------------------
 
+// A listening socket in the program's path that takes every connect, notes
+// when, and closes it: a server that is not there yet, as the program sees it.
+class SoundServer::LookCounter {
+ public:
+  explicit LookCounter(const fs::path& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd_, 16) != 0)
+      return;
+    thread_ = std::thread([this] { Take(); });
+  }
+  ~LookCounter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+  std::vector<std::chrono::steady_clock::time_point> Looks() const {
+    std::lock_guard lock(lock_);
+    return looks_;
+  }
+
+ private:
+  void Take() {
+    while (!stop_) {
+      pollfd wait{fd_, POLLIN, 0};
+      if (::poll(&wait, 1, 10) <= 0) continue;
+      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      {
+        std::lock_guard lock(lock_);
+        looks_.push_back(std::chrono::steady_clock::now());
+      }
+      ::close(client);
+    }
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex lock_;
+  std::vector<std::chrono::steady_clock::time_point> looks_;
+  std::thread thread_;
+};
+
 std::unique_ptr<SoundServer> SoundServer::Start(std::string* error) {
   RemoveStaleFolders();
   std::unique_ptr<SoundServer> server(new SoundServer);
@@ -136,6 +186,8 @@ void SoundServer::RemoveStaleFolders() {
 void SoundServer::Kill() {
   std::error_code ec;
   fs::remove(ProgramSocket(), ec);
+  away_.reset();
+  away_ = std::make_unique<LookCounter>(ProgramSocket());
   daemon_.Signal(SIGCONT);  // a stalled daemon ends too
   daemon_.Stop(std::chrono::milliseconds(0));
   keepAwake_.Stop();
@@ -143,7 +195,7 @@ void SoundServer::Kill() {
 
 bool SoundServer::StartAgain(std::string* error, bool open) {
   std::error_code ec;
-  fs::remove(ProgramSocket(), ec);
+  if (!away_) fs::remove(ProgramSocket(), ec);
   fs::remove(DaemonSocket(), ec);  // a killed daemon leaves its socket behind
   if (!Launch(error) || !WaitUntilListening(error) || !MakeProbeSinkDefault(error) || !KeepProbeSinkAwake(error))
     return false;
@@ -152,8 +204,14 @@ bool SoundServer::StartAgain(std::string* error, bool open) {
 }
 
 void SoundServer::Open() {
+  looks_ = Looks();
+  away_.reset();
   std::error_code ec;
   fs::create_symlink(DaemonSocket(), ProgramSocket(), ec);
+}
+
+std::vector<std::chrono::steady_clock::time_point> SoundServer::Looks() const {
+  return away_ ? away_->Looks() : looks_;
 }
 
 bool SoundServer::KeepProbeSinkAwake(std::string* error) {
@@ -236,6 +294,7 @@ std::vector<std::string> SoundServer::ClientEnvironment() const {
 }
 
 SoundServer::~SoundServer() {
+  away_.reset();
   keepAwake_.Stop();
   daemon_.Stop();
   if (!folder_.empty()) {

@@ -7,8 +7,7 @@
 // configuration folders, socket, cookie, log) with one null sink as its only
 // and default sink and no module that needs hardware. Starting it points this
 // process's sound clients at it (PULSE_SERVER, PULSE_COOKIE): start it before
-// the first QMediaDevices use, since Qt connects to the sound server once per
-// process. Destroying it ends the daemon and removes the folder; a daemon
+// the program's first sound stream, which reads them when it connects. Destroying it ends the daemon and removes the folder; a daemon
 // whose test program dies is ended by the kernel (parent-death signal), and
 // its folder is removed by the next start (its name holds the test
 // program's process id).
@@ -72,6 +71,10 @@ class SoundServer {
   void Kill();
   bool StartAgain(std::string* error, bool open = true);
   void Open();
+  // While the server is away (from Kill to Open) the program's path takes
+  // each connect and closes it at once: the moments the program looked for
+  // the server since the last Kill.
+  std::vector<std::chrono::steady_clock::time_point> Looks() const;
   // The daemon stalled (SIGSTOP) and let go on (SIGCONT).
   void Pause();
   void Resume();
@@ -102,6 +105,9 @@ class SoundServer {
   std::filesystem::path ProgramSocket() const { return folder_ / "native"; }
 
   std::string address_;  // "unix:<the program's socket>", as PULSE_SERVER takes it
+  class LookCounter;
+  std::unique_ptr<LookCounter> away_;  // from Kill to Open
+  std::vector<std::chrono::steady_clock::time_point> looks_;  // of the last time away
   ChildProcess daemon_;
   // An idle null sink sleeps in blocks of 2 s: a recording, or a stream,
   // that starts then waits that long. A client playing silence at a short

@@ -100,6 +100,39 @@ std::vector<std::size_t> FindJumps(const std::vector<std::int16_t>& samples, int
   return jumps;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> FindToneBreaks(const std::vector<std::int16_t>& samples, int rate,
+                                                                 std::size_t sliceSamples, double hertz,
+                                                                 double tolerance, std::size_t from, std::size_t to,
+                                                                 bool fromFirstTone) {
+  to = std::min(to, samples.size());
+  std::vector<std::pair<std::size_t, std::size_t>> breaks;
+  const auto carries = [&](const ToneSlice& s) { return std::abs(s.hertz - hertz) <= tolerance; };
+  const auto slices = TrackTones(samples, rate, sliceSamples, from);
+  auto s = slices.begin();
+  if (fromFirstTone) s = std::find_if(slices.begin(), slices.end(), carries);
+  if (s == slices.end()) return breaks;
+  const std::size_t begun = s->start;
+  for (; s != slices.end() && s->start + s->samples <= to; ++s) {
+    if (carries(*s)) continue;
+    if (!breaks.empty() && breaks.back().second == s->start)
+      breaks.back().second += s->samples;
+    else
+      breaks.emplace_back(s->start, s->start + s->samples);
+  }
+  for (std::size_t at : FindJumps(samples, rate, hertz, begun, to, 0.3)) breaks.emplace_back(at, at + sliceSamples);
+  std::sort(breaks.begin(), breaks.end());
+  // A silence jumps where it starts and ends: breaks closer than a slice
+  // are one.
+  std::vector<std::pair<std::size_t, std::size_t>> merged;
+  for (const auto& b : breaks) {
+    if (!merged.empty() && b.first <= merged.back().second + sliceSamples)
+      merged.back().second = std::max(merged.back().second, b.second);
+    else
+      merged.push_back(b);
+  }
+  return merged;
+}
+
 std::string DescribeTrack(const std::vector<ToneSlice>& slices, int rate, std::size_t origin, double tolerance) {
   std::string text;
   auto name = [](double hz) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ToneSlice {
@@ -38,6 +39,15 @@ std::vector<std::size_t> FindOnsets(const std::vector<std::int16_t>& samples, in
 // than `fraction` of the tone's peak (measured over the range).
 std::vector<std::size_t> FindJumps(const std::vector<std::int16_t>& samples, int rate, double hertz,
                                    std::size_t from, std::size_t to, double fraction);
+
+// Where a steady tone breaks in [from, to): each run of slices that do not
+// carry it (within tolerance), and a slice's length at each jump, as sample
+// ranges [first, end) in time order. Counted from the tone's first slice on
+// when fromFirstTone (a tone takes a moment to start), else from `from`.
+std::vector<std::pair<std::size_t, std::size_t>> FindToneBreaks(const std::vector<std::int16_t>& samples, int rate,
+                                                                 std::size_t sliceSamples, double hertz,
+                                                                 double tolerance, std::size_t from, std::size_t to,
+                                                                 bool fromFirstTone);
 
 // The slices as runs for a failure message: "[1.84 s] 550 Hz for 0.62 s" per
 // run of slices with the same pitch (within tolerance), silence and no-tone

@@ -1,8 +1,12 @@
 // The audio window as an operator hears it: live sound of two channels
 // arrives at a DVR's pace, the window plays the chosen one through a private
 // sound server, and the server's sink is recorded. Times are read on the
-// recording's own timeline; the channel tones are the simulator's. The server
-// also stalls and goes away: the sound comes back in time with its picture.
+// recording's own timeline; the channel tones are the simulator's. The sound
+// is handed over as a live video window hands it: with the moment it was
+// taken and its picture's delay, which the test states itself, so a sound is
+// checked against its picture as an operator would see and hear them. The
+// server also stalls and goes away: the sound comes back in step with its
+// picture.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include "audio_feed.h"
 #include "listening_judge.h"
 #include "qv_messages.h"
+#include "sound_in_step.h"
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
 #include "tone_track.h"
@@ -27,6 +32,7 @@ namespace {
 [[maybe_unused]] auto* const kSoundServer = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
 
 using Clock = std::chrono::steady_clock;
+using in_step::ChunkHeard;
 constexpr int kRate = SoundRecorder::kRate;
 constexpr std::size_t kSlice = kRate / 50;  // 20 ms
 constexpr double kToneTolerance = 6;        // Hz
@@ -35,14 +41,18 @@ constexpr double kRestartSeconds = 0.8;
 // Sound the server had already mixed when the window stopped (its block and
 // the recording's anchor): old sound may reach this far past a stop.
 constexpr double kStopSeconds = 0.04;
-// A feed this late no longer stands for a DVR (a starved machine): the run
-// is made again.
-constexpr auto kFeedLateness = std::chrono::milliseconds(150);
+// A lost server that is back is heard again within this time...
+constexpr double kHeardAgainSeconds = 2.0;
+// ...of which the sound may take this long from the look that finds the
+// server to the sink (connect, open a stream, fill it): the program must look
+// at least this often.
+constexpr double kLookSeconds = kHeardAgainSeconds - 0.5;
 
 double ChannelTone(int channel) { return 440.0 + 110.0 * channel; }
 
-// Live sound of site 5, channels 1 and 2, arriving all the time; the window
-// keeps only the chosen channel's.
+// Live sound of site 5, channels 1 and 2, arriving all the time, each chunk
+// with the moment it was taken (a DVR sends a chunk once it is complete) and
+// its picture's delay; the window keeps only the chosen channel's.
 struct LiveSound {
   QV_cUserInfo site{nullptr, 5};
   QV_cWaveWnd wave;
@@ -56,10 +66,7 @@ struct LiveSound {
     feed = std::make_unique<AudioFeed>(
         std::vector<AudioFeed::Source>{{5, 1, ChannelTone(1), step}, {5, 2, ChannelTone(2)}},
         [this](const AudioFeed::Source& s, const std::uint8_t* bytes, int length) {
-          QV_sAudioData header;
-          header.id = s.id;
-          header.channel = s.channel;
-          header.length = length;
+          QV_sAudioData header = in_step::LiveChunk(s.id, s.channel, length);
           wave.SetAudioData(AsWParam(&header), AsLParam(bytes));
         });
   }
@@ -78,31 +85,24 @@ struct LiveSound {
 };
 
 // Runs body with the recorder running and live sound, and returns what was
-// recorded. A feed that fell behind a DVR's pace (the test's own thread
-// starved on a loaded machine) makes whatever the run heard the machine's. A
-// late refill by the program's own sound thread is no such reason: gaps and
-// jumps from it are what these tests look for; how many there were is
-// printed, to tell a starved machine from a fault.
+// recorded. The feed's thread is on the sound's way ("karv-feed"): the
+// control notes when the machine held it. How often the program's own sound
+// thread refilled late is printed, to tell a starved machine from a fault.
 template <typename Body>
-std::vector<std::int16_t> RecordLive(ListeningRun& run, SoundRecorder& recorder, Body body) {
+std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
   std::string error;
   if (!recorder.Start(&error)) {
     ADD_FAILURE() << error;
     return {};
   }
-  Clock::duration late{};
   {
     LiveSound live;
     body(live);
-    late = live.feed->MaxLateness();
     std::printf("the feed was up to %.3f s late; the sound device's refill came late %llu times\n",
-                std::chrono::duration<double>(late).count(),
+                std::chrono::duration<double>(live.feed->MaxLateness()).count(),
                 static_cast<unsigned long long>(live.wave.Player()->LateRefills()));
   }
   recorder.Stop();
-  if (late >= kFeedLateness)
-    run.MachineWasSlow("the feed fell " + std::to_string(std::chrono::duration<double>(late).count()) +
-                       " s behind a DVR's pace");
   return recorder.Samples();
 }
 
@@ -113,7 +113,7 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
     SoundRecorder recorder(*SoundServerEnvironment::Current());
     std::vector<Clock::time_point> switches;
     std::vector<int> chosen;
-    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
+    const auto samples = RecordLive(recorder, [&](LiveSound& live) {
       for (int channel : {1, 2, 1, 2}) {
         switches.push_back(Clock::now());  // the click
         chosen.push_back(channel);
@@ -137,30 +137,19 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
         if (firstNew < 0 && std::abs(s.hertz - newTone) <= kToneTolerance) firstNew = double(s.start);
       }
       const std::string which = "switch " + std::to_string(i) + ": ";
+      // The old channel goes as the switch stops the stream; sound the server
+      // still plays after the stop is a stop that came late.
       if (lastOld >= 0)
-        run.Check(Seconds(lastOld - at) <= kStopSeconds, switches[i], recorder.TimeOf(lastOld),
-                  which + "the old channel is heard until " + std::to_string(Seconds(lastOld - at)) + " s after it");
-      run.Check(firstNew >= 0 && Seconds(firstNew - at) <= kRestartSeconds, switches[i],
-                recorder.TimeOf(firstNew >= 0 ? firstNew : end),
-                which + (firstNew < 0 ? "the new channel is never heard"
-                                      : "the new channel is heard only " + std::to_string(Seconds(firstNew - at)) +
-                                            " s after it"));
+        run.CheckLate(switches[i], recorder.TimeOf(lastOld), kStopSeconds,
+                      which + "the old channel is heard until " + std::to_string(Seconds(lastOld - at)) + " s after it");
+      run.CheckLate(switches[i], recorder.TimeOf(firstNew >= 0 ? firstNew : end), kRestartSeconds,
+                    which + (firstNew < 0 ? "the new channel is never heard"
+                                          : "the new channel is heard only " + std::to_string(Seconds(firstNew - at)) +
+                                                " s after it"));
       std::printf("switch %zu: old channel %s %+.3f s, new channel from %+.3f s\n", i,
                   lastOld >= 0 ? "until" : "gone before", Seconds(std::max(lastOld, at) - at), Seconds(firstNew - at));
     }
   });
-}
-
-// Where a steady tone breaks between samples from and to: slices without it,
-// and jumps (a click).
-std::vector<std::size_t> ToneBreaks(const std::vector<std::int16_t>& samples, double hertz, std::size_t from,
-                                    std::size_t to) {
-  std::vector<std::size_t> breaks;
-  for (const ToneSlice& s : TrackTones(samples, kRate, kSlice, from))
-    if (s.start + s.samples <= to && std::abs(s.hertz - hertz) > kToneTolerance) breaks.push_back(s.start);
-  for (std::size_t at : FindJumps(samples, kRate, hertz, from, to, 0.3)) breaks.push_back(at);
-  std::sort(breaks.begin(), breaks.end());
-  return breaks;
 }
 
 // A steady tone plays without a gap or a click.
@@ -168,7 +157,7 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
   JudgeListening(*SoundServerEnvironment::Current(), [](ListeningRun& run) {
     SoundRecorder recorder(*SoundServerEnvironment::Current());
     Clock::time_point chosen;
-    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
+    const auto samples = RecordLive(recorder, [&](LiveSound& live) {
       chosen = Clock::now();
       live.Choose(1);
       ASSERT_TRUE(WaitFor([&] { return recorder.Reached(chosen, 12.0); }));
@@ -182,9 +171,11 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
     const std::size_t steadyFrom = first->start;
     const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
     ASSERT_GT(steadyTo, steadyFrom + 8 * kRate);
-    for (std::size_t at : ToneBreaks(samples, ChannelTone(1), steadyFrom, steadyTo))
-      run.Check(false, recorder.TimeOf(double(at)),
-                "the sound broke at " + std::to_string(Seconds(double(at - from))) + " s after the choice");
+    for (const auto& [first, end] :
+         FindToneBreaks(samples, kRate, kSlice, ChannelTone(1), kToneTolerance, steadyFrom, steadyTo, false))
+      run.CheckGap(false, recorder.TimeOf(double(first)), recorder.TimeOf(double(end)),
+                   "the sound broke at " + std::to_string(Seconds(double(first - from))) + " s after the choice, for " +
+                       std::to_string(Seconds(double(end - first))) + " s");
   });
 }
 
@@ -211,31 +202,19 @@ std::vector<std::pair<Clock::time_point, std::size_t>> ChunksHeard(const SoundRe
   return heard;
 }
 
-// The live sound's target: a chunk is heard a picture's delay after it was
-// sent, less its own length. Measured to the first slice that tells it.
-const double kTarget =
-    (QV_cWaveWnd::kPictureDelayMilliseconds + QV_cWaveWnd::kBehindPictureMilliseconds) / 1000.0 - 1600.0 / 7899;
-// Heard within this of the target: in step with the picture.
-constexpr double kOnTarget = 0.08;
+std::vector<ChunkHeard> HeardAgainstPictures(const SoundRecorder& recorder, const AudioFeed& feed, std::size_t from) {
+  std::vector<ChunkHeard> chunks;
+  for (const auto& [at, chunk] : ChunksHeard(recorder, from))
+    if (const auto sent = feed.SentAt(chunk)) chunks.push_back({chunk, in_step::PictureOf(*sent), at});
+  return chunks;
+}
 
-struct Delays {
-  std::vector<std::pair<double, double>> atAndDelay;  // seconds after the origin, delay
-  std::string Describe() const {
-    std::ostringstream text;
-    for (const auto& [at, delay] : atAndDelay) text << "[" << at << " s] " << delay << " s\n";
-    return text.str();
-  }
-};
-
-Delays DelaysHeard(const SoundRecorder& recorder, const AudioFeed& feed, Clock::time_point origin) {
-  Delays delays;
-  for (const auto& [at, chunk] : ChunksHeard(recorder, std::size_t(std::max(0.0, recorder.PositionOf(origin))))) {
-    const auto sent = feed.SentAt(chunk);
-    if (!sent) continue;
-    delays.atAndDelay.emplace_back(std::chrono::duration<double>(at - origin).count(),
-                                   std::chrono::duration<double>(at - *sent).count());
-  }
-  return delays;
+std::string Describe(const std::vector<ChunkHeard>& chunks, Clock::time_point origin) {
+  std::ostringstream text;
+  for (const ChunkHeard& c : chunks)
+    text << "chunk " << c.chunk << " heard at " << std::chrono::duration<double>(c.heard - origin).count() << " s, "
+         << c.Offset() * 1000 << " ms after its picture\n";
+  return text.str();
 }
 
 // CPU time (seconds) of this process's threads named `name`.
@@ -265,8 +244,8 @@ double ThreadCpuSeconds(const std::string& name) {
 
 // The server stalls for 1.5 s right after a channel is chosen: what piled up
 // meanwhile is trimmed, and within 3 s of the stall's end every chunk is
-// heard on target again.
-TEST(AudioHeard, AfterAServerStallTheDelayIsBackOnTargetWithinThreeSeconds) {
+// heard in step with its picture, none left out.
+TEST(AudioHeard, AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeSeconds) {
   SoundServer& server = *SoundServerEnvironment::Current();
   JudgeListening(server, [&](ListeningRun& run) {
     SoundRecorder recorder(server);
@@ -276,33 +255,63 @@ TEST(AudioHeard, AfterAServerStallTheDelayIsBackOnTargetWithinThreeSeconds) {
     const Clock::time_point chosen = Clock::now();
     live.Choose(1);
     RunEvents(300);
+    const Clock::time_point paused = Clock::now();
     server.Pause();
     RunEvents(1500);
     server.Resume();
     const Clock::time_point resumed = Clock::now();
+    run.Disturbed(paused, resumed, "stalled the sound server");
     ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 6.0); }));
-    const Delays delays = DelaysHeard(recorder, *live.feed, chosen);
-    run.Heard("chunks heard (seconds after the choice, delay after the send):\n" + delays.Describe());
-    const double back = std::chrono::duration<double>(resumed - chosen).count() + 3.0;
-    int onTarget = 0;
-    double worst = 0;
-    for (const auto& [at, delay] : delays.atAndDelay) {
-      if (at < back) continue;
-      ++onTarget;
-      worst = std::max(worst, std::abs(delay - kTarget));
-      const auto heard = chosen + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at));
-      run.Check(std::abs(delay - kTarget) <= kOnTarget, heard,
-                "a chunk heard " + std::to_string(delay) + " s after its send (target " + std::to_string(kTarget) +
-                    " s)");
+    const Clock::time_point end = recorder.TimeOf(double(recorder.Count()));
+    const auto chunks = HeardAgainstPictures(recorder, *live.feed, std::size_t(std::max(0.0, recorder.PositionOf(chosen))));
+    run.Heard("chunks heard (seconds after the choice):\n" + Describe(chunks, chosen));
+
+    const auto backInStep =
+        std::find_if(chunks.begin(), chunks.end(), [&](const ChunkHeard& c) { return c.heard >= resumed && c.InStep(); });
+    run.CheckLate(resumed, backInStep == chunks.end() ? end : backInStep->heard, 3.0,
+                  backInStep == chunks.end() ? "the sound is not back in step with its picture"
+                                             : "the sound is back in step with its picture only " +
+                                                   std::to_string(std::chrono::duration<double>(backInStep->heard -
+                                                                                                resumed).count()) +
+                                                   " s after the stall");
+    // From 3 s on: every chunk whose picture is shown before the recording's
+    // last half second is heard, in step.
+    const Clock::time_point from = resumed + std::chrono::seconds(3), until = end - std::chrono::milliseconds(500);
+    std::size_t expected = 0;
+    while (const auto sent = live.feed->SentAt(expected)) {
+      if (in_step::PictureOf(*sent) >= from) break;
+      ++expected;
     }
-    run.Check(onTarget >= 10, resumed, Clock::now(), "the sound did not come back");
-    std::printf("after the stall: %d chunks from 3 s on, at most %.3f s off the %.3f s target; %llu chunks trimmed\n",
-                onTarget, worst, kTarget, static_cast<unsigned long long>(live.wave.Player()->TrimmedChunks()));
+    double worst = 0;
+    for (auto c = chunks.begin(); c != chunks.end(); ++c) {
+      if (c->picture < from) continue;
+      if (c->chunk > expected) {
+        const auto picture = in_step::PictureOf(*live.feed->SentAt(expected));
+        run.CheckGap(false, picture, c->heard,
+                     "chunks " + std::to_string(expected) + " to " + std::to_string(c->chunk - 1) + " are never heard");
+      }
+      if (c->chunk < expected) {
+        run.CheckWrong(false, c->heard, c->heard, "chunk " + std::to_string(c->chunk) + " is heard out of turn");
+        continue;
+      }
+      in_step::CheckInStep(run, *c);
+      worst = std::max(worst, std::abs(c->Offset()));
+      expected = c->chunk + 1;
+    }
+    if (const auto sent = live.feed->SentAt(expected); sent && in_step::PictureOf(*sent) < until)
+      run.CheckGap(false, std::max(from, in_step::PictureOf(*sent)), until,
+                   "no chunk from chunk " + std::to_string(expected) + " on is heard");
+    std::printf("after the stall: in step again %.3f s after it; from 3 s on at most %.0f ms off the picture; %llu chunks"
+                " trimmed\n",
+                backInStep == chunks.end() ? -1.0 : std::chrono::duration<double>(backInStep->heard - resumed).count(),
+                worst * 1000, static_cast<unsigned long long>(live.wave.Player()->TrimmedChunks()));
   });
 }
 
 // The server goes away for 10 s: the program runs silent without spinning,
-// and the chosen channel is heard again, on target, within 2 s of a new
+// looks for the server often enough that one back at any moment is heard
+// within 2 s (each wait between two of its looks is a trial), and the chosen
+// channel is heard again, in step with its picture, within 2 s of a new
 // server being up, with no new choice.
 TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSeconds) {
   SoundServer& server = *SoundServerEnvironment::Current();
@@ -315,6 +324,7 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
     ASSERT_TRUE(WaitFor([&] { return !ChunksHeard(*recorder, 0).empty(); }));
     recorder->Stop();
 
+    const Clock::time_point killed = Clock::now();
     server.Kill();
     const double cpuBefore = ThreadCpuSeconds("karv-sound");
     const auto wallBefore = Clock::now();
@@ -329,19 +339,21 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
     ASSERT_TRUE(recorder->Start(&error)) << error;
     const Clock::time_point back = Clock::now();
     server.Open();
+    run.Disturbed(killed, back, "killed the sound server and started it again");
+    run.CheckLooks(killed, back, server.Looks(), kLookSeconds, "the program");
     ASSERT_TRUE(WaitFor([&] { return recorder->Reached(back, 4.0); }));
-    const Delays delays = DelaysHeard(*recorder, *live.feed, back);
-    run.Heard("chunks heard (seconds after the server was back, delay after the send):\n" + delays.Describe());
-    const auto first = std::find_if(delays.atAndDelay.begin(), delays.atAndDelay.end(),
-                                    [](const auto& d) { return std::abs(d.second - kTarget) <= kOnTarget; });
-    const double heardAfter = first == delays.atAndDelay.end() ? 4.0 : first->first;
-    run.Check(heardAfter <= 2.0, back,
-              back + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(heardAfter)),
-              first == delays.atAndDelay.end() ? "the chosen channel is not heard again on target"
-                                               : "the chosen channel is heard again only " +
-                                                     std::to_string(heardAfter) + " s after the server was back");
-    std::printf("server away %.1f s: the sound thread used %.3f s of CPU; heard again %.3f s after the server was back\n",
-                wall, cpu, heardAfter);
+    const auto chunks = HeardAgainstPictures(*recorder, *live.feed, std::size_t(std::max(0.0, recorder->PositionOf(back))));
+    run.Heard("chunks heard (seconds after the server was back):\n" + Describe(chunks, back));
+    const auto first = std::find_if(chunks.begin(), chunks.end(), [](const ChunkHeard& c) { return c.InStep(); });
+    const Clock::time_point heard = first == chunks.end() ? recorder->TimeOf(double(recorder->Count())) : first->heard;
+    const double heardAfter = std::chrono::duration<double>(heard - back).count();
+    run.CheckLate(back, heard, kHeardAgainSeconds,
+                  first == chunks.end() ? "the chosen channel is not heard again in step with its picture"
+                                        : "the chosen channel is heard again only " + std::to_string(heardAfter) +
+                                              " s after the server was back");
+    std::printf("server away %.1f s: the sound thread used %.3f s of CPU and looked for it %zu times; heard again %.3f s"
+                " after the server was back\n",
+                wall, cpu, server.Looks().size(), heardAfter);
   });
 }
 

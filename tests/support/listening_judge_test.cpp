@@ -1,0 +1,181 @@
+// The listening judge itself, without a sound server: holds found in a
+// thread's scheduler counters, breaks found in a control tone, and which
+// faults the machine explains. A judge that excuses too much lets a broken
+// program pass; one that excuses too little fails a sound program on a
+// busy machine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "listening_judge.h"
+#include "listening_verdict.h"
+#include "tone_track.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using listening::Clock;
+using listening::Fault;
+using listening::FaultKind;
+using listening::Span;
+
+const Clock::time_point t0 = Clock::time_point(std::chrono::seconds(1000));
+Clock::time_point At(int ms) { return t0 + std::chrono::milliseconds(ms); }
+
+// A thread looked at every 5 ms: the share of each look's interval it spent
+// waiting for a processor, and its state, over stretches of time.
+struct Stretch {
+  int ms;
+  double waitingShare;
+  char state = 'S';
+};
+
+std::vector<Span> HoldsOf(const std::vector<Stretch>& stretches) {
+  listening::HoldFinder finder("the thread");
+  listening::ThreadLook look{t0, 0, 0, 'S'};
+  finder.Look(look);
+  for (const Stretch& s : stretches) {
+    for (int ms = 0; ms < s.ms; ms += 5) {
+      look.at += 5ms;
+      look.waited += std::int64_t(s.waitingShare * 5e6);
+      if (s.state == 'R' && s.waitingShare < 1) look.ran += std::int64_t((1 - s.waitingShare) * 5e6);
+      look.state = s.state;
+      finder.Look(look);
+    }
+  }
+  return finder.Holds();
+}
+
+TEST(ListeningJudge, HoldsAreStretchesAThreadWasKeptOffAProcessorOrInUninterruptibleSleep) {
+  struct Case {
+    const char* name;
+    std::vector<Stretch> stretches;
+    std::vector<std::pair<int, int>> holds;  // ms after the start
+  };
+  const Case cases[] = {
+      {"kept waiting 200 ms", {{100, 0}, {200, 1, 'R'}, {100, 0}}, {{100, 300}}},
+      {"a busy machine's share: runs half of every look", {{1000, 0.4, 'R'}}, {}},
+      {"waits of 20 ms between runs are too short to starve a sound device",
+       {{20, 1, 'R'}, {5, 0, 'R'}, {20, 1, 'R'}, {5, 0, 'R'}, {20, 1, 'R'}},
+       {}},
+      {"100 ms in uninterruptible sleep", {{50, 0}, {100, 0, 'D'}, {50, 0}}, {{55, 150}}},
+      {"asleep of its own accord", {{500, 0, 'S'}}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto holds = HoldsOf(c.stretches);
+    ASSERT_EQ(holds.size(), c.holds.size()) << c.name;
+    for (std::size_t i = 0; i < holds.size(); ++i) {
+      EXPECT_EQ(holds[i].from, At(c.holds[i].first)) << c.name;
+      EXPECT_EQ(holds[i].to, At(c.holds[i].second)) << c.name;
+    }
+  }
+}
+
+TEST(ListeningJudge, AThreadIdTakenAgainStartsAfresh) {
+  listening::HoldFinder finder("the thread");
+  finder.Look({At(0), 5'000'000'000, 9'000'000'000, 'S'});
+  finder.Look({At(100), 1'000, 1'000, 'R'});  // a new thread: counters from 0
+  finder.Look({At(105), 2'000, 2'000, 'R'});
+  EXPECT_TRUE(finder.Holds().empty());
+}
+
+Fault Gap(int from, int to, const char* what = "a gap") { return {FaultKind::kGap, At(from), At(to), {}, what}; }
+Fault Late(int asked, int came, int excess) {
+  return {FaultKind::kLate, At(asked), At(came), std::chrono::milliseconds(excess), "late"};
+}
+Fault Wrong(int from, int to) { return {FaultKind::kWrong, At(from), At(to), {}, "an early beep"}; }
+Span Hold(int from, int to) { return {At(from), At(to), "a hold"}; }
+
+TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
+  // Holds of 100 ms every half second, as a busy machine notes them.
+  std::vector<Span> allAround;
+  std::vector<Span> longHolds;
+  for (int ms = 0; ms < 10000; ms += 500) {
+    allAround.push_back(Hold(ms, ms + 100));
+    longHolds.push_back(Hold(ms, ms + 300));
+  }
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::vector<Span> holds;
+    std::vector<Span> disturbed;
+    bool machine;
+  };
+  const Case cases[] = {
+      {"a 60 ms gap inside a 200 ms hold", Gap(1100, 1160), {Hold(1000, 1200)}, {}, true},
+      {"a gap that runs on past a hold's end by the time the sound takes", Gap(1150, 1330), {Hold(1000, 1200)}, {},
+       true},
+      {"a gap a hold explains only its start of", Gap(1150, 1800), {Hold(1000, 1200)}, {}, false},
+      {"a silence of 6 s with holds all around it", Gap(2000, 8000), allAround, {}, false},
+      {"a silence of 6 s, held 300 ms of every 500", Gap(2000, 8000), longHolds, {}, false},
+      {"a gap through two holds close together", Gap(1100, 1500), {Hold(1000, 1200), Hold(1300, 1400)}, {}, true},
+      {"a silence of 6 s with no hold at all", Gap(2000, 8000), {}, {}, false},
+      {"a click within a hold", Gap(1100, 1100), {Hold(1000, 1200)}, {}, true},
+      {"a click 400 ms after a hold", Gap(1600, 1600), {Hold(1000, 1200)}, {}, false},
+      {"an early beep with holds", Wrong(1000, 1300), {Hold(900, 1400)}, {}, false},
+      {"late by 300 ms with the way held 400 ms", Late(0, 1100, 300), {Hold(200, 600)}, {}, true},
+      {"late by 900 ms with the way held 200 ms", Late(0, 2900, 900), {Hold(200, 400)}, {}, false},
+      {"late by 900 ms with holds all around", Late(0, 2900, 900), allAround, {}, false},
+      {"holds before the ask do not make a sound late", Late(1000, 1500, 300), {Hold(500, 1000)}, {}, false},
+      {"a gap inside the test's own stall of the server", Gap(1000, 1300), {Hold(900, 1600)}, {Hold(1000, 1500)},
+       false},
+      {"a break of the control just after the test's stall", Gap(1600, 1700), {Hold(1550, 1750)},
+       {Hold(1000, 1500)}, false},
+      {"a hold long after the test's stall still counts", Gap(3000, 3100), {Hold(2950, 3150)}, {Hold(1000, 1500)},
+       true},
+  };
+  for (const Case& c : cases) {
+    const listening::Verdict verdict = listening::Judge(c.fault, c.holds, c.disturbed);
+    EXPECT_EQ(verdict.machine, c.machine) << c.name << ": " << verdict.why;
+  }
+}
+
+TEST(ListeningJudge, ARunWithOneFaultTheMachineDoesNotExplainIsTheProgramsFault) {
+  const std::vector<Span> holds = {Hold(1000, 1200)};
+  EXPECT_TRUE(JudgeRun({Gap(1050, 1100)}, holds, {}, t0).machineOnly);
+  const RunJudgement mixed = JudgeRun({Gap(1050, 1100), Wrong(3000, 3100)}, holds, {}, t0);
+  EXPECT_FALSE(mixed.machineOnly);
+  EXPECT_NE(mixed.account.find("THE PROGRAM'S"), std::string::npos) << mixed.account;
+  EXPECT_NE(mixed.account.find("the machine's"), std::string::npos) << mixed.account;
+}
+
+// A steady 500 Hz tone at 8 kHz, with the samples [cutFrom, cutTo) silent
+// and, when jumpAt > 0, its phase turned half round from there on.
+std::vector<std::int16_t> ControlTone(double seconds, std::size_t cutFrom = 0, std::size_t cutTo = 0,
+                                      std::size_t jumpAt = 0) {
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = 0; i < std::size_t(seconds * 8000); ++i) {
+    const double phase = 2 * std::numbers::pi * 500 * double(i) / 8000 + (jumpAt && i >= jumpAt ? std::numbers::pi : 0);
+    samples.push_back(i >= cutFrom && i < cutTo ? 0 : std::int16_t(std::lround(6000 * std::sin(phase))));
+  }
+  return samples;
+}
+
+TEST(ListeningJudge, TheControlToneBreaksWhereItIsSilentOrJumps) {
+  const auto breaks = [](const std::vector<std::int16_t>& track) {
+    return FindToneBreaks(track, 8000, 160, 500, 6, 0, track.size(), true);
+  };
+  EXPECT_TRUE(breaks(ControlTone(2)).empty());
+  // A silence of 100 ms: the slices it touches (20 ms each) and the jump
+  // where the tone comes back, one break.
+  const auto silent = breaks(ControlTone(2, 8000, 8800));
+  ASSERT_EQ(silent.size(), 1u);
+  EXPECT_EQ(silent[0].first, 8000u);
+  EXPECT_GE(silent[0].second, 8800u);
+  EXPECT_LE(silent[0].second, 8800u + 2 * 160);
+  // A jump: the slice it falls in, and the jump itself.
+  const auto jumped = breaks(ControlTone(2, 0, 0, 8080));
+  ASSERT_FALSE(jumped.empty());
+  for (const auto& [first, end] : jumped) {
+    EXPECT_LE(first, 8080u);
+    EXPECT_GE(end, 8080u);
+  }
+  // Before the tone starts is no break.
+  std::vector<std::int16_t> late(4000, 0);
+  const auto tone = ControlTone(1);
+  late.insert(late.end(), tone.begin(), tone.end());
+  EXPECT_TRUE(breaks(late).empty());
+}
+
+}  // namespace

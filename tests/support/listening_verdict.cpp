@@ -1,0 +1,107 @@
+#include "listening_verdict.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace listening {
+
+namespace {
+
+using Interval = std::pair<Clock::time_point, Clock::time_point>;
+
+long long Ms(Clock::duration d) { return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+// The intervals less the part that `cut` covers.
+std::vector<Interval> Subtract(const std::vector<Interval>& intervals, const Interval& cut) {
+  std::vector<Interval> left;
+  for (const auto& [from, to] : intervals) {
+    if (cut.second <= from || cut.first >= to) {
+      left.emplace_back(from, to);
+      continue;
+    }
+    if (from < cut.first) left.emplace_back(from, cut.first);
+    if (cut.second < to) left.emplace_back(cut.second, to);
+  }
+  return left;
+}
+
+}  // namespace
+
+void HoldFinder::Look(const ThreadLook& look) {
+  // A thread id taken again by a new thread starts its counters afresh.
+  const bool afresh = !looked_ || look.waited < last_.waited || look.ran < last_.ran;
+  const auto interval = look.at - last_.at;
+  // Kept off a processor for most of the interval, or asleep where only the
+  // machine wakes it (the disk, page reclaim) without having run meanwhile.
+  const bool held =
+      !afresh && interval.count() > 0 &&
+      (double(look.waited - last_.waited) >= kHeldShare * double(std::chrono::nanoseconds(interval).count()) ||
+       (look.state == 'D' && last_.state == 'D' && look.ran == last_.ran));
+  if (held) {
+    if (!holding_) holdFrom_ = last_.at;
+    holding_ = true;
+    holdTo_ = look.at;
+  } else if (holding_) {
+    holding_ = false;
+    if (holdTo_ - holdFrom_ >= kMinHold) holds_.push_back({holdFrom_, holdTo_, what_});
+  }
+  looked_ = true;
+  last_ = look;
+}
+
+std::vector<Span> HoldFinder::Holds() const {
+  std::vector<Span> holds = holds_;
+  if (holding_ && holdTo_ - holdFrom_ >= kMinHold) holds.push_back({holdFrom_, holdTo_, what_});
+  return holds;
+}
+
+Clock::duration Covered(Clock::time_point from, Clock::time_point to, std::vector<Span> spans,
+                        const std::vector<Span>& injected) {
+  std::vector<Interval> parts;
+  for (const Span& s : spans) {
+    // A hold or break that began in the test's own disturbance is its.
+    const bool theTests = std::any_of(injected.begin(), injected.end(), [&](const Span& i) {
+      return s.from >= i.from - kHoldLeads && s.from < i.to + kAftermath;
+    });
+    if (theTests) continue;
+    const auto a = std::max(s.from, from), b = std::min(s.to, to);
+    if (a < b) parts.emplace_back(a, b);
+  }
+  for (const Span& i : injected) parts = Subtract(parts, {i.from, i.to + kAftermath});
+  std::sort(parts.begin(), parts.end());
+  Clock::duration covered{};
+  Clock::time_point reached = from;
+  for (const auto& [a, b] : parts) {
+    const auto start = std::max(a, reached);
+    if (b > start) covered += b - start;
+    reached = std::max(reached, b);
+  }
+  return covered;
+}
+
+Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vector<Span>& injected) {
+  char why[200];
+  switch (fault.kind) {
+    case FaultKind::kWrong:
+      return {false, "a sound early, extra or out of turn is never the machine's"};
+    case FaultKind::kLate: {
+      const auto held = Covered(fault.from, fault.to, holds, injected);
+      const bool machine = held >= fault.excess;
+      std::snprintf(why, sizeof why, "the way was held %lld ms between the ask and the sound, which came %lld ms late",
+                    Ms(held), Ms(fault.excess));
+      return {machine, why};
+    }
+    case FaultKind::kGap: {
+      const auto to = std::max(fault.to, fault.from + kPointSpan);
+      std::vector<Span> reach;
+      for (const Span& h : holds) reach.push_back({h.from - kHoldLeads, h.to + kHoldTrails, h.what});
+      const auto held = Covered(fault.from, to, reach, injected);
+      const bool machine = to - fault.from - held < kSlack;
+      std::snprintf(why, sizeof why, "holds reach over %lld ms of the %lld ms gap", Ms(held), Ms(to - fault.from));
+      return {machine, why};
+    }
+  }
+  return {false, "unknown fault"};
+}
+
+}  // namespace listening

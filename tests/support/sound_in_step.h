@@ -1,0 +1,59 @@
+#pragma once
+// Live sound against its picture, as an operator sees and hears them. The
+// tests hand sound over as a live video window does: each chunk with the
+// moment it was taken (a DVR sends a chunk once it is complete) and its
+// picture's delay, a figure the test states itself. The sound of a moment is
+// then due with the picture of that moment, and is in step with it when
+// heard no more than kAheadSeconds before it nor kBehindSeconds after it.
+#include <chrono>
+#include <string>
+
+#include "audio/audio_player.h"
+#include "audio_feed.h"
+#include "listening_judge.h"
+#include "qv_messages.h"
+#include "sound_recorder.h"
+
+namespace in_step {
+
+using Clock = std::chrono::steady_clock;
+
+// The picture's delay the video window tells with each chunk of sound.
+constexpr auto kPictureDelay = std::chrono::milliseconds(400);
+// Sound ahead of its picture is noticed from about 45 ms, behind it from
+// about 125 ms. A chunk is found in a recording by the first whole slice
+// (20 ms) that tells it, up to a slice after it starts.
+constexpr double kAheadSeconds = 0.045;
+constexpr double kBehindSeconds = 0.125 + 0.02;
+
+// The header a live video window sends a chunk of sound with, handed over now.
+inline QV_sAudioData LiveChunk(int id, int channel, int length) {
+  QV_sAudioData header;
+  header.id = id;
+  header.channel = channel;
+  header.length = length;
+  header.moment = (Clock::now() - AudioPlayer::SoundLength(length)).time_since_epoch().count();
+  header.delay = std::chrono::duration_cast<Clock::duration>(kPictureDelay).count();
+  return header;
+}
+
+// Chunk k of a feed: when the picture of the moment its sound was taken is
+// shown, and when its sound was heard.
+struct ChunkHeard {
+  std::size_t chunk;
+  Clock::time_point picture, heard;
+  double Offset() const { return std::chrono::duration<double>(heard - picture).count(); }  // + behind
+  bool InStep() const { return Offset() >= -kAheadSeconds && Offset() <= kBehindSeconds; }
+};
+
+inline Clock::time_point PictureOf(Clock::time_point sent) { return sent - AudioFeed::Period() + kPictureDelay; }
+
+// Sound ahead of its picture is never the machine's; behind it, it is late.
+inline void CheckInStep(ListeningRun& run, const ChunkHeard& c) {
+  const std::string what = "chunk " + std::to_string(c.chunk) + " is heard " +
+                           std::to_string(std::lround(c.Offset() * 1000)) + " ms after its picture";
+  run.CheckWrong(c.Offset() >= -kAheadSeconds, c.heard, c.heard, what + ": ahead of it");
+  run.CheckLate(c.picture, c.heard, kBehindSeconds, what + ": behind it");
+}
+
+}  // namespace in_step
