@@ -51,6 +51,40 @@ Clock::time_point After(Clock::time_point t, double seconds) {
   return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// The quiet (no louder than kLevel) in samples [from, to): how much, and its
+// longest run, in samples from `from`.
+struct Quiet {
+  std::size_t total = 0, from = 0, to = 0;
+};
+Quiet QuietIn(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  Quiet quiet;
+  to = std::min(to, samples.size());
+  for (std::size_t i = from, run = 0; i < to; ++i) {
+    if (std::abs(int(samples[i])) > kLevel) {
+      run = 0;
+      continue;
+    }
+    ++quiet.total;
+    if (++run > quiet.to - quiet.from) {
+      quiet.from = i + 1 - run - from;
+      quiet.to = i + 1 - from;
+    }
+  }
+  return quiet;
+}
+
+// A beep's sound file as the beeps test needs it: how long it sounds, and
+// how much of it is quiet.
+struct BeepSound {
+  double seconds = 0, quietSeconds = 0;
+};
+BeepSound ReadBeepSound(const fs::path& root, const char* name) {
+  const auto wav = ReadWavSound(root / "Sound" / name);
+  if (!wav) return {};
+  const double rate = wav->sampleRate;
+  return {double(wav->samples.size()) / rate, double(QuietIn(wav->samples, 0, wav->samples.size()).total) / rate};
+}
+
 class BeepsHeard : public EventsTest {
  protected:
   void SetUp() override {
@@ -79,7 +113,7 @@ class BeepsHeard : public EventsTest {
       ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
       listen(run);
       recorder_.Stop();
-    });
+    }, ListeningControl::Way::kWithUserInterface);
   }
 
   // Chooses the sound (its index in the list) and the alarm sound's box.
@@ -116,6 +150,55 @@ class BeepsHeard : public EventsTest {
     }
     return beeps;
   }
+  // A beep heard from start to end (seconds after t) sounds as long as its
+  // file: shorter, part of it is missing; longer with quiet inside that the
+  // file does not have, the sound broke off within it; longer with sound,
+  // something else sounds with it.
+  void CheckWhole(ListeningRun& run, Clock::time_point t, double start, double end, const BeepSound& sound,
+                  const std::string& which) {
+    const std::string what =
+        which + " lasts " + std::to_string(end - start) + " s of its " + std::to_string(sound.seconds);
+    run.CheckGap(end - start >= sound.seconds - 0.02, After(t, std::min(end, start + sound.seconds)),
+                 After(t, start + sound.seconds), what);
+    if (end - start <= sound.seconds + 0.02) return;
+    const double origin = recorder_.PositionOf(t);
+    const auto first = std::size_t(std::max(0.0, origin + start * kRate));
+    const Quiet quiet = QuietIn(recorder_.Samples(), first, std::size_t(std::max(0.0, origin + end * kRate)));
+    const double broke = double(quiet.total) / kRate - sound.quietSeconds;
+    if (broke >= end - start - sound.seconds - 0.02)
+      run.CheckGap(false, After(t, start + double(quiet.from) / kRate), After(t, start + double(quiet.to) / kRate),
+                   what + ", broken off within it for " + std::to_string(broke) + " s");
+    else
+      run.CheckWrong(false, After(t, start + sound.seconds), After(t, end), what + ", with more sound");
+  }
+  // The beeps heard after a click against the beeps due (seconds after the
+  // click): each sound heard is matched to the next beep due when it starts
+  // within kBeepSeconds of it; a sound before that is early or extra (never the
+  // machine's), a beep whose time passed without its sound is late.
+  void CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point clicked, const std::vector<double>& due,
+                              const std::vector<std::pair<double, double>>& beeps, const BeepSound& sound,
+                              double heardUntil, const std::string& which) {
+    const auto at = [&](double seconds) { return After(clicked, seconds); };
+    std::size_t next = 0;
+    for (const auto& [start, end] : beeps) {
+      // Beeps whose time passed before this sound: late, perhaps run into it.
+      while (next < due.size() && start > due[next] + kBeepSeconds) {
+        run.CheckLate(at(due[next]), at(start), kBeepSeconds,
+                      which + "beep " + std::to_string(next) + " is not heard at its time");
+        ++next;
+      }
+      if (next == due.size() || start < due[next] - kBeepSeconds) {
+        run.CheckWrong(false, at(start), at(end),
+                       which + "a sound at " + std::to_string(start) + " s, out of time");
+        continue;
+      }
+      CheckWhole(run, clicked, start, end, sound, which + "beep " + std::to_string(next));
+      ++next;
+    }
+    for (; next < due.size(); ++next)
+      run.CheckLate(at(due[next]), at(heardUntil), kBeepSeconds,
+                    which + "beep " + std::to_string(next) + " is never heard");
+  }
   static std::string Describe(const std::vector<std::pair<double, double>>& beeps) {
     std::string text;
     for (const auto& [start, end] : beeps) text += std::to_string(start) + "-" + std::to_string(end) + " s\n";
@@ -125,54 +208,9 @@ class BeepsHeard : public EventsTest {
   SoundRecorder recorder_{*SoundServerEnvironment::Current()};
 };
 
-// The length of a sound file of the program folder, in seconds.
-double SoundSeconds(const fs::path& root, const char* name) {
-  const auto wav = ReadWavSound(root / "Sound" / name);
-  return wav ? double(wav->samples.size()) / wav->sampleRate : 0;
-}
-
-// A beep heard from start to end (seconds after t) lasts as long as its
-// sound file: shorter, part of it is missing; longer, something else sounds
-// with it.
-void CheckWhole(ListeningRun& run, Clock::time_point t, double start, double end, double length,
-                const std::string& which) {
-  const std::string what = which + " lasts " + std::to_string(end - start) + " s of its " + std::to_string(length);
-  run.CheckGap(end - start >= length - 0.02, After(t, std::min(end, start + length)), After(t, start + length), what);
-  run.CheckWrong(end - start <= length + 0.02, After(t, start + length), After(t, end), what);
-}
-
-// The beeps heard after a click against the beeps due (seconds after the
-// click): each sound heard is matched to the next beep due when it starts
-// within kBeepSeconds of it; a sound before that is early or extra (never the
-// machine's), a beep whose time passed without its sound is late.
-void CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point clicked, const std::vector<double>& due,
-                            const std::vector<std::pair<double, double>>& beeps, double length, double heardUntil,
-                            const std::string& which) {
-  const auto at = [&](double seconds) { return After(clicked, seconds); };
-  std::size_t next = 0;
-  for (const auto& [start, end] : beeps) {
-    // Beeps whose time passed before this sound: late, perhaps run into it.
-    while (next < due.size() && start > due[next] + kBeepSeconds) {
-      run.CheckLate(at(due[next]), at(start), kBeepSeconds,
-                    which + "beep " + std::to_string(next) + " is not heard at its time");
-      ++next;
-    }
-    if (next == due.size() || start < due[next] - kBeepSeconds) {
-      run.CheckWrong(false, at(start), at(end),
-                     which + "a sound at " + std::to_string(start) + " s, out of time");
-      continue;
-    }
-    CheckWhole(run, clicked, start, end, length, which + "beep " + std::to_string(next));
-    ++next;
-  }
-  for (; next < due.size(); ++next)
-    run.CheckLate(at(due[next]), at(heardUntil), kBeepSeconds,
-                  which + "beep " + std::to_string(next) + " is never heard");
-}
-
 TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
   UseSound(0, false);  // "System Asterisk": two notes
-  const double length = SoundSeconds(Root(), "asterisk.wav");
+  const BeepSound sound = ReadBeepSound(Root(), "asterisk.wav");
   Listen([&](ListeningRun& run) {
     std::string heard;
     // The second press (the button is enabled again after the third beep)
@@ -186,7 +224,7 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
       run.Heard(heard);
       std::vector<double> due;
       for (int i = 0; i < 3; ++i) due.push_back(kBeepSpacing * (i + 1) + kHeldAhead);
-      CheckBeepsAtTheirTimes(run, clicked, due, beeps, length, 2.6, "press " + std::to_string(press) + ": ");
+      CheckBeepsAtTheirTimes(run, clicked, due, beeps, sound, 2.6, "press " + std::to_string(press) + ": ");
       if (beeps.size() == 3)
         std::printf("press %d: beeps at %.3f, %.3f, %.3f s after the click\n", press, beeps[0].first,
                     beeps[1].first, beeps[2].first);
@@ -197,8 +235,8 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
 // Beeps that overlap are all heard: each starts when asked for, and the mix
 // lasts until the last one has played out.
 TEST_F(BeepsHeard, BeepsAskedForTogetherAreAllHeardWhole) {
-  const double length = SoundSeconds(Root(), "hand.wav");
-  ASSERT_GT(length, SoundSeconds(Root(), "asterisk.wav"));
+  const double length = ReadBeepSound(Root(), "hand.wav").seconds;
+  ASSERT_GT(length, ReadBeepSound(Root(), "asterisk.wav").seconds);
   Listen([&](ListeningRun& run) {
     const Clock::time_point first = Clock::now();
     MessageBeeper().MessageBeep(kBeepAsterisk);
@@ -236,7 +274,7 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
   ASSERT_TRUE(wav);
   int peak = 0;
   for (std::int16_t v : wav->samples) peak = std::max(peak, std::abs(int(v)));
-  const double length = double(wav->samples.size()) / wav->sampleRate;
+  const BeepSound sound = ReadBeepSound(Root(), "asterisk.wav");
   Listen([&](ListeningRun& run) {
     MessageBeeper().MessageBeep(kBeepAsterisk);  // the beeps' stream runs
     RecordUntil(Clock::now(), 0.8);
@@ -246,6 +284,10 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     SoundServer& server = *SoundServerEnvironment::Current();
     const Clock::time_point killed = Clock::now();
     server.Kill();
+    for (int away = 0; away < 3; ++away) {  // asked for while the server is away: lost
+      MessageBeeper().MessageBeep(kBeepAsterisk);
+      RunEvents(300);
+    }
     ASSERT_TRUE(server.StartAgain(&error, /*open=*/false)) << error;
     ASSERT_TRUE(run.RestartControl(&error)) << error;
     ASSERT_TRUE(recorder_.Start(&error)) << error;
@@ -256,9 +298,10 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     // A beep every half second until the program's sound client has connected
     // again and one is heard.
     int asked = 0;
-    Clock::time_point last;
+    Clock::time_point last, before;
     std::vector<std::pair<double, double>> beeps;
     for (const auto limit = Clock::now() + std::chrono::seconds(60); beeps.empty() && Clock::now() < limit; ++asked) {
+      before = last;
       last = Clock::now();
       MessageBeeper().MessageBeep(kBeepAsterisk);
       RecordUntil(last, 0.5);
@@ -277,10 +320,16 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     int heardPeak = 0;
     for (auto i = std::size_t(std::max(0.0, origin)); i < samples.size(); ++i)
       heardPeak = std::max(heardPeak, std::abs(int(samples[i])));
-    run.CheckWrong(heardPeak < peak * 5 / 4, After(last, beeps[0].first), After(last, beeps[0].second),
-                   "beeps missed earlier sound with it: peak " + std::to_string(heardPeak) + " of the file's " +
-                       std::to_string(peak));
-    CheckWhole(run, last, beeps[0].first, beeps[0].second, length, "the beep");
+    // Two beeps at once: the one asked for half a second before the last
+    // came so late that it ran into it. More: beeps kept from the time away.
+    const std::string loud =
+        "beeps sound together: peak " + std::to_string(heardPeak) + " of the file's " + std::to_string(peak);
+    run.CheckWrong(heardPeak < peak * 5 / 2, After(last, beeps[0].first), After(last, beeps[0].second),
+                   loud + ", beeps asked for while the server was away among them");
+    if (heardPeak >= peak * 5 / 4 && heardPeak < peak * 5 / 2 && asked > 1)
+      run.CheckLate(before, After(last, beeps[0].first - sound.seconds), kHeldAhead + kBeepSeconds,
+                    loud + ": the beep asked for before the last ran into it");
+    CheckWhole(run, last, beeps[0].first, beeps[0].second, sound, "the beep");
     std::printf("heard again after %d beeps, %.3f s after the server was back; peak %d of the file's %d\n", asked,
                 backAfter, heardPeak, peak);
   });

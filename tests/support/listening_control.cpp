@@ -1,5 +1,6 @@
 #include "listening_control.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
+#include <sstream>
 
 #include "run_queue_wait.h"
 #include "tone_track.h"
 
 namespace {
 
+using listening::Clock;
 using listening::Span;
 
 constexpr int kRate = SoundRecorder::kRate;
@@ -33,11 +37,11 @@ bool WriteTone(const std::filesystem::path& file) {
   return bool(out);
 }
 
-// The threads on the sound's way: this process's user-interface thread and
-// its "karv-" threads, and every thread of the sound server (the one that
-// pulls the program's sound is not the one that pulls the control's). Their
-// /proc folders, with what a message calls them.
-std::map<std::string, std::string> ThreadsOnTheWay(pid_t daemon) {
+// The threads on the sound's way: this process's "karv-" threads (and its
+// user-interface thread when asked), and every thread of the sound server
+// (the one that pulls the program's sound is not the one that pulls the
+// control's). Their /proc folders, with what a message calls them.
+std::map<std::string, std::string> ThreadsOnTheWay(pid_t daemon, bool withUserInterface) {
   std::map<std::string, std::string> threads;
   const std::string main = std::to_string(::getpid());
   const auto add = [&](const std::string& process, bool ours) {
@@ -46,7 +50,7 @@ std::map<std::string, std::string> ThreadsOnTheWay(pid_t daemon) {
       std::ifstream comm(task.path() / "comm");
       std::string name;
       std::getline(comm, name);
-      const bool ui = ours && task.path().filename() == main;
+      const bool ui = ours && withUserInterface && task.path().filename() == main;
       if (ours && !ui && name.rfind("karv-", 0) != 0) continue;
       threads.emplace(task.path().string(), ui ? "the user-interface thread" : ours ? name : "the sound server's " + name);
     }
@@ -56,10 +60,31 @@ std::map<std::string, std::string> ThreadsOnTheWay(pid_t daemon) {
   return threads;
 }
 
+// When the thread started, on the steady clock: the kernel counts it in
+// clock ticks since boot.
+std::optional<Clock::time_point> StartedAt(const std::string& task) {
+  std::ifstream stat(task + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const auto name = text.rfind(')');
+  if (name == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) {
+      timespec boot{};
+      ::clock_gettime(CLOCK_BOOTTIME, &boot);
+      const double sinceStart =
+          double(boot.tv_sec) + double(boot.tv_nsec) / 1e9 - std::stod(field) / double(::sysconf(_SC_CLK_TCK));
+      return Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sinceStart));
+    }
+  return std::nullopt;
+}
+
 }  // namespace
 
-ListeningControl::ListeningControl(SoundServer& server)
-    : server_(server), recorder_(server, server.ControlMonitorName()) {}
+ListeningControl::ListeningControl(SoundServer& server, Way way)
+    : server_(server), way_(way), recorder_(server, server.ControlMonitorName()) {}
 
 ListeningControl::~ListeningControl() { Stop(); }
 
@@ -94,6 +119,7 @@ void ListeningControl::Stop() {
 }
 
 void ListeningControl::Watch() {
+  const Clock::time_point watchedFrom = Clock::now();
   Clock::time_point listed{};
   std::map<std::string, std::string> threads;
   while (watching_) {
@@ -101,7 +127,7 @@ void ListeningControl::Watch() {
     const Clock::time_point now = Clock::now();
     if (now - listed >= kListEvery) {
       listed = now;
-      threads = ThreadsOnTheWay(server_.DaemonPid());
+      threads = ThreadsOnTheWay(server_.DaemonPid(), way_ == Way::kWithUserInterface);
     }
     std::vector<std::pair<std::string, listening::ThreadLook>> looks;
     for (const auto& [task, name] : threads) {
@@ -112,8 +138,15 @@ void ListeningControl::Watch() {
       }
     }
     std::lock_guard lock(holdLock_);
-    for (const auto& [task, look] : looks)
-      threads_.try_emplace(task, threads[task] + " was kept waiting").first->second.Look(look);
+    for (const auto& [task, look] : looks) {
+      auto [found, isNew] = threads_.try_emplace(task, threads[task] + " was kept waiting");
+      // A thread that started while the control watched is looked at from
+      // its start: what it waited before it was first listed counts.
+      if (isNew)
+        if (const auto started = StartedAt(task); started && *started > watchedFrom && *started < look.at)
+          found->second.Look({*started, 0, 0, 'R'});
+      found->second.Look(look);
+    }
   }
 }
 

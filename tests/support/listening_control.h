@@ -9,7 +9,8 @@
 // - A thread of the test program looks every 5 ms at the threads on the
 //   sound's way (this process's user-interface thread and its threads named
 //   "karv-...", the test's feed among them, and every thread of the sound
-//   server): from the kernel's scheduler statistics and each thread's state
+//   server; the user-interface thread too where the sound is asked for
+//   there): from the kernel's scheduler statistics and each thread's state
 //   it notes the holds, stretches in which a thread was ready to run but
 //   kept off a processor, or in uninterruptible sleep.
 #include <atomic>
@@ -29,7 +30,11 @@ class ListeningControl {
   using Clock = std::chrono::steady_clock;
   static constexpr double kHertz = 500;
 
-  explicit ListeningControl(SoundServer& server);
+  // Whether the user-interface thread is on the sound's way (it asks for
+  // beeps, opens files), not only the sound's own threads.
+  enum class Way { kSoundThreads, kWithUserInterface };
+
+  explicit ListeningControl(SoundServer& server, Way way = Way::kSoundThreads);
   ~ListeningControl();
 
   // Starts the tone, its recording and the looks; false with the reason.
@@ -47,6 +52,7 @@ class ListeningControl {
   std::vector<listening::Span> ToneBreaks() const;
 
   SoundServer& server_;
+  const Way way_;
   SoundRecorder recorder_;
   ChildProcess pacat_;
   // Breaks of the control tone in the recordings that ended (a restart).

@@ -102,10 +102,10 @@ RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>&
   return judgement;
 }
 
-void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen) {
+void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen, ListeningControl::Way way) {
   std::string machine;  // the accounts of the runs whose every fault was the machine's
   for (int run = 1; run <= kListeningRuns; ++run) {
-    ListeningControl control(server);
+    ListeningControl control(server, way);
     std::string error;
     ASSERT_TRUE(control.Start(&error)) << error;
     ListeningRun heard(control);

@@ -70,7 +70,8 @@ constexpr int kListeningRuns = 3;
 // judges them; the caller's test is failed or skipped from here (call it
 // last in the test). listen starts its own recording and program parts each
 // time, and may use gtest assertions for what does not depend on timing.
-void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen);
+void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen,
+                    ListeningControl::Way way = ListeningControl::Way::kSoundThreads);
 
 // What one run's faults come to: the account of each (times from origin),
 // and whether the machine explains them all.

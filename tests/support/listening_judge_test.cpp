@@ -90,11 +90,8 @@ Span Hold(int from, int to) { return {At(from), At(to), "a hold"}; }
 TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
   // Holds of 100 ms every half second, as a busy machine notes them.
   std::vector<Span> allAround;
-  std::vector<Span> longHolds;
-  for (int ms = 0; ms < 10000; ms += 500) {
-    allAround.push_back(Hold(ms, ms + 100));
-    longHolds.push_back(Hold(ms, ms + 300));
-  }
+  for (int ms = 0; ms < 10000; ms += 500) allAround.push_back(Hold(ms, ms + 100));
+  const std::vector<Span> handOver = {Hold(1950, 2100), Hold(2300, 2400), Hold(2700, 2750)};
   struct Case {
     const char* name;
     Fault fault;
@@ -104,15 +101,15 @@ TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
   };
   const Case cases[] = {
       {"a 60 ms gap inside a 200 ms hold", Gap(1100, 1160), {Hold(1000, 1200)}, {}, true},
-      {"a gap that runs on past a hold's end by the time the sound takes", Gap(1150, 1330), {Hold(1000, 1200)}, {},
-       true},
+      {"a gap that runs on past a hold's end by the time the sound takes to come back in step", Gap(1150, 1530),
+       {Hold(1000, 1200)}, {}, true},
       {"a gap a hold explains only its start of", Gap(1150, 1800), {Hold(1000, 1200)}, {}, false},
       {"a silence of 6 s with holds all around it", Gap(2000, 8000), allAround, {}, false},
-      {"a silence of 6 s, held 300 ms of every 500", Gap(2000, 8000), longHolds, {}, false},
+      {"a silence through holds that hand over from thread to thread", Gap(2000, 2900), handOver, {}, true},
       {"a gap through two holds close together", Gap(1100, 1500), {Hold(1000, 1200), Hold(1300, 1400)}, {}, true},
       {"a silence of 6 s with no hold at all", Gap(2000, 8000), {}, {}, false},
       {"a click within a hold", Gap(1100, 1100), {Hold(1000, 1200)}, {}, true},
-      {"a click 400 ms after a hold", Gap(1600, 1600), {Hold(1000, 1200)}, {}, false},
+      {"a click 600 ms after a hold", Gap(1800, 1800), {Hold(1000, 1200)}, {}, false},
       {"an early beep with holds", Wrong(1000, 1300), {Hold(900, 1400)}, {}, false},
       {"late by 300 ms with the way held 400 ms", Late(0, 1100, 300), {Hold(200, 600)}, {}, true},
       {"late by 900 ms with the way held 200 ms", Late(0, 2900, 900), {Hold(200, 400)}, {}, false},
@@ -122,6 +119,8 @@ TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
        false},
       {"a break of the control just after the test's stall", Gap(1600, 1700), {Hold(1550, 1750)},
        {Hold(1000, 1500)}, false},
+      {"a hold in the test's stall does not reach past it", Gap(2100, 2200), {Hold(1300, 1900)}, {Hold(1000, 1500)},
+       false},
       {"a hold long after the test's stall still counts", Gap(3000, 3100), {Hold(2950, 3150)}, {Hold(1000, 1500)},
        true},
   };

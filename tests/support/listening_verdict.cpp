@@ -55,15 +55,21 @@ std::vector<Span> HoldFinder::Holds() const {
   return holds;
 }
 
+namespace {
+
+// A hold or break that began in the test's own disturbance is its.
+bool TheTests(const Span& s, const std::vector<Span>& injected) {
+  return std::any_of(injected.begin(), injected.end(),
+                     [&](const Span& i) { return s.from >= i.from - kHoldLeads && s.from < i.to + kAftermath; });
+}
+
+}  // namespace
+
 Clock::duration Covered(Clock::time_point from, Clock::time_point to, std::vector<Span> spans,
                         const std::vector<Span>& injected) {
   std::vector<Interval> parts;
   for (const Span& s : spans) {
-    // A hold or break that began in the test's own disturbance is its.
-    const bool theTests = std::any_of(injected.begin(), injected.end(), [&](const Span& i) {
-      return s.from >= i.from - kHoldLeads && s.from < i.to + kAftermath;
-    });
-    if (theTests) continue;
+    if (TheTests(s, injected)) continue;
     const auto a = std::max(s.from, from), b = std::min(s.to, to);
     if (a < b) parts.emplace_back(a, b);
   }

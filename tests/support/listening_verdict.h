@@ -10,11 +10,11 @@
 //   off a processor, or in uninterruptible sleep, for most of the time, for
 //   at least kMinHold; a break of the control tone is a hold of the server.
 // - A gap (sound missing or broken where it should play) is the machine's
-//   when holds cover its whole span, but for less than kSlack: each hold reaching from
-//   kHoldLeads before it to kHoldTrails after it (the sound written after a
-//   hold then reaches the sink). Where the way was free for longer, sound
-//   should have been heard: a silence much longer than the holds in it is
-//   never covered.
+//   when holds cover its whole span, but for less than kSlack, each hold
+//   reaching from kHoldLeads before it to kHoldTrails after it (the sound
+//   written after a hold reaches the sink, back in step). Where the way was
+//   free for longer, sound should have been heard: a silence much longer
+//   than the holds in and around it is never the machine's.
 // - A late sound (later than its limit) is the machine's when the way was
 //   held, between the ask and the sound, for at least the time it is late.
 // - A wrong sound (early, extra, out of turn, at the wrong spacing, not the
@@ -55,8 +55,9 @@ constexpr double kHeldShare = 0.5;
 // A gap may begin this long before the hold noted (the looks' resolution)...
 constexpr auto kHoldLeads = std::chrono::milliseconds(20);
 // ...and end this long after it: the held sound is written and the server
-// plays it.
-constexpr auto kHoldTrails = std::chrono::milliseconds(150);
+// plays it (150 ms), and a chunk of sound (a DVR sends 0.2 s at a time) that
+// the hold made too late to be in step is dropped, to the next chunk.
+constexpr auto kHoldTrails = std::chrono::milliseconds(350);
 // Holds may leave less than this of a gap uncovered: the recording is read
 // in slices of this length.
 constexpr auto kSlack = std::chrono::milliseconds(20);

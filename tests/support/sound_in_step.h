@@ -18,8 +18,9 @@ namespace in_step {
 
 using Clock = std::chrono::steady_clock;
 
-// The picture's delay the video window tells with each chunk of sound.
-constexpr auto kPictureDelay = std::chrono::milliseconds(400);
+// The picture's delay the video window tells with each chunk of sound: a
+// DVR's picture is on the screen about half a second after it was taken.
+constexpr auto kPictureDelay = std::chrono::milliseconds(500);
 // Sound ahead of its picture is noticed from about 45 ms, behind it from
 // about 125 ms. A chunk is found in a recording by the first whole slice
 // (20 ms) that tells it, up to a slice after it starts.
