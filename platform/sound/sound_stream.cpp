@@ -215,13 +215,16 @@ struct SoundStream::Client {
   }
 
   // When the byte written next is heard: what the server holds ahead of it.
+  // After the server ran dry it has played on past what we wrote: the
+  // latency is negative, and that much of what we write next is never heard
+  // (the sound after it is heard that much sooner).
   SoundStream::Clock::time_point NextHeardAt() const {
     pa_usec_t latency = 0;
     int negative = 0;
     // No timing yet: a new stream, whose first bytes the server mixes in at once.
     if (pa_stream_get_latency(stream, &latency, &negative) != 0) latency = 0;
-    if (negative) latency = 0;
-    return Clock::now() + std::chrono::microseconds(latency);
+    const auto ahead = std::chrono::microseconds(latency);
+    return negative ? Clock::now() - ahead : Clock::now() + ahead;
   }
 
   // The sound is made in a buffer of our own and copied by the library into

@@ -247,6 +247,7 @@ void QV_c264Wnd::AdvanceFile(int played) {
 }
 
 void QV_c264Wnd::LoadFile(std::filesystem::path path) {
+  NameThisThread("karv-load");
   const bool opened = m_Index.Open(path);
   bool first = true;
   while (opened && !m_bLoadStop) {
