@@ -1,5 +1,6 @@
 #include "listening_control.h"
 
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,7 +25,7 @@ constexpr int kRate = SoundRecorder::kRate;
 constexpr int kToneSeconds = 300;
 constexpr std::size_t kSlice = kRate / 50;  // 20 ms
 // How often the threads are looked at, and how often the list of them is read.
-constexpr auto kLookEvery = std::chrono::milliseconds(5);
+constexpr auto kLookEvery = std::chrono::milliseconds(10);
 constexpr auto kListEvery = std::chrono::milliseconds(100);
 
 bool WriteTone(const std::filesystem::path& file) {
@@ -119,31 +120,41 @@ void ListeningControl::Stop() {
 }
 
 void ListeningControl::Watch() {
+  ::pthread_setname_np(::pthread_self(), "listening-watch");
   const Clock::time_point watchedFrom = Clock::now();
   Clock::time_point listed{};
-  std::map<std::string, std::string> threads;
+  struct Watched {
+    std::string name;
+    std::unique_ptr<ThreadSchedFiles> files;
+  };
+  std::map<std::string, Watched> watched;  // by /proc folder
   while (watching_) {
     std::this_thread::sleep_for(kLookEvery);
     const Clock::time_point now = Clock::now();
     if (now - listed >= kListEvery) {
       listed = now;
-      threads = ThreadsOnTheWay(server_.DaemonPid(), way_ == Way::kWithUserInterface);
+      for (auto& [task, name] : ThreadsOnTheWay(server_.DaemonPid(), way_ == Way::kWithUserInterface))
+        if (!watched.contains(task))
+          watched.emplace(task, Watched{std::move(name), std::make_unique<ThreadSchedFiles>(task)});
     }
-    std::vector<std::pair<std::string, listening::ThreadLook>> looks;
-    for (const auto& [task, name] : threads) {
+    std::vector<std::pair<const std::string*, listening::ThreadLook>> looks;
+    for (auto it = watched.begin(); it != watched.end();) {
       listening::ThreadLook look;
-      if (ReadThreadSched(task, look.ran, look.waited, look.state)) {
-        look.at = Clock::now();
-        looks.emplace_back(task, look);
+      if (!it->second.files->Read(look.ran, look.waited, look.state)) {
+        it = watched.erase(it);  // gone: its holds stay with its finder
+        continue;
       }
+      look.at = Clock::now();
+      looks.emplace_back(&it->first, look);
+      ++it;
     }
     std::lock_guard lock(holdLock_);
     for (const auto& [task, look] : looks) {
-      auto [found, isNew] = threads_.try_emplace(task, threads[task] + " was kept waiting");
+      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name + " was kept waiting");
       // A thread that started while the control watched is looked at from
       // its start: what it waited before it was first listed counts.
       if (isNew)
-        if (const auto started = StartedAt(task); started && *started > watchedFrom && *started < look.at)
+        if (const auto started = StartedAt(*task); started && *started > watchedFrom && *started < look.at)
           found->second.Look({*started, 0, 0, 'R'});
       found->second.Look(look);
     }

@@ -6,7 +6,7 @@
 //   tone into the server's second sink over the same seconds, and that sink
 //   is recorded the same way: where the control tone breaks, the server (or
 //   the whole machine) starved, and that is a hold of the server.
-// - A thread of the test program looks every 5 ms at the threads on the
+// - A thread of the test program looks every 10 ms at the threads on the
 //   sound's way (this process's user-interface thread and its threads named
 //   "karv-...", the test's feed among them, and every thread of the sound
 //   server; the user-interface thread too where the sound is asked for
