@@ -9,11 +9,13 @@
 // send-to-shown (the flash found on the screen read back from the X server,
 // ScreenFlashProbe), send-to-heard (the first 10 ms slice of the burst in the
 // recording) and their offset (heard - shown: sound behind its picture is
-// positive). Three phases: steady, after a 1.5 s stall of the server, and
-// after the server was killed and started again. Each phase prints a table
-// (median and range); the iteration time is the steady send-to-heard median
-// and the counters hold the rest (milliseconds). Needs Xvfb and PulseAudio,
-// nothing else: run build/release/bench/live_sound_delay_bench.
+// positive); a flash whose screen reads were too far apart to time it is left
+// out, as is one whose picture or burst went missing. Three phases: steady,
+// after a 1.5 s stall of the server, and after the server was killed and
+// started again. Each phase prints a table (median and range); the iteration
+// time is the steady send-to-heard median and the counters hold the rest
+// (milliseconds). Needs Xvfb and PulseAudio, nothing else: run
+// build/release/bench/live_sound_delay_bench.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -41,6 +43,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kBurstTone = 3 * 440;
 constexpr int kFlashesPerPhase = 6;  // 18 s of each
+// A flash whose screen reads span more than this (the reader or the X
+// server held off a processor) is left out: its time is not known well enough.
+constexpr auto kShownSpan = std::chrono::milliseconds(20);
 constexpr QSize kCell{352, 240};
 SoundServer* g_server = nullptr;
 XvfbDisplay* g_display = nullptr;
@@ -171,19 +176,24 @@ Figures MeasurePhase(Flashes& flashes, Clock::time_point from, SoundRecorder& re
   const auto shownAt = screen.TurnedWhite();
   constexpr std::size_t kSlice = SoundRecorder::kRate / 100;  // 10 ms
   for (std::size_t i = 0; i + 1 < sent.size() && i < std::size_t(kFlashesPerPhase); ++i) {
-    const auto shown = std::find_if(shownAt.begin(), shownAt.end(), [&](auto t) { return t >= sent[i]; });
+    const auto shown = std::find_if(shownAt.begin(), shownAt.end(), [&](auto f) { return f.at >= sent[i]; });
     const double at = recorder.PositionOf(sent[i]);
     const auto slices = TrackTones(samples, SoundRecorder::kRate, kSlice, std::size_t(std::max(0.0, at)));
     const auto heard = std::find_if(slices.begin(), slices.end(),
                                     [&](const ToneSlice& s) { return std::abs(s.hertz - kBurstTone) < 8; });
-    if (shown == shownAt.end() || *shown >= sent[i + 1] || heard == slices.end()) {
-      const bool seen = shown != shownAt.end() && *shown < sent[i + 1];
+    const bool seen = shown != shownAt.end() && shown->at < sent[i + 1];
+    if (!seen || heard == slices.end()) {
       std::printf("flash %zu left out: %s\n", i, seen ? "its burst was not heard" : "its picture was not seen");
+      continue;
+    }
+    if (shown->span > kShownSpan) {
+      std::printf("flash %zu left out: seen between reads %.0f ms apart\n", i,
+                  std::chrono::duration<double, std::milli>(shown->span).count());
       continue;
     }
     const double heardMs = 1000.0 * (double(heard->start) - at) / SoundRecorder::kRate;
     if (heardMs > 2500) continue;  // the next flash's
-    figures.Add(heardMs, std::chrono::duration<double, std::milli>(*shown - sent[i]).count());
+    figures.Add(heardMs, std::chrono::duration<double, std::milli>(shown->at - sent[i]).count());
   }
   return figures;
 }

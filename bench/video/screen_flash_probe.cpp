@@ -52,7 +52,7 @@ int ScreenFlashProbe::ReadBrightness(const Square& square) {
 
 void ScreenFlashProbe::Run(Square square) {
   bool white = false;
-  Clock::time_point previous{};
+  Clock::time_point previous{}, previousAsked{};
   auto next = Clock::now();
   while (!stop_) {
     const auto asked = Clock::now();
@@ -70,10 +70,11 @@ void ScreenFlashProbe::Run(Square square) {
       if (stats_.reads > 1) stats_.longestGap = std::max(stats_.longestGap, stamp - previous);
       stats_.longestRoundTrip = std::max(stats_.longestRoundTrip, answered - asked);
       const bool now = brightness >= kWhite;
-      if (now && !white) white_.push_back(stamp);
+      if (now && !white && stats_.reads > 1) white_.push_back({stamp, answered - previousAsked});
       white = now;
     }
     previous = stamp;
+    previousAsked = asked;
     next += kPeriod;
     const auto wake = Clock::now();
     if (next < wake) next = wake;  // behind: read again at once rather than in a burst
@@ -81,7 +82,7 @@ void ScreenFlashProbe::Run(Square square) {
   }
 }
 
-std::vector<ScreenFlashProbe::Clock::time_point> ScreenFlashProbe::TurnedWhite() const {
+std::vector<ScreenFlashProbe::Flash> ScreenFlashProbe::TurnedWhite() const {
   std::lock_guard hold(lock_);
   return white_;
 }

@@ -4,7 +4,9 @@
 // square of a window's area (xcb_get_image) every kPeriod and keeps the
 // moments the square turned white. Each read is stamped on the steady clock
 // at the middle of its request and reply: the server took the picture
-// somewhere between the two.
+// somewhere between the two. A flash came between the read before (asked)
+// and the read that saw it (answered): on a busy machine, where this thread
+// or the server waits for a processor, that span says how far to trust it.
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -44,8 +46,12 @@ class ScreenFlashProbe {
   bool Start(const std::string& display, Square square, std::string* error);
   void Stop();
 
-  // The moments the square turned white, oldest first.
-  std::vector<Clock::time_point> TurnedWhite() const;
+  struct Flash {
+    Clock::time_point at;   // the stamp of the read that saw it
+    Clock::duration span;   // from the read before it was asked to this one answered
+  };
+  // The times the square turned white, oldest first.
+  std::vector<Flash> TurnedWhite() const;
   Stats GetStats() const;
   // Whether a read failed (the window went): reading then stopped.
   bool Failed() const { return failed_; }
@@ -61,7 +67,7 @@ class ScreenFlashProbe {
   std::atomic<bool> failed_{false};
 
   mutable std::mutex lock_;
-  std::vector<Clock::time_point> white_;
+  std::vector<Flash> white_;
   Stats stats_;
   Clock::time_point first_{};
 };
