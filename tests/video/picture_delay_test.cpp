@@ -126,7 +126,8 @@ TEST_F(LiveWindow, ThePictureDelayWaitsForThePaintThatShowsThePicture) {
   EXPECT_EQ(wnd->GetStats().pictureDelay, Clock::duration::zero()) << "noted before any paint";
 
   std::this_thread::sleep_for(300ms);
-  RunEvents(50);  // the paint, and the note after it
+  // The paint, and the note after it.
+  ASSERT_TRUE(WaitFor([&] { return wnd->GetStats().pictureDelay > Clock::duration::zero(); }));
   EXPECT_GE(wnd->GetStats().pictureDelay, 300ms) << "the paint came 300 ms after the frames";
 }
 
@@ -147,6 +148,6 @@ TEST_F(LiveWindow, AWindowShownAgainKeepsItsFigure) {
   const QImage before = wnd->ShownImage();
   wnd->show();
   ASSERT_TRUE(WaitFor([&] { return wnd->ShownImage() != before; })) << "the late picture was drawn";
-  RunEvents(50);
+  RunEvents(200);  // its paint
   EXPECT_EQ(wnd->GetStats().pictureDelay, figure);
 }
