@@ -6,7 +6,8 @@
 // PushFrame (any thread, never waits on the user-interface thread). They wait
 // in a bounded queue; the window's play thread paces them, records them when
 // the site asks for it, decodes, scales and draws them with their overlays
-// into an image that paintEvent only copies to the screen.
+// into an image that paintEvent only copies to the screen; the paint notes how
+// long a picture took to get there, which the sound of its moment follows.
 // File mode: a loader thread indexes the file while the play thread plays it
 // in a loop on a steady schedule; the control bar pauses, seeks and mutes.
 //
