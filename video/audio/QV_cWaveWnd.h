@@ -34,9 +34,12 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
   // arrives, less its own length (a DVR sends a chunk once it is complete):
   // about when a stream window shows the picture of the same moment.
   static constexpr int kPictureDelayMilliseconds = 500;
-  // Live sound is aimed this much after its picture: sound ahead of its
-  // picture is noticed from about 45 ms, behind it only from about 125 ms.
-  static constexpr int kBehindPictureMilliseconds = 20;
+  // Live sound is aimed this much after its picture reaches the window
+  // system: sound ahead of its picture is noticed from about 45 ms, behind it
+  // only from about 125 ms. The buffer holds sound within -30/+60 ms of its
+  // due (PcmFifo), and the screen shows a picture a little after it is
+  // handed over: this keeps room both ways.
+  static constexpr int kBehindPictureMilliseconds = 30;
   // A file's sound that does not say when it is due is heard this long after
   // it is handed over.
   static constexpr int kFileLeadMilliseconds = 200;

@@ -88,7 +88,7 @@ PictureOverlay VideoRenderer::CurrentOverlay() const {
   return o;
 }
 
-RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length) {
+RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length, std::int64_t arrived) {
   if (!data || length <= kDescriptorBytes) return RenderResult::kNoData;
   if (!decoder_.IsOpen() && !decoder_.Open(sampleStream_)) return RenderResult::kNoDecoder;
 
@@ -99,15 +99,15 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length) 
     undrawn_ = true;
     return RenderResult::kDecodedOnly;
   }
-  return DrawPicture();
+  return DrawPicture(arrived);
 }
 
 RenderResult VideoRenderer::DrawUndrawn() {
   if (!undrawn_ || !visible_ || !decoder_.HasPicture()) return RenderResult::kDecodedOnly;
-  return DrawPicture();
+  return DrawPicture(0);
 }
 
-RenderResult VideoRenderer::DrawPicture() {
+RenderResult VideoRenderer::DrawPicture(std::int64_t arrived) {
   const QSize client = ClientSize();
   const QSize pictureSize = client - QSize(2 * kPictureBorder, 2 * kPictureBorder);
   if (pictureSize.width() <= 0 || pictureSize.height() <= 0) return RenderResult::kNoPictureArea;
@@ -137,7 +137,7 @@ RenderResult VideoRenderer::DrawPicture() {
     painter.setClipRect(QRect(QPoint(kPictureBorder, kPictureBorder), pictureSize));
     stamp_.Draw(painter, QPoint(kPictureBorder, kPictureBorder), overlay);
   }
-  ShowImage(back_, overlay.selected);
+  ShowImage(back_, overlay.selected, arrived);
   undrawn_ = false;
   return RenderResult::kShown;
 }
@@ -198,10 +198,11 @@ bool VideoRenderer::ScalePicture(const PictureView& picture, QImage& target, QSi
   return converter && ScaleInto(converter, source.data, source.linesize, converted.height(), dst, stride);
 }
 
-void VideoRenderer::ShowImage(QImage& image, bool selectedDrawn) {
+void VideoRenderer::ShowImage(QImage& image, bool selectedDrawn, std::int64_t arrived) {
   std::lock_guard lock(frontLock_);
   std::swap(front_, image);
   frontSelected_ = selectedDrawn;
+  frontArrived_ = arrived;
   // A selection change that came while this image was being drawn.
   if (selected_ != frontSelected_) {
     frontSelected_ = selected_;
@@ -219,9 +220,11 @@ void VideoRenderer::SetSelected(bool selected) {
   DrawSelectionFrame(painter, front_.size(), selected);
 }
 
-void VideoRenderer::Paint(QPainter& painter) const {
+std::int64_t VideoRenderer::Paint(QPainter& painter) const {
   std::lock_guard lock(frontLock_);
-  if (!front_.isNull()) painter.drawImage(QPoint(0, 0), front_);
+  if (front_.isNull()) return 0;
+  painter.drawImage(QPoint(0, 0), front_);
+  return frontArrived_;
 }
 
 QImage VideoRenderer::ShownImage() const {

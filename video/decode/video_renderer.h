@@ -43,11 +43,13 @@ class VideoRenderer {
   // Decodes one frame record's video part: the record's first videoSize bytes,
   // i.e. the 8-byte frame descriptor followed by the H.264 access unit. Every
   // frame is decoded (later pictures refer to it); it is drawn only while the
-  // window is visible.
-  RenderResult DecordingData(const std::uint8_t* data, int length);
+  // window is visible. `arrived` (the frame's arrival, steady ticks; 0 when
+  // unknown) goes with its picture to the paint.
+  RenderResult DecordingData(const std::uint8_t* data, int length, std::int64_t arrived = 0);
   // Draws the newest decoded picture when it was decoded while the window
   // was hidden and never drawn (the window is shown again: a stream that has
-  // ended, or is paused, sends no other). Play thread.
+  // ended, or is paused, sends no other). Play thread. Its arrival goes as
+  // unknown: shown this late, it says nothing of the picture's delay.
   RenderResult DrawUndrawn();
   // Whether such a picture waits (any thread).
   bool HasUndrawn() const { return undrawn_; }
@@ -64,8 +66,9 @@ class VideoRenderer {
   // Also redraws the frame of the image on screen, so a click shows at once.
   void SetSelected(bool selected);
 
-  // Draws the latest image with its top left at the painter's origin.
-  void Paint(QPainter& painter) const;
+  // Draws the latest image with its top left at the painter's origin and
+  // returns the arrival its frame was decoded with (0 without one).
+  std::int64_t Paint(QPainter& painter) const;
   QImage ShownImage() const;
 
   const H264Decoder& Decoder() const { return decoder_; }
@@ -85,10 +88,10 @@ class VideoRenderer {
 
   PictureOverlay CurrentOverlay() const;
   // Draws the decoder's current picture into the image the window shows.
-  RenderResult DrawPicture();
+  RenderResult DrawPicture(std::int64_t arrived);
   bool ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize, bool areaFilter);
   bool PrepareScaled(AVPixelFormat pictureFormat, QSize size);
-  void ShowImage(QImage& image, bool selectedDrawn);
+  void ShowImage(QImage& image, bool selectedDrawn, std::int64_t arrived);
 
   const std::filesystem::path sampleStream_;
   H264Decoder decoder_;
@@ -112,4 +115,5 @@ class VideoRenderer {
   mutable std::mutex frontLock_;
   QImage front_;
   bool frontSelected_ = false;  // the frame colour front_ carries
+  std::int64_t frontArrived_ = 0;  // the arrival of front_'s frame
 };

@@ -405,7 +405,12 @@ void QV_c264Wnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // The frame shows before the first picture; the picture image carries its own.
   DrawSelectionFrame(painter, size(), m_bSelected);
-  if (m_pRenderer) m_pRenderer->Paint(painter);
+  if (!m_pRenderer) return;
+  // A new picture's delay is noted once it is handed over: the backing store
+  // is flushed as this paint returns, before a call posted now runs.
+  if (m_PictureDelay.Painted(m_pRenderer->Paint(painter)))
+    QMetaObject::invokeMethod(
+        this, [this] { m_PictureDelay.Flushed(PictureDelay::Clock::now()); }, Qt::QueuedConnection);
 }
 
 QImage QV_c264Wnd::ShownImage() const { return m_pRenderer ? m_pRenderer->ShownImage() : QImage(); }

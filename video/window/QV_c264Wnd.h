@@ -6,7 +6,8 @@
 // PushFrame (any thread, never waits on the user-interface thread). They wait
 // in a bounded queue; the window's play thread paces them, records them when
 // the site asks for it, decodes, scales and draws them with their overlays
-// into an image that paintEvent only copies to the screen.
+// into an image that paintEvent only copies to the screen; the paint notes how
+// long a picture took to get there, which the sound of its moment follows.
 // File mode: a loader thread indexes the file while the play thread plays it
 // in a loop on a steady schedule; the control bar pauses, seeks and mutes.
 //
@@ -25,6 +26,7 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +43,7 @@
 #include "pacing/playback_request_delay.h"
 #include "record/QV_c02_IndexInfo.h"
 #include "window/file_sound_gate.h"
+#include "window/picture_delay.h"
 #include "window/stream_frame_queue.h"
 
 class HourlyRecorder;
@@ -149,6 +152,8 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
     std::uint64_t droppedByBound = 0;    // queue full: dropped to the next key frame
     std::uint64_t recordSkipped = 0;     // played frames the recording could not store
     int queued = 0;
+    // A stream frame's way to the window system, smoothed; its sound is aimed at it.
+    std::chrono::steady_clock::duration pictureDelay{};
   };
   Stats GetStats() const;
 
@@ -222,7 +227,6 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   // delay after it arrives, less its own length (a DVR sends each chunk once
   // it is complete).
   void PassAudio(const std::uint8_t* bytes, int length);
-  void NotePictureDelay(std::int64_t arrived);
   void ResetSound();
   // File mode: hands over the sound due ahead of frame current's picture.
   void HandOverSound(int current);
@@ -296,9 +300,8 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   QImage m_Snapshot;  // user-interface thread only
   std::atomic<std::uint64_t> m_nShown{0};
   std::atomic<std::uint64_t> m_nDecoded{0};
-  // Steady-clock ticks from a live frame's arrival to its picture, smoothed
-  // over the last frames shown; 0 until one is shown.
-  std::atomic<std::int64_t> m_nPictureDelay{0};
+  // From a stream frame's arrival to its picture handed to the window system.
+  PictureDelay m_PictureDelay;
 
   // Recording (stream mode only).
   std::unique_ptr<HourlyRecorder> m_pRecorder;

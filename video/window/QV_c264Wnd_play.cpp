@@ -30,8 +30,6 @@ constexpr int kSoundLeadMilliseconds = 450;
 constexpr int kSoundLeadFrames = 3;
 // How long one frame's sound plays at most: a DVR sends it a KiB at a time.
 constexpr int kSoundSpanMilliseconds = 203;
-// The picture delay follows each shown frame's by this share (1/n).
-constexpr std::int64_t kPictureDelaySmoothing = 4;
 
 // Pacing index of a rate code (rate code + 1), 0 for a code the table lacks.
 int FrameCountIndex(int rateCode) {
@@ -58,21 +56,13 @@ void QV_c264Wnd::PushFrame(GopPtr frame) {
 }
 
 void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
-  const std::int64_t picture = m_nPictureDelay;
+  const std::int64_t picture = m_PictureDelay.Ticks();
   const std::int64_t moment =
       picture > 0 ? (std::chrono::steady_clock::now() - AudioPlayer::SoundLength(length)).time_since_epoch().count()
                   : 0;
   // Shared: many threads may hand sound over; SetWaveWnd waits for them.
   std::shared_lock lock(m_WaveLock);
   wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, moment, picture);
-}
-
-void QV_c264Wnd::NotePictureDelay(std::int64_t arrived) {
-  if (arrived == 0) return;
-  const std::int64_t delay = std::chrono::steady_clock::now().time_since_epoch().count() - arrived;
-  const std::int64_t before = m_nPictureDelay;
-  // Smoothed: the pacing moves single pictures by a frame either way.
-  m_nPictureDelay = before == 0 ? delay : before + (delay - before) / kPictureDelaySmoothing;
 }
 
 void QV_c264Wnd::HandOverSound(int current) {
@@ -141,11 +131,7 @@ void QV_c264Wnd::PlayStream() {
     if (answer == QV_cTimer::StreamAnswer::kBuffering && !head->key) continue;
     // When the bound dropped the paced head meanwhile, the new head is a key
     // frame and takes its turn: a flooded window still shows pictures.
-    if (GopPtr frame = m_Queue.Pop()) {
-      const std::uint64_t shown = m_nShown;
-      PlayFrame(*frame);
-      if (m_nShown != shown) NotePictureDelay(frame->arrived);
-    }
+    if (GopPtr frame = m_Queue.Pop()) PlayFrame(*frame);
   }
 }
 
@@ -156,7 +142,8 @@ void QV_c264Wnd::PlayFrame(const QV_SGOP_HEADER& record) {
   // The renderer is made by InitEnvironment, before the play thread starts.
   if (!m_pRenderer || !record.data) return;
   ++m_nDecoded;
-  if (m_pRenderer->DecordingData(record.data.get(), int(record.videoSize)) != RenderResult::kShown) return;
+  if (m_pRenderer->DecordingData(record.data.get(), int(record.videoSize), record.arrived) != RenderResult::kShown)
+    return;
   ++m_nShown;
   TakeSnapshot();
   RequestRepaint();
@@ -332,5 +319,6 @@ QV_c264Wnd::Stats QV_c264Wnd::GetStats() const {
   stats.droppedByBound = m_Queue.DroppedByBound();
   stats.recordSkipped = m_nRecordSkipped;
   stats.queued = m_Queue.Size();
+  stats.pictureDelay = std::chrono::steady_clock::duration(m_PictureDelay.Ticks());
   return stats;
 }

@@ -1,0 +1,40 @@
+#pragma once
+// How long a stream window's pictures take from their frame's arrival to the
+// window system, which is where the operator sees them: noted once the paint
+// that drew a new picture has been handed over (the backing store flushed),
+// not when the play thread decoded it, since the paint comes later and later
+// as the machine gets busier. The sound of the same moment is aimed at this
+// figure. Smoothed over the last pictures: the pacing moves single pictures
+// by a frame either way. A window that is not painted (hidden, paused, a
+// stream that stopped) keeps its last figure.
+//
+// Painted and Flushed belong to the user-interface thread; Ticks may be read
+// from any thread.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+class PictureDelay {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Each new picture moves the figure by this share (1/n) of its difference.
+  static constexpr std::int64_t kSmoothing = 4;
+
+  // A paint drew the picture of the frame that arrived at `arrived` (steady
+  // ticks; 0 when its moment means nothing, as for a picture drawn late
+  // because its window was shown again). True when the caller is to call
+  // Flushed once this paint has reached the window system; a repaint of a
+  // picture already painted, or a second picture painted before that call,
+  // asks for none.
+  bool Painted(std::int64_t arrived);
+  // The paints so far have been handed over at `now`: the newest picture
+  // among them is noted.
+  void Flushed(Clock::time_point now);
+  // The smoothed delay in steady-clock ticks; 0 until a picture was noted.
+  std::int64_t Ticks() const { return ticks_; }
+
+ private:
+  std::int64_t lastPainted_ = 0;  // the newest picture painted
+  std::int64_t awaiting_ = 0;     // painted, its hand-over not noted yet (0: none)
+  std::atomic<std::int64_t> ticks_{0};
+};
