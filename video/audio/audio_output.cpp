@@ -1,5 +1,7 @@
 #include "audio/audio_output.h"
 
+#include <algorithm>
+
 #include "sound_stream.h"
 
 AudioOutput::AudioOutput()
@@ -10,7 +12,8 @@ AudioOutput::AudioOutput()
   stream_ = std::make_unique<SoundStream>(
       "karv-sound", format_.sampleRate, format_.channels, kDeviceBufferMilliseconds,
       [this](std::uint8_t* data, std::size_t size, Clock::time_point heardAt) {
-        latency_ = (heardAt - Clock::now()).count();
+        // What the server holds of ours; none after it ran dry (heardAt past).
+        latency_ = std::max(heardAt - Clock::now(), Clock::duration::zero()).count();
         fifo_->Read(data, size, heardAt);
         return true;
       });
