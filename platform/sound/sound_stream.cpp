@@ -56,7 +56,6 @@ struct SoundStream::Client {
   std::vector<std::uint8_t> buffer;  // the stream's thread: the sound being written
   bool wanted = false;
   bool ending = false;
-  bool firstAttempt = true;
   std::uint64_t starts = 0;        // grows with each Start: an idle stop asked before one is void
   std::uint64_t idleAtStart = 0;   // the starts count when the source reported idle
 
@@ -86,11 +85,10 @@ struct SoundStream::Client {
     if (context || ending) return;
     context = pa_context_new(api, "KARV");
     if (!context) return ScheduleRetry();
-    // Only the first attempt may start a server the desktop provides on
-    // demand; looking for a lost one again must never start one each time.
-    const auto flags = firstAttempt ? PA_CONTEXT_NOFLAGS : PA_CONTEXT_NOAUTOSPAWN;
-    firstAttempt = false;
-    if (pa_context_connect(context, nullptr, flags, nullptr) < 0) {
+    // Never starts a server: the library would fork one and wait for it
+    // under its lock, on the caller's (the user-interface) thread. A server
+    // that is not running is looked for again later, like a lost one.
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       DropContext();
       return ScheduleRetry();
     }

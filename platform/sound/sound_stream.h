@@ -10,8 +10,9 @@
 // thread with that lock held: no other thread of the program is ever inside
 // the library. While the stream is started it is made again whenever a
 // server answers: a lost connection is retried every kReconnectMilliseconds,
-// cheaply (no server: a refused connect). Nothing here waits on the server,
-// so a stalled server never holds up the caller.
+// cheaply (no server: a refused connect). No server is ever started from
+// here: a missing one is looked for the same way. Nothing here waits on the
+// server, so a stalled server never holds up the caller.
 //
 // Any thread may call every member; the source runs on the stream's thread,
 // with no lock of the caller's held.
