@@ -53,6 +53,7 @@ struct SoundStream::Client {
   pa_stream* stream = nullptr;
   pa_time_event* retry = nullptr;
   pa_time_event* idleStop = nullptr;
+  pa_time_event* dropConnection = nullptr;
   std::vector<std::uint8_t> buffer;  // the stream's thread: the sound being written
   bool wanted = false;
   bool ending = false;
@@ -102,6 +103,32 @@ struct SoundStream::Client {
     pa_context_disconnect(context);
     pa_context_unref(context);
     context = nullptr;
+  }
+
+  // A request the server did not answer in time (the library gives up after
+  // 30 s) may still be carried out once the server runs again: a stream the
+  // library gave up on is then made, and nobody feeds it. Closing the
+  // connection has the server remove every stream of it; the server is
+  // looked for anew. Not from inside the library's callback: on the next turn.
+  bool GaveUpOnTheServer(pa_stream* s) const {
+    return pa_stream_get_context(s) == context && ContextReady() && pa_context_errno(context) == PA_ERR_TIMEOUT;
+  }
+
+  void DropConnectionLater() {
+    if (dropConnection || ending) return;
+    timeval now{};
+    pa_gettimeofday(&now);
+    dropConnection = api->time_new(api, &now, &Client::OnDropConnection, this);
+  }
+
+  static void OnDropConnection(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
+    api->time_free(event);
+    if (c->dropConnection != event) return;
+    c->dropConnection = nullptr;
+    c->DropContext();
+    if (c->wanted) c->ScheduleRetry();
   }
 
   // Looks for the server again a while from now, unless already due.
@@ -170,7 +197,7 @@ struct SoundStream::Client {
     // Disconnecting drops what the server holds of it: it is never heard. A
     // stream the server is still making can only be ended once it is made.
     if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
-      pa_stream_set_state_callback(stream, &Client::OnAbandonedState, nullptr);
+      pa_stream_set_state_callback(stream, &Client::OnAbandonedState, this);
     } else {
       if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
       pa_stream_unref(stream);
@@ -179,12 +206,16 @@ struct SoundStream::Client {
   }
 
   // A stream dropped while it was being made: ended as soon as it is, and
-  // let go once it has ended (or its connection has).
-  static void OnAbandonedState(pa_stream* stream, void*) {
+  // let go once it has ended (or its connection has, or the library gave up
+  // on it: then the server may still make it).
+  static void OnAbandonedState(pa_stream* stream, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
     switch (pa_stream_get_state(stream)) {
       case PA_STREAM_READY: pa_stream_disconnect(stream); break;
       case PA_STREAM_FAILED:
       case PA_STREAM_TERMINATED:
+        if (c->GaveUpOnTheServer(stream)) c->DropConnectionLater();
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);
         break;
@@ -200,6 +231,7 @@ struct SoundStream::Client {
     if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
     // The server ended the stream (it is going away, or lost the sink): the
     // connection's own end, or a new stream, follows.
+    if (c->GaveUpOnTheServer(stream)) c->DropConnectionLater();
     c->DropStream();
     if (c->wanted) c->ScheduleRetry();
   }
@@ -278,8 +310,10 @@ SoundStream::~SoundStream() {
     std::lock_guard hold(c.lock);
     c.ending = true;
     c.wanted = false;
-    if (c.retry) c.api->time_free(c.retry);
-    c.retry = nullptr;
+    for (pa_time_event** event : {&c.retry, &c.dropConnection}) {
+      if (*event) c.api->time_free(*event);
+      *event = nullptr;
+    }
     c.DropContext();
   }
   pa_threaded_mainloop_stop(c.loop);

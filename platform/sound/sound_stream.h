@@ -12,7 +12,10 @@
 // server answers: a lost connection is retried every kReconnectMilliseconds,
 // cheaply (no server: a refused connect). No server is ever started from
 // here: a missing one is looked for the same way. Nothing here waits on the
-// server, so a stalled server never holds up the caller.
+// server, so a stalled server never holds up the caller. A stream given up
+// goes from the server too: ended once made, and when the library gave up
+// waiting for the server to answer (which may still make it later), the
+// whole connection is closed, so the server removes all its streams.
 //
 // Any thread may call every member; the source runs on the stream's thread,
 // with no lock of the caller's held.
