@@ -79,39 +79,39 @@ TEST(BackgroundJob, OneWorkRunsPerPurposeAndANewerOneReplacesTheOldersAnswer) {
     std::mutex mutex;
     std::vector<int> begun;
     std::atomic<int> running{0}, mostRunning{0};
-    std::function<int()> Work(int answer) {
-      return [this, answer, open = gate.Work(answer)] {
-        {
-          std::lock_guard lock(mutex);
-          begun.push_back(answer);
-        }
-        mostRunning = std::max(mostRunning.load(), ++running);
-        const int result = open();
-        --running;
-        return result;
-      };
-    }
     std::vector<int> Begun() {
       std::lock_guard lock(mutex);
       return begun;
     }
   };
-  auto checks = std::make_shared<Checks>();  // outlives the workers
+  auto checks = std::make_shared<Checks>();  // held by the workers too
+  const auto work = [checks](int answer) -> std::function<int()> {
+    return [checks, answer, open = checks->gate.Work(answer)] {
+      {
+        std::lock_guard lock(checks->mutex);
+        checks->begun.push_back(answer);
+      }
+      checks->mostRunning = std::max(checks->mostRunning.load(), ++checks->running);
+      const int result = open();
+      --checks->running;
+      return result;
+    };
+  };
   std::vector<int> answers;
   const auto keep = [&answers](int answer) { answers.push_back(answer); };
   {
     BackgroundJob closed("purpose test: log-on");
-    ASSERT_TRUE(closed.Start(checks->Work(1), keep));
+    ASSERT_TRUE(closed.Start(work(1), keep));
     ASSERT_TRUE(PumpUntil([&] { return checks->Begun().size() == 1; }));
   }  // the dialog goes while its check runs
   BackgroundJob reopened("purpose test: log-on"), other("purpose test: account");
-  ASSERT_TRUE(reopened.Start(checks->Work(2), keep));
-  ASSERT_TRUE(other.Start(checks->Work(10), keep));
+  ASSERT_TRUE(reopened.Start(work(2), keep));
+  ASSERT_TRUE(other.Start(work(10), keep));
   ASSERT_TRUE(PumpUntil([&] { return checks->Begun().size() == 2; }));
   PumpUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_EQ(checks->Begun(), (std::vector<int>{1, 10})) << "the second check waits for the first";
   BackgroundJob again("purpose test: log-on");
-  ASSERT_TRUE(again.Start(checks->Work(3), keep));
+  ASSERT_TRUE(again.Start(work(3), keep));
   EXPECT_FALSE(reopened.IsRunning()) << "its answer was replaced";
   EXPECT_TRUE(again.IsRunning());
 
