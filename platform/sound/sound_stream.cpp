@@ -116,35 +116,44 @@ struct SoundStream::Client {
 
   void DropConnectionLater() {
     if (dropConnection || ending) return;
-    timeval now{};
-    pa_gettimeofday(&now);
-    dropConnection = api->time_new(api, &now, &Client::OnDropConnection, this);
+    dropConnection = After(0, &Client::OnDropConnection);
   }
 
   static void OnDropConnection(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
     auto* c = static_cast<Client*>(self);
     std::lock_guard hold(c->lock);
-    api->time_free(event);
-    if (c->dropConnection != event) return;
-    c->dropConnection = nullptr;
+    if (!Fired(api, event, c->dropConnection)) return;
     c->DropContext();
     if (c->wanted) c->ScheduleRetry();
+  }
+
+  // A time event of the library's loop, delay microseconds from now.
+  pa_time_event* After(pa_usec_t delay, pa_time_event_cb_t callback) {
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, delay);
+    return api->time_new(api, &when, callback, this);
+  }
+
+  // Frees a time event that fired; true when it is the one slot holds, which
+  // is then emptied (false: dropped meanwhile).
+  static bool Fired(pa_mainloop_api* api, pa_time_event* event, pa_time_event*& slot) {
+    api->time_free(event);
+    if (slot != event) return false;
+    slot = nullptr;
+    return true;
   }
 
   // Looks for the server again a while from now, unless already due.
   void ScheduleRetry() {
     if (retry || ending) return;
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(kReconnectMilliseconds) * 1000);
-    retry = api->time_new(api, &when, &Client::OnRetry, this);
+    retry = After(pa_usec_t(kReconnectMilliseconds) * 1000, &Client::OnRetry);
   }
 
   static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
     auto* c = static_cast<Client*>(self);
     std::lock_guard hold(c->lock);
-    api->time_free(event);
-    if (c->retry == event) c->retry = nullptr;
+    Fired(api, event, c->retry);
     if (!c->wanted) return;
     if (!c->context) return c->Connect();
     if (c->ContextReady() && !c->stream) c->OpenStream();
@@ -267,18 +276,14 @@ struct SoundStream::Client {
     if (!more && !idleStop) {
       // Not from inside the write callback: the stream is ended on the next turn.
       idleAtStart = starts;
-      timeval now{};
-      pa_gettimeofday(&now);
-      idleStop = api->time_new(api, &now, &Client::OnIdleStop, this);
+      idleStop = After(0, &Client::OnIdleStop);
     }
   }
 
   static void OnIdleStop(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
     auto* c = static_cast<Client*>(self);
     std::lock_guard hold(c->lock);
-    api->time_free(event);
-    if (c->idleStop != event) return;
-    c->idleStop = nullptr;
+    if (!Fired(api, event, c->idleStop)) return;
     if (c->starts != c->idleAtStart) return;  // started again meanwhile
     c->wanted = false;
     c->DropStream();
