@@ -19,11 +19,9 @@ void ReplyDeadlines::Stop() {
   owed_.clear();
 }
 
-bool ReplyDeadlines::Expect(int answer) {
+void ReplyDeadlines::Expect(int answer) {
   std::lock_guard lock(mutex_);
-  if (!running_) return false;
-  owed_.push_back({answer, Clock::now() + timeout_});
-  return true;
+  if (running_) owed_.push_back({answer, Clock::now() + timeout_});
 }
 
 void ReplyDeadlines::Answered(int answer) {
@@ -32,13 +30,19 @@ void ReplyDeadlines::Answered(int answer) {
   if (oldest != owed_.end()) owed_.erase(oldest);
 }
 
+ReplyDeadlines::Clock::time_point ReplyDeadlines::EarliestLocked() const {
+  // In request order, and earliest first unless the timeout was shortened meanwhile.
+  auto earliest = Clock::time_point::max();
+  for (const Owed& o : owed_) earliest = std::min(earliest, o.deadline);
+  return earliest;
+}
+
 ReplyDeadlines::Clock::time_point ReplyDeadlines::Next() const {
   std::lock_guard lock(mutex_);
-  return owed_.empty() ? Clock::time_point::max() : owed_.front().deadline;
+  return EarliestLocked();
 }
 
 ReplyDeadlines::Clock::time_point ReplyDeadlines::ForReplyUnderWay() const {
   std::lock_guard lock(mutex_);
-  const auto fromNow = Clock::now() + timeout_;
-  return owed_.empty() ? fromNow : std::min(owed_.front().deadline, fromNow);
+  return std::min(EarliestLocked(), Clock::now() + timeout_);
 }

@@ -26,9 +26,9 @@ class ReplyDeadlines {
   void Start();
   // The session ended: nothing owed, and requests are no longer noted.
   void Stop();
-  // A request answered by a reply of kind `answer` is about to go out; false
-  // when no session runs (not noted).
-  bool Expect(int answer);
+  // A request answered by a reply of kind `answer` is about to go out (not
+  // noted while no session runs).
+  void Expect(int answer);
   // A reply of kind `answer` has come whole: the oldest request it answers
   // is answered (nothing when none is owed one).
   void Answered(int answer);
@@ -45,8 +45,10 @@ class ReplyDeadlines {
     Clock::time_point deadline;
   };
 
+  Clock::time_point EarliestLocked() const;  // max() when nothing is owed
+
   mutable std::mutex mutex_;
   bool running_ = false;
   std::chrono::milliseconds timeout_{dvrdeadline::kReply};
-  std::deque<Owed> owed_;  // in request order, so the front's deadline is the earliest
+  std::deque<Owed> owed_;  // in request order
 };
