@@ -13,21 +13,28 @@ namespace operator_notices {
 
 namespace {
 
-// How far a new box steps down and right of one that stands where it would.
+// How far a new box steps down and right while it lies over an open one.
 constexpr int kStep = 32;
 
-std::vector<QPointer<QMessageBox>> s_open;  // the boxes shown; null once closed (user-interface thread)
+std::vector<QPointer<QMessageBox>> s_open;  // the notices shown; null once closed (user-interface thread)
 
-// Boxes centre on the main window, so a new one would lie exactly over a
-// box still open and hide it: it steps aside until it covers none's corner.
+// Whether at overlaps a message box on screen other than box: a notice of
+// ours or a question (which runs its own event loop, so nothing of ours
+// knows it).
+bool OverlapsAnOpenBox(const QMessageBox* box, const QRect& at) {
+  const auto widgets = QApplication::topLevelWidgets();
+  return std::any_of(widgets.begin(), widgets.end(), [&](const QWidget* w) {
+    const auto* other = qobject_cast<const QMessageBox*>(w);
+    return other && other != box && other->isVisible() && other->frameGeometry().intersects(at);
+  });
+}
+
+// Boxes centre on the main window, so a new one would lie over a box still
+// open and hide it, whatever their sizes: it steps aside until it overlaps none.
 void StepAside(QMessageBox* box) {
-  QPoint at = box->pos();
-  const auto taken = [&] {
-    return std::any_of(s_open.begin(), s_open.end(),
-                       [&](const QPointer<QMessageBox>& other) { return other && other != box && other->pos() == at; });
-  };
-  while (taken()) at += QPoint(kStep, kStep);
-  box->move(at);
+  QRect at = box->frameGeometry();
+  while (OverlapsAnOpenBox(box, at)) at.translate(kStep, kStep);
+  box->move(at.topLeft());
 }
 
 }  // namespace

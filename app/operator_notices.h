@@ -5,7 +5,8 @@
 // the main window, which outlives every window a message may close, and it
 // runs no event loop of its own: it is shown, modal to the application, and
 // frees itself when the operator closes it, so no handler ever runs nested
-// under a notice. A box never hides another still open: it stands aside.
+// under a notice. A notice never hides another box still open (a notice or
+// a question): it stands aside.
 // Tests put their own hooks in place of these.
 namespace operator_notices {
 

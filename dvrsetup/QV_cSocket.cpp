@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "QV_cNetHeader.h"
+#include "dvr_deadlines.h"
 #include "site_socket.h"
 
 namespace {
@@ -76,30 +77,25 @@ void QV_cSocket::Connect() {
   connect(m_pSocket, &QTcpSocket::readyRead, this, &QV_cSocket::ProcessIncoming);
   connect(m_pSocket, &QTcpSocket::errorOccurred, this, &QV_cSocket::OnSocketError);
   connect(m_pSocket, &QTcpSocket::disconnected, this, &QV_cSocket::HandlePeerGone);
-  m_Timer.start(kConnectTimeoutMs);  // the name lookup and the connect
   const std::string host = m_strAddress.trimmed().toStdString();
   if (const auto dotted = sitesocket::DottedAddress(host)) {
-    m_pSocket->connectToHost(QHostAddress(ntohl(*dotted)), port);
+    OnLookedUp(dotted, port);
     return;
   }
   // A host name is looked up apart: nothing here waits on a name server, and
-  // an attempt that ends first leaves the lookup behind.
-  QPointer<QV_cSocket> self(this);
-  const int attempt = m_nAttempt;
-  const bool started = sitesocket::ResolveIPv4Apart(host, [self, attempt, port](std::optional<in_addr_t> addr) {
-    PostToUiThread([self, attempt, port, addr] {
-      if (self) self->OnLookedUp(attempt, addr, port);
-    });
-  });
+  // an attempt that ends first leaves the lookup behind (its answer dropped).
+  m_Timer.start(dvrdeadline::kLookup);
+  const bool started = m_Lookup.Start([host] { return sitesocket::LookUp(host); },
+                                      [this, port](std::optional<in_addr_t> addr) { OnLookedUp(addr, port); });
   if (!started) FailLater(Failure::HostNotFound);
 }
 
-void QV_cSocket::OnLookedUp(int attempt, std::optional<in_addr_t> addr, quint16 port) {
-  if (attempt != m_nAttempt || m_State != State::Connecting || !m_pSocket) return;
+void QV_cSocket::OnLookedUp(std::optional<in_addr_t> addr, quint16 port) {
   if (!addr) {
     Fail(Failure::HostNotFound);
     return;
   }
+  m_Timer.start(dvrdeadline::kConnect);
   m_pSocket->connectToHost(QHostAddress(ntohl(*addr)), port);
 }
 
@@ -109,7 +105,7 @@ void QV_cSocket::OnConnected() {
   const auto login = dvrsetting::MakeLoginPayload(m_strUserID.toUtf8().toStdString(), m_strPassword.toUtf8().toStdString());
   const auto& payload = std::get<dvrsetting::LoginPayload>(login);
   m_State = State::LoggingIn;
-  m_LoginDeadline = Clock::now() + std::chrono::milliseconds(kLoginTimeoutMs);
+  m_LoginDeadline = Clock::now() + dvrdeadline::kReply;
   WatchReplies();
   SendPacket(dvrsetting::kOpLogin, reinterpret_cast<const char*>(payload.data()), int(payload.size()));
 }
@@ -179,7 +175,7 @@ void QV_cSocket::ProcessIncoming() {
     const QByteArray chunk = m_pSocket->read(qint64(m_Reader.Wanted()));
     if (chunk.isEmpty()) break;
     // A packet's first byte sets its deadline; those after it do not move it.
-    if (!m_Reader.InPacket()) m_PacketDeadline = Clock::now() + std::chrono::milliseconds(m_nReplyTimeoutMs);
+    if (!m_Reader.InPacket()) m_PacketDeadline = m_Replies.ForReplyUnderWay();
     m_Reader.Feed(AsBytes(chunk));
   }
   if (m_bPeerGone) {
@@ -199,6 +195,7 @@ void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
     m_Timer.stop();
     m_State = State::LoggedIn;
     m_bLogIn = true;
+    m_Replies.Start();
     RequestConfig();
     QPointer<QV_cSocket> alive(this);
     const int attempt = m_nAttempt;
@@ -209,9 +206,7 @@ void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
     EndSession(Ending::ByDvr, header.ResultCode());
     return;
   }
-  const auto owed = std::find_if(m_Awaited.begin(), m_Awaited.end(),
-                                 [&](const OwedReply& reply) { return reply.opcode == int(header.opcode); });
-  if (owed != m_Awaited.end()) m_Awaited.erase(owed);
+  m_Replies.Answered(int(header.opcode));
   if (!packet.payload.empty()) {
     QByteArray payload(reinterpret_cast<const char*>(packet.payload.data()), qsizetype(packet.payload.size()));
     Deliver(UM_DVR_DATA, AsWParam(&payload), AsLParam(&header));
@@ -275,7 +270,8 @@ void QV_cSocket::EndSession(Ending ending, std::uint8_t result) {
 
 void QV_cSocket::CloseSocket() {
   m_Timer.stop();
-  m_Awaited.clear();
+  m_Lookup.Drop();
+  m_Replies.Stop();
   if (!m_pSocket) return;
   m_pSocket->disconnect(this);
   m_pSocket->abort();
@@ -306,18 +302,18 @@ bool QV_cSocket::SendPacket(int opcode, const char* payload, int size) {
 }
 
 void QV_cSocket::Request(int opcode) {
-  if (m_State != State::LoggedIn || !SendPacket(opcode, nullptr, 0)) return;
-  m_Awaited.push_back({opcode, Clock::now() + std::chrono::milliseconds(m_nReplyTimeoutMs)});
+  if (m_State != State::LoggedIn) return;
+  m_Replies.Expect(opcode);
+  SendPacket(opcode, nullptr, 0);
   WatchReplies();
 }
 
 std::optional<QV_cSocket::Clock::time_point> QV_cSocket::NextDeadline() const {
   if (m_State == State::LoggingIn) return m_LoginDeadline;
   if (m_State != State::LoggedIn) return std::nullopt;
-  std::optional<Clock::time_point> next;
-  if (m_Reader.InPacket()) next = m_PacketDeadline;
-  for (const OwedReply& reply : m_Awaited)
-    if (!next || reply.deadline < *next) next = reply.deadline;
+  // A packet's deadline is never later than the earliest owed reply's.
+  const auto next = m_Reader.InPacket() ? m_PacketDeadline : m_Replies.Next();
+  if (next == Clock::time_point::max()) return std::nullopt;
   return next;
 }
 

@@ -10,10 +10,11 @@
 //   connect(&socket, &QV_cSocket::connectFinished, ...);
 //   socket.Connect();  // returns at once
 //
-// Connecting: the name lookup (on a thread of its own, never waited for)
-// and the TCP connection (10 s at most for both), then the log-in packet
-// (opcode 32, "uid pwd" in 32 bytes); the DVR's first packet must be opcode 0
-// within 10 s. The attempt ends with connectFinished: true once logged in
+// Connecting: the name lookup (apart from the window, never waited for),
+// then the TCP connection, then the log-in packet (opcode 32, "uid pwd" in
+// 32 bytes) whose answer, the DVR's first packet, must be opcode 0; each step
+// has its deadline of dvr_deadlines.h, as on the DVR's command connections.
+// The attempt ends with connectFinished: true once logged in
 // (the configuration request, opcode 34, has gone out by then), false on any
 // failure (GetFailure says which). A log-in text that does not fit 31 bytes
 // is refused before anything is sent.
@@ -28,8 +29,9 @@
 // sends opcode 33, sends a header out of bounds (GetEnding() WrongData), the
 // connection ends or breaks, a packet cut short included (ConnectionLost; a
 // cut packet is never delivered), or a reply does not come whole by its
-// deadline (NoReply): kReplyTimeoutMs from its request for a configuration,
-// version or disk record asked for, and from its first byte for a packet the
+// deadline (NoReply): dvrdeadline::kReply from its request for a
+// configuration, version or disk record asked for (a reply answers the
+// oldest request of its opcode), and from its first byte for a packet the
 // DVR began unasked. Bytes trickling in do not move a deadline. When one runs
 // out, what has arrived is read first, so a reply that came in time counts.
 // The socket is closed by then.
@@ -48,10 +50,11 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
+#include "background_job.h"
 #include "message_window.h"
 #include "qv_messages.h"
+#include "reply_deadlines.h"
 #include "setting_packet.h"
 #include "setting_reply_reader.h"
 #include "ui_thread.h"
@@ -69,25 +72,21 @@ class QV_cSocket : public QObject {
     LoginNotSendable,  // empty user ID, or a blank or control character in either
     HostNotFound,
     Unreachable,  // no TCP connection (refused, no route, or a bad port text)
-    TimedOut,     // no connection or no log-in reply within 10 s
+    TimedOut,     // no address, connection or log-in reply by its deadline
     Refused,      // the DVR's first packet was not opcode 0
     BadReply,     // a bad first header, or the connection ended before the reply
   };
   // Why a logged-in session ended.
   enum class Ending { None, ByDvr, WrongData, ConnectionLost, NoReply };
 
-  static constexpr int kConnectTimeoutMs = 10000;
-  static constexpr int kLoginTimeoutMs = 10000;
-  // How long a reply may take, from its request to its last byte.
-  static constexpr int kReplyTimeoutMs = 10000;
-
   explicit QV_cSocket(QObject* parent = nullptr);
   ~QV_cSocket() override;  // DisConnect
 
   void SetEnvironment(const QString& address, const QString& port, const QString& userId, const QString& password);
   void SetReciveWnd(MessageWindow* wnd);
-  // Another reply deadline than kReplyTimeoutMs (tests).
-  void SetReplyTimeout(int ms) { m_nReplyTimeoutMs = ms; }
+  // Another reply deadline than dvrdeadline::kReply, for requests and
+  // packets from now on (tests).
+  void SetReplyTimeout(std::chrono::milliseconds timeout) { m_Replies.SetTimeout(timeout); }
   // Starts an attempt; ignored while one runs or the session is up.
   void Connect();
 
@@ -117,14 +116,10 @@ class QV_cSocket : public QObject {
 
  private:
   enum class State { Idle, Connecting, LoggingIn, LoggedIn, Closed };
-  using Clock = std::chrono::steady_clock;
-  struct OwedReply {
-    int opcode;
-    Clock::time_point deadline;
-  };
+  using Clock = ReplyDeadlines::Clock;
 
-  // The answer of the name lookup of attempt `attempt`.
-  void OnLookedUp(int attempt, std::optional<in_addr_t> addr, quint16 port);
+  // The name lookup's answer.
+  void OnLookedUp(std::optional<in_addr_t> addr, quint16 port);
   void OnConnected();
   void OnSocketError();
   void OnTimeout();
@@ -142,8 +137,8 @@ class QV_cSocket : public QObject {
   bool SendPacket(int opcode, const char* payload, int size);
   // Sends a header-only request whose reply carries the same opcode.
   void Request(int opcode);
-  // The earliest deadline that runs: the log-in reply's, or while logged in
-  // the owed replies' and that of a packet begun; none when nothing is owed.
+  // The deadline that runs: the log-in reply's, or while logged in that of
+  // a packet begun, else the earliest owed reply's; none when nothing is owed.
   std::optional<Clock::time_point> NextDeadline() const;
   // Sets the timer for NextDeadline.
   void WatchReplies();
@@ -157,10 +152,10 @@ class QV_cSocket : public QObject {
 
   State m_State = State::Idle;
   QTcpSocket* m_pSocket = nullptr;  // child; one per attempt
-  QTimer m_Timer;                   // connect, then the next deadline
-  int m_nReplyTimeoutMs = kReplyTimeoutMs;
+  QTimer m_Timer;                   // lookup, connect, then the next deadline
+  BackgroundJob m_Lookup;           // the name lookup of the attempt under way
   Clock::time_point m_LoginDeadline;
-  std::vector<OwedReply> m_Awaited;  // requests not answered yet, oldest first
+  ReplyDeadlines m_Replies;            // requests not answered yet
   Clock::time_point m_PacketDeadline;  // of the packet under way, set by its first byte
   dvrsetting::SettingReplyReader m_Reader;
   bool m_bDelivering = false;  // inside a message to the window

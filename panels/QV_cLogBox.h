@@ -70,5 +70,5 @@ class QV_cLogBox : public QDialog {
   QLineEdit m_editPassword;
   QLineEdit m_editConfirm;  // the password again, for the first administrator
   bool m_bFirstAdministrator = false;
-  BackgroundJob m_check;  // the password check or hash under way
+  BackgroundJob m_check{"log-on password"};  // the password check or hash under way
 };

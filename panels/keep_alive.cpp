@@ -10,7 +10,7 @@ const QString KeepAlive::kLine = QStringLiteral("-------\n");
 
 namespace {
 
-int SendOnSite(QV_cUserInfo& site, int conn, const QString& line) { return site.SendData(conn, line); }
+bool SendOnSite(QV_cUserInfo& site, int conn, const QString& line) { return site.SendData(conn, line); }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ bool KeepAlive::KeepAliveProc(QV_cUserInfo& site) {
   // the connection in between (Stop): only a connection the site still
   // holds fails for the DVR.
   const auto lost = [&](int conn) {
-    return sender_(site, conn, kLine) != int(kLine.size()) && site.HoldsConnection(conn);
+    return !sender_(site, conn, kLine) && site.HoldsConnection(conn);
   };
   if (lost(0)) return false;
   int status = site.GetStatus();

@@ -46,8 +46,8 @@ class KeepAlive {
  public:
   static constexpr int kWorkers = 4;
   using Timing = KeepAliveTiming;
-  // Sends line on connection conn of site; returns the bytes that went out.
-  using Sender = std::function<int(QV_cUserInfo& site, int conn, const QString& line)>;
+  // Sends line on connection conn of site; true when it went out whole.
+  using Sender = std::function<bool(QV_cUserInfo& site, int conn, const QString& line)>;
   static const QString kLine;
 
   explicit KeepAlive(const SiteRoster& roster, Timing timing = {}, Sender sender = {});

@@ -2,17 +2,51 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "ui_thread.h"
 
-// Shared by the job and its worker; `wanted` is read and cleared on the
-// user-interface thread only, atomic because the answer of a worker that
-// outlives the application is dropped on the worker.
+// Shared by the job, its lane and its worker. `wanted` is cleared on the
+// user-interface thread and read by a lane's worker too (a work that waited
+// and is no longer wanted is skipped); the answer of a worker that outlives
+// the application is dropped on the worker.
 struct BackgroundJob::Ticket {
   std::atomic<bool> wanted{true};
 };
+
+// The one worker of a purpose: the work it runs, then the newest work
+// started meanwhile. Lanes live for the program; a worker holds its own.
+struct BackgroundJob::Lane {
+  std::mutex mutex;
+  bool busy = false;             // a worker runs (under mutex)
+  std::function<void()> next;    // the work it runs next (under mutex)
+  std::weak_ptr<Ticket> newest;  // the answer awaited in this lane (user-interface thread)
+};
+
+namespace {
+
+bool RunApart(std::function<void()> fn) {
+  try {
+    std::thread(std::move(fn)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+BackgroundJob::BackgroundJob(std::string purpose) {
+  static std::mutex lanesMutex;
+  static std::map<std::string, std::shared_ptr<Lane>> lanes;
+  std::lock_guard lock(lanesMutex);
+  auto& lane = lanes[std::move(purpose)];
+  if (!lane) lane = std::make_shared<Lane>();
+  lane_ = lane;
+}
 
 bool BackgroundJob::IsRunning() const { return ticket_ && ticket_->wanted.load(); }
 
@@ -21,11 +55,24 @@ void BackgroundJob::Drop() {
   ticket_.reset();
 }
 
-void BackgroundJob::Launch(std::function<std::function<void()>()> body) {
+void BackgroundJob::ServeLane(const std::shared_ptr<Lane>& lane, std::function<void()> run) {
+  for (;;) {
+    run();
+    std::lock_guard lock(lane->mutex);
+    if (!lane->next) {
+      lane->busy = false;
+      return;
+    }
+    run = std::move(lane->next);
+    lane->next = nullptr;
+  }
+}
+
+bool BackgroundJob::Launch(std::function<std::function<void()>()> body) {
   Drop();
   auto ticket = std::make_shared<Ticket>();
   ticket_ = ticket;
-  auto run = [ticket, body = std::move(body)] {
+  std::function<void()> run = [ticket, body = std::move(body)] {
     std::function<void()> handOver = body();
     PostToUiThread([ticket, handOver = std::move(handOver)] {
       // Without the application (it is being torn down) nobody awaits the answer.
@@ -33,9 +80,29 @@ void BackgroundJob::Launch(std::function<std::function<void()>()> body) {
       handOver();
     });
   };
-  try {
-    std::thread(run).detach();
-  } catch (const std::system_error&) {
-    run();  // no thread to be had: slow, but the answer still comes
+  if (!lane_) {
+    if (RunApart(std::move(run))) return true;
+    Drop();
+    return false;
   }
+  // A newer start of the purpose replaces the answer awaited from an older one.
+  if (const auto older = lane_->newest.lock()) older->wanted.store(false);
+  lane_->newest = ticket;
+  {
+    std::lock_guard lock(lane_->mutex);
+    if (lane_->busy) {
+      // In place of a work that waited, whose answer was just dropped; this
+      // one too is skipped when its answer is no longer wanted by its turn.
+      lane_->next = [ticket, run = std::move(run)] {
+        if (ticket->wanted.load()) run();
+      };
+      return true;
+    }
+    lane_->busy = true;
+  }
+  if (RunApart([lane = lane_, run = std::move(run)] { ServeLane(lane, run); })) return true;
+  std::lock_guard lock(lane_->mutex);
+  lane_->busy = false;
+  Drop();
+  return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Slow work that the user-interface thread must not wait for (hashing or
-// checking a password takes a good part of a second on purpose): it runs on
-// a thread of its own and its answer comes back to the user-interface thread
-// by a posted call.
+// Slow work that the user-interface thread must not wait for (a name lookup,
+// or hashing or checking a password, which takes a good part of a second on
+// purpose): it runs on a worker thread and its answer comes back to the
+// user-interface thread by a posted call. This is the program's one way to
+// work apart from the window.
 //
 // Rules:
 // - Nobody ever waits for the worker. Drop(), a new Start() and the
@@ -13,38 +14,52 @@
 //   job as a member may therefore let then() use the window.
 // - work runs on the worker: it gets copies of what it needs and touches no
 //   window and no object of its owner.
+// - Jobs given a purpose share one worker for it, so abandoned work cannot
+//   pile up (each password check holds 64 MiB while it runs): at most one
+//   work of a purpose runs at a time, and a Start of that purpose replaces
+//   the answer awaited from any earlier one, which is then never handed over
+//   (its work is skipped when it has not begun). Give each window its own
+//   purpose. Jobs without a purpose each run on a thread of their own (for
+//   work that may hang, such as a lookup).
 // Start, Drop and IsRunning: user-interface thread only.
 #include <functional>
 #include <memory>
-#include <type_traits>
+#include <string>
 #include <utility>
 
 class BackgroundJob {
  public:
   BackgroundJob() = default;
+  // purpose names the work; jobs with the same purpose share its one worker.
+  explicit BackgroundJob(std::string purpose);
   ~BackgroundJob() { Drop(); }
   BackgroundJob(const BackgroundJob&) = delete;
   BackgroundJob& operator=(const BackgroundJob&) = delete;
 
   // Runs work() on a worker thread, then then(result) on the user-interface
-  // thread. An answer still awaited from an earlier Start is dropped.
+  // thread. An answer still awaited from an earlier Start is dropped. False
+  // when no thread could be had: nothing runs and then() is never called.
   template <typename Work, typename Then>
-  void Start(Work work, Then then) {
-    Launch([work = std::move(work), then = std::move(then)]() mutable -> std::function<void()> {
+  bool Start(Work work, Then then) {
+    return Launch([work = std::move(work), then = std::move(then)]() mutable -> std::function<void()> {
       auto result = work();
       return [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); };
     });
   }
 
-  // Whether an answer is awaited (started, not handed over, not dropped).
+  // Whether an answer is awaited (started, not handed over, not dropped or replaced).
   bool IsRunning() const;
   // The answer awaited, if any, is thrown away when it comes.
   void Drop();
 
  private:
   struct Ticket;
+  struct Lane;
   // body runs on the worker and returns the call that hands its answer over.
-  void Launch(std::function<std::function<void()>()> body);
+  bool Launch(std::function<std::function<void()>()> body);
+  // A lane's worker: run, then whatever the lane was given meanwhile.
+  static void ServeLane(const std::shared_ptr<Lane>& lane, std::function<void()> run);
 
+  std::shared_ptr<Lane> lane_;  // null: no purpose
   std::shared_ptr<Ticket> ticket_;
 };

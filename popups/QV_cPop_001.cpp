@@ -17,7 +17,7 @@
 namespace {
 }  // namespace
 
-QV_cPop_001::QV_cPop_001(QWidget* owner) : PopupDialog(owner) {
+QV_cPop_001::QV_cPop_001(QWidget* owner) : PopupDialog(owner, "own account password") {
   setWindowTitle(Tr("Configuration"));
   m_pUserId = MakeControl<QLineEdit>(5026);
   SetReadOnly(m_pUserId, true);

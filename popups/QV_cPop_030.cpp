@@ -34,7 +34,7 @@ bool IsNavigationKey(int key) {
 
 }  // namespace
 
-QV_cPop_030::QV_cPop_030(QWidget* owner) : PopupDialog(owner) {
+QV_cPop_030::QV_cPop_030(QWidget* owner) : PopupDialog(owner, "account manager password") {
   setWindowTitle(Tr("Manager Account"));
   m_listAccount = MakeControl<QTreeWidget>(5007);
   m_listAccount->setColumnCount(2);

@@ -43,8 +43,7 @@ QV_cPop_SettingDvr::QV_cPop_SettingDvr(QWidget* parent)
       m_pSystem(new QV_cSett_System),
       m_pEvent(new QV_cSett_Event_88),
       m_pRecord(new QV_cSett_Record),
-      m_pNetwork(new QV_cSett_Network),
-      m_nReplyTimeoutMs(QV_cSocket::kReplyTimeoutMs) {
+      m_pNetwork(new QV_cSett_Network) {
   setWindowTitle(QStringLiteral("Dialog"));
   page_style::Prepare(this);
   resize(kWidth, kHeight);
@@ -76,9 +75,9 @@ MessageWindow* QV_cPop_SettingDvr::GetEventWnd() const { return m_pEvent; }
 
 bool QV_cPop_SettingDvr::IsConnected() const { return m_pSocket && m_pSocket->IsLogIn(); }
 
-void QV_cPop_SettingDvr::SetDeadlines(int uploadAckMs, int replyMs) {
-  m_nUploadAckTimeoutMs = uploadAckMs;
-  m_nReplyTimeoutMs = replyMs;
+void QV_cPop_SettingDvr::SetDeadlines(std::chrono::milliseconds uploadAck, std::chrono::milliseconds reply) {
+  m_UploadAckTimeout = uploadAck;
+  m_ReplyTimeout = reply;
 }
 
 void QV_cPop_SettingDvr::resizeEvent(QResizeEvent* event) {
@@ -103,7 +102,7 @@ void QV_cPop_SettingDvr::Connect() {
   }
   m_pSocket = new QV_cSocket(this);
   m_pSocket->SetReciveWnd(this);
-  m_pSocket->SetReplyTimeout(m_nReplyTimeoutMs);
+  m_pSocket->SetReplyTimeout(m_ReplyTimeout);
   m_pSocket->SetEnvironment(m_strEnv[2], m_strEnv[3], m_strEnv[0], m_strEnv[1]);
   connect(m_pSocket, &QV_cSocket::connectFinished, this, [this](bool loggedIn) { OnConnectFinished(loggedIn); });
   m_pSocket->Connect();
@@ -288,7 +287,7 @@ int QV_cPop_SettingDvr::Send_DvrInfo(const char* buffer, const QV_sDvrSection* d
     return 0;
   }
   m_Staged.push_back({desc->opcode, QByteArray(buffer, desc->size),
-                      Clock::now() + std::chrono::milliseconds(m_nUploadAckTimeoutMs)});
+                      Clock::now() + m_UploadAckTimeout});
   if (m_pSocket->Send_DvrInfo(buffer, desc) != 0) {
     WatchAcknowledgements();
     return 1;

@@ -24,7 +24,7 @@
 // relayed by the main window or sent here directly). It is staged and sent;
 // the held block takes it only when the DVR acknowledges it with result 0.
 // A failed send, a non-zero result, a dropped connection or no
-// acknowledgement within kUploadAckTimeoutMs leaves the block as it was, and
+// acknowledgement within dvrdeadline::kUploadAck leaves the block as it was, and
 // the operator is told; the pages then check again, so "Apply" stays
 // enabled for what did not reach the DVR while the session lasts. An
 // acknowledgement names only its section, so one that came after its
@@ -44,6 +44,7 @@
 #include <memory>
 
 #include "QV_cRegedit.h"
+#include "dvr_deadlines.h"
 
 class QV_cDvrInfo;
 class QV_cSocket;
@@ -57,8 +58,6 @@ struct QV_sDvrSection;
 class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
  public:
   enum Tab { kSystemTab, kEventTab, kRecordTab, kNetworkTab };
-  // How long the DVR has to acknowledge an upload.
-  static constexpr int kUploadAckTimeoutMs = 30000;
 
   explicit QV_cPop_SettingDvr(QWidget* parent = nullptr);
   ~QV_cPop_SettingDvr() override;
@@ -83,10 +82,10 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   const QV_cDvrInfo* DvrInfo() const { return m_pDvrInfo.get(); }
   // Logged in to the DVR.
   bool IsConnected() const;
-  // Other deadlines than kUploadAckTimeoutMs and the socket's reply time-out
-  // (tests): the upload deadline for uploads sent from now on, the reply
-  // time-out for connections made from now on.
-  void SetDeadlines(int uploadAckMs, int replyMs);
+  // Other deadlines than dvrdeadline::kUploadAck and kReply (tests): the
+  // upload deadline for uploads sent from now on, the reply time-out for
+  // connections made from now on.
+  void SetDeadlines(std::chrono::milliseconds uploadAck, std::chrono::milliseconds reply);
 
   // Its DVR disconnected: tells the operator, unless he has been told of
   // this lost session already or asked (the operator disconnected or deleted
@@ -159,6 +158,6 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   bool m_bLossTold = false;  // the operator knows the session was lost
   std::deque<StagedUpload> m_Staged;
   QTimer m_AckTimer;
-  int m_nUploadAckTimeoutMs = kUploadAckTimeoutMs;
-  int m_nReplyTimeoutMs;
+  std::chrono::milliseconds m_UploadAckTimeout{dvrdeadline::kUploadAck};
+  std::chrono::milliseconds m_ReplyTimeout{dvrdeadline::kReply};
 };

@@ -20,6 +20,11 @@ namespace {
 
 PopupDialog::PopupDialog(QWidget* owner) : QDialog(owner) { setModal(false); }
 
+PopupDialog::PopupDialog(QWidget* owner, std::string workPurpose)
+    : QDialog(owner), m_work(std::move(workPurpose)) {
+  setModal(false);
+}
+
 PopupDialog::~PopupDialog() = default;
 
 void PopupDialog::Number(QWidget* control, int id) {

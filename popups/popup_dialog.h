@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "background_job.h"
@@ -21,6 +22,8 @@ class PopupDialog : public QDialog, public MessageWindow {
   Q_OBJECT
  public:
   explicit PopupDialog(QWidget* owner);
+  // A pop-up with password work: workPurpose names it (see BackgroundJob).
+  PopupDialog(QWidget* owner, std::string workPurpose);
   ~PopupDialog() override;
 
   // Whether the pop-up awaits the answer of its password work.

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test with ctest (the replay of
-# the fuzz targets' committed corpora included); then builds the threaded
-# tests with ThreadSanitizer in a second build folder and runs them
-# (ctest -L threaded; tests/CMakeLists.txt lists them).
+# Installs what is missing (the program's packages and the tests'), builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
+# with ctest (the replay of the fuzz targets' committed corpora included);
+# then builds the threaded tests with ThreadSanitizer in a second build
+# folder and runs them (ctest -L threaded; tests/CMakeLists.txt lists them).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" --tests
 export QT_QPA_PLATFORM=offscreen
 
 # A listening test that could not tell the machine's faults from the

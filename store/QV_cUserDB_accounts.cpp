@@ -138,15 +138,12 @@ const char* RefuseAccountChange(SqlDatabase& db, const QString& id, const Accoun
   return nullptr;
 }
 
-// Runs work on job's worker, or here without a job, and hands its result to
-// then on this, the user-interface, thread.
+// Runs work on job's worker, or here without a job (or a thread to be had:
+// slow, but the answer still comes), and hands its result to then on this,
+// the user-interface, thread.
 template <typename Work, typename Then>
 void OffUiThread(BackgroundJob* job, Work work, Then then) {
-  if (job) {
-    job->Start(std::move(work), std::move(then));
-  } else {
-    then(work());
-  }
+  if (!job || !job->Start(work, then)) then(work());
 }
 
 // Hands store the Argon2id hash of password ("" when hashing failed), made

@@ -143,10 +143,13 @@ class QV_cUserInfo {
   void CloseSearch();  // the search connection (and a playback on it)
   // Reopens one connection without a name lookup; 0 while a connection is pending.
   int ReTriConnection(int kind);
-  // Sends m_strCommand, or text, on connection conn (any thread); the second
-  // form returns the number of bytes sent.
-  void SendData(int conn);
-  int SendData(int conn, const QString& text);
+  // Sends m_strCommand, or text, on connection conn (any thread); true when
+  // it went out whole. A line the DVR does not take whole ends that
+  // connection, and its end is told as a loss: on the search connection the
+  // search fails (a playback in the playback-failed path, a query with
+  // "Connection Error"), on the others the keep-alive takes the DVR down.
+  bool SendData(int conn);
+  bool SendData(int conn, const QString& text);
   // Milliseconds since the live connection last received a byte (any
   // thread); -1 while it is not logged in or was asked for no channel (the
   // DVR then rightly sends nothing). A DVR whose program hangs while its TCP
@@ -161,7 +164,7 @@ class QV_cUserInfo {
   // receive loop saw the close): lost, as a send on it would find (any thread).
   bool HasDroppedConnection() const;
   // How long each log-in step and each awaited reply may take
-  // (sitesocket::kReplyTimeout), counted from its request. A log-in step or
+  // (dvrdeadline::kReply), counted from its request. A log-in step or
   // the camera information that runs out of it fails the attempt like a
   // failed connect; a search or playback reply, the search connection (the
   // operator is told, and the next request opens a new one). For
@@ -266,7 +269,7 @@ class QV_cUserInfo {
     std::string host;
     std::string userId;
     std::string password;
-    std::chrono::milliseconds replyTimeout{sitesocket::kReplyTimeout};
+    std::chrono::milliseconds replyTimeout{dvrdeadline::kReply};
   };
   // Thread bodies: lookup, then connect, then the connection's receive steps.
   static void proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request);
@@ -288,8 +291,8 @@ class QV_cUserInfo {
   void ReceiveSearch();
   void ReceiveSearch(std::span<const std::uint8_t> reply);
   // Sends a line on the search connection; one the DVR answers is owed its
-  // reply by a deadline from now. Returns the bytes sent.
-  int SendOnSearch(std::string_view line);
+  // reply by a deadline from now. True when it went out whole.
+  bool SendOnSearch(std::string_view line);
 
  private:
   const std::atomic<int>* Flags(int sel) const { return sel >= kPlaybackSel ? m_bSearch : m_bLive; }
@@ -312,14 +315,14 @@ class QV_cUserInfo {
   // Search thread: waits for the next reply to begin; false when an owed
   // reply's deadline passed first.
   bool AwaitSearchReply(int fd);
-  // Search thread: a reply is overdue; the connection is given up (marked
-  // closing, so the keep-alive's failing lines on it take nothing else
-  // down) and the user-interface thread closes it (EndOverdueSearch).
+  // Search thread: a reply is overdue, or a line was cut; the connection is
+  // given up (marked closing, so the keep-alive's failing lines on it take
+  // nothing else down) and the user-interface thread closes it (EndFailedSearch).
   void GiveUpSearch();
-  // Closes the search connection worker left overdue, unless it was closed or
+  // Closes the search connection worker gave up, unless it was closed or
   // opened anew meanwhile, and tells the operator: a playback fails, a query
   // ends as "Connection Error".
-  void EndOverdueSearch(std::uint64_t worker);
+  void EndFailedSearch(std::uint64_t worker);
   // UM_BUSY_BEGIN for connection kind's request; the matching UM_BUSY_END
   // goes out only after it, once.
   void BeginBusy(int kind);
@@ -364,7 +367,7 @@ class QV_cUserInfo {
   std::atomic<bool> m_bClosedAsked{false};
   std::atomic<int> m_nLiveViewMask{0};  // channels the live connection asked for at its log-in
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
-  std::chrono::milliseconds m_ReplyTimeout{sitesocket::kReplyTimeout};  // user-interface thread
+  std::chrono::milliseconds m_ReplyTimeout{dvrdeadline::kReply};  // user-interface thread
   // Live frame under assembly and the live socket's reader (live thread only).
   GopPtr m_pLiveGop;
   sitesocket::BufferedReader m_LiveReader;

@@ -131,22 +131,17 @@ int QV_cUserInfo::ReTriConnection(int kind) {
   return 1;
 }
 
-void QV_cUserInfo::SendData(int conn) {
-  if (!IsKind(conn)) return;
-  std::string command;
+bool QV_cUserInfo::SendData(int conn) {
+  QString command;
   {
     std::lock_guard lock(m_cs);
-    command = m_strCommand.toStdString();
+    command = m_strCommand;
   }
-  if (conn == 2) {
-    SendOnSearch(command);
-  } else {
-    m_Socket[conn].Send(command);
-  }
+  return SendData(conn, command);
 }
 
-int QV_cUserInfo::SendData(int conn, const QString& text) {
-  if (!IsKind(conn)) return 0;
+bool QV_cUserInfo::SendData(int conn, const QString& text) {
+  if (!IsKind(conn)) return false;
   const std::string line = text.toStdString();
   return conn == 2 ? SendOnSearch(line) : m_Socket[conn].Send(line);
 }
@@ -174,7 +169,7 @@ void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& 
   if (resolved.addr.sin_addr.s_addr == INADDR_NONE) {
     // Closing the connection ends the wait at once; the lookup is left to finish alone.
     SiteConnection& conn = site->m_Socket[request.kind];
-    const auto addr = sitesocket::ResolveIPv4(resolved.host, sitesocket::Clock::now() + sitesocket::kLookupTimeout,
+    const auto addr = sitesocket::ResolveIPv4(resolved.host, sitesocket::Clock::now() + dvrdeadline::kLookup,
                                               [&conn] { return conn.IsClosing(); });
     if (conn.IsClosing()) return site->LeaveQuietly(request.kind);
     if (!addr) {
@@ -289,7 +284,8 @@ int QV_cUserInfo::Certify(const ConnectRequest& request) {
             for (int ch = 0; ch < GetLimitCh(); ++ch) m_bSearchEcho[ch] = 0;
           }
           // From here every request has its reply's deadline.
-          m_SearchReplies.Start(request.replyTimeout);
+          m_SearchReplies.SetTimeout(request.replyTimeout);
+          m_SearchReplies.Start();
           SendOnSearch(command);
           return 1;
         }

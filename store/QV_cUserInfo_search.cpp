@@ -3,7 +3,8 @@
 // per enabled channel in channel order (its frames go straight to the
 // channel's playback window), the windows' delay, then the next second.
 // Every request the DVR answers is owed its reply by a deadline from the
-// request; one that is overdue ends the search connection (GiveUpSearch).
+// request; one that is overdue, or a line the DVR could not take whole (the
+// connection was cut), ends the search connection (GiveUpSearch).
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -90,17 +91,16 @@ void QV_cUserInfo::WakeSendNext() {
   m_cvSendNext.notify_all();
 }
 
-int QV_cUserInfo::SendOnSearch(std::string_view line) {
-  // Noted before it goes out: the answer may be read before Send returns.
-  const bool owed = dvrproto::IsAnsweredOnSearch(line) && m_SearchReplies.Expect();
-  const int sent = m_Socket[2].Send(line);
-  if (owed && sent != int(line.size())) m_SearchReplies.Withdraw();
-  return sent;
+bool QV_cUserInfo::SendOnSearch(std::string_view line) {
+  // Noted before it goes out: the answer may be read before Send returns. A
+  // line that does not go out whole ends the connection, and what it is owed with it.
+  if (const auto answer = dvrproto::AnswerTo(line)) m_SearchReplies.Expect(*answer);
+  return m_Socket[2].Send(line);
 }
 
-// ---- user-interface thread: a reply that did not come ------------------------------
+// ---- user-interface thread: a search connection given up ---------------------------
 
-void QV_cUserInfo::EndOverdueSearch(std::uint64_t worker) {
+void QV_cUserInfo::EndFailedSearch(std::uint64_t worker) {
   SiteConnection& conn = m_Socket[2];
   if (conn.Generation() != worker || !conn.IsShareCounted()) return;
   const bool playback = m_bPlayBack != 0;
@@ -135,7 +135,7 @@ void QV_cUserInfo::GiveUpSearch() {
   if (conn.IsClosing()) return;  // closed by the user-interface thread meanwhile
   m_SearchReplies.Stop();
   conn.BeginClose();
-  conn.PostWhileAlive([this, worker = conn.Generation()] { EndOverdueSearch(worker); });
+  conn.PostWhileAlive([this, worker = conn.Generation()] { EndFailedSearch(worker); });
 }
 
 void QV_cUserInfo::ReceiveSearch() {
@@ -149,7 +149,7 @@ void QV_cUserInfo::ReceiveSearch() {
     const auto due = m_SearchReplies.ForReplyUnderWay();
     const auto readWhole = [&](std::uint8_t* dst, std::size_t n) {
       if (sitesocket::RecvExact(fd, dst, n, due)) return true;
-      if (sitesocket::Clock::now() >= due) GiveUpSearch();
+      if (sitesocket::Clock::now() >= due || m_Socket[2].WasCut()) GiveUpSearch();
       return false;
     };
     if (m_pSearchBuf.size() < kHead) m_pSearchBuf.resize(kHead);
@@ -163,7 +163,7 @@ void QV_cUserInfo::ReceiveSearch() {
       if (m_pSearchBuf.size() < kHead + length) m_pSearchBuf.resize(kHead + length);
       if (!readWhole(m_pSearchBuf.data() + kHead, length)) return;
     }
-    m_SearchReplies.Answered();
+    m_SearchReplies.Answered(header->AnswerCode());
     if (header->BlockChannel()) m_bBlockAsked = false;  // the DVR answers in order
     if (length == 0) {
       // An empty block: that channel of the running playback has no more

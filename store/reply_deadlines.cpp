@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
-void ReplyDeadlines::Start(std::chrono::milliseconds timeout) {
+void ReplyDeadlines::SetTimeout(std::chrono::milliseconds timeout) {
+  std::lock_guard lock(mutex_);
+  timeout_ = timeout;
+}
+
+void ReplyDeadlines::Start() {
   std::lock_guard lock(mutex_);
   running_ = true;
-  timeout_ = timeout;
   owed_.clear();
 }
 
@@ -15,30 +19,30 @@ void ReplyDeadlines::Stop() {
   owed_.clear();
 }
 
-bool ReplyDeadlines::Expect() {
+void ReplyDeadlines::Expect(int answer) {
   std::lock_guard lock(mutex_);
-  if (!running_) return false;
-  owed_.push_back(Clock::now() + timeout_);
-  return true;
+  if (running_) owed_.push_back({answer, Clock::now() + timeout_});
 }
 
-void ReplyDeadlines::Withdraw() {
+void ReplyDeadlines::Answered(int answer) {
   std::lock_guard lock(mutex_);
-  if (!owed_.empty()) owed_.pop_back();
+  const auto oldest = std::find_if(owed_.begin(), owed_.end(), [answer](const Owed& o) { return o.answer == answer; });
+  if (oldest != owed_.end()) owed_.erase(oldest);
 }
 
-void ReplyDeadlines::Answered() {
-  std::lock_guard lock(mutex_);
-  if (!owed_.empty()) owed_.pop_front();
+ReplyDeadlines::Clock::time_point ReplyDeadlines::EarliestLocked() const {
+  // In request order, and earliest first unless the timeout was shortened meanwhile.
+  auto earliest = Clock::time_point::max();
+  for (const Owed& o : owed_) earliest = std::min(earliest, o.deadline);
+  return earliest;
 }
 
 ReplyDeadlines::Clock::time_point ReplyDeadlines::Next() const {
   std::lock_guard lock(mutex_);
-  return owed_.empty() ? Clock::time_point::max() : owed_.front();
+  return EarliestLocked();
 }
 
 ReplyDeadlines::Clock::time_point ReplyDeadlines::ForReplyUnderWay() const {
   std::lock_guard lock(mutex_);
-  const auto fromNow = Clock::now() + timeout_;
-  return owed_.empty() ? fromNow : std::min(owed_.front(), fromNow);
+  return std::min(EarliestLocked(), Clock::now() + timeout_);
 }

@@ -33,11 +33,14 @@ std::int64_t SiteConnection::MillisSinceReceived() const {
   return CoarseMillis() - lastReceiveMs_.load(std::memory_order_relaxed);
 }
 
-int SiteConnection::Send(std::string_view bytes) {
+bool SiteConnection::Send(std::string_view bytes) {
   std::lock_guard lock(sendMutex_);
   const int fd = fd_.load();
-  if (fd < 0 || bytes.empty()) return 0;
-  return int(sitesocket::SendAll(fd, bytes, MSG_DONTWAIT));
+  if (fd < 0) return false;
+  if (sitesocket::SendAll(fd, bytes, MSG_DONTWAIT) == bytes.size()) return true;
+  cut_ = true;
+  ::shutdown(fd, SHUT_RDWR);
+  return false;
 }
 
 void SiteConnection::SendParting(std::string_view bytes) {
@@ -57,6 +60,7 @@ void SiteConnection::Start(std::function<void()> body) {
   token_.Reset();
   ++generation_;
   dropped_ = false;
+  cut_ = false;
   running_ = true;
   worker_ = std::thread([this, body = std::move(body)] {
     body();

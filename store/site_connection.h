@@ -10,11 +10,14 @@
 // reaches a descriptor number that was closed and reused; the shutdown takes
 // only closeMutex_, so it never waits behind a send to a stalled DVR.
 //
-// A send never waits for the DVR: the lines are short, so a socket that
-// cannot take one at once belongs to a DVR that stopped reading long ago,
-// and the line counts as not sent (the keep-alive then takes the DVR down).
-// The user-interface thread sends too, and nobody holds sendMutex_ longer
-// than one call that does not block.
+// A send never waits for the DVR, and a line goes out whole or the
+// connection ends: the lines are short, so a socket that cannot take one at
+// once belongs to a DVR that stopped reading long ago. Part of the line may
+// have gone out, and a line sent after it would reach the DVR glued to that
+// part as one command, so the socket is shut down (the cut): nothing more
+// goes out, and the worker's read ends as if the DVR had closed the
+// connection. The user-interface thread sends too, and nobody holds
+// sendMutex_ longer than one call that does not block.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -38,9 +41,12 @@ class SiteConnection {
   bool IsInService() const { return inService_.load(); }
   bool IsClosing() const { return token_.IsCancelled(); }
   const CancelToken* Token() const { return &token_; }
-  // Sends what the socket takes at once, without waiting; returns how many
-  // bytes went out (0 when not open). Fewer than given: the DVR is not reading.
-  int Send(std::string_view bytes);
+  // Sends a line without waiting; true when it went out whole. False when
+  // the connection is not open, or the socket could not take it whole: the
+  // connection is then cut.
+  bool Send(std::string_view bytes);
+  // A send cut the connection since the worker started (any thread).
+  bool WasCut() const { return cut_.load(); }
   // A last line before the close: sent only when no other send is under way
   // and only what the socket takes at once, so a stalled DVR never holds the
   // close up.
@@ -121,6 +127,7 @@ class SiteConnection {
   std::atomic<bool> inService_{false};
   std::atomic<bool> shareCounted_{false};
   std::atomic<bool> dropped_{false};
+  std::atomic<bool> cut_{false};
   std::atomic<int> uiCalls_{0};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<std::int64_t> lastReceiveMs_{0};

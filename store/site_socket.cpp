@@ -31,7 +31,7 @@ bool SetBlocking(int fd, bool blocking) {
 }
 
 bool WaitConnected(int fd, const std::function<bool()>& cancelled) {
-  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + dvrdeadline::kConnect;
   while (!cancelled()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     pollfd watch{fd, POLLOUT, 0};
@@ -101,30 +101,27 @@ void SetResolver(Resolver resolver) {
   g_resolver = std::move(resolver);
 }
 
-bool ResolveIPv4Apart(const std::string& host, std::function<void(std::optional<in_addr_t>)> done) {
-  // The system's lookup has no deadline of its own and cannot be stopped:
-  // it runs on its own thread, which whoever asked may leave behind.
-  try {
-    std::thread([host, done = std::move(done), resolve = CurrentResolver()] {
-      done(host.empty() ? std::nullopt : resolve(host));
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+std::optional<in_addr_t> LookUp(const std::string& host) {
+  return host.empty() ? std::nullopt : CurrentResolver()(host);
 }
 
 std::optional<in_addr_t> ResolveIPv4(const std::string& host, Deadline deadline,
                                      const std::function<bool()>& cancelled) {
   if (host.empty()) return std::nullopt;
   auto answer = std::make_shared<LookupAnswer>();
-  const bool started = ResolveIPv4Apart(host, [answer](std::optional<in_addr_t> addr) {
-    std::lock_guard lock(answer->mutex);
-    answer->addr = addr;
-    answer->answered = true;
-    answer->done.notify_all();
-  });
-  if (!started) return std::nullopt;  // no thread to be had: not resolved this time
+  // The system's lookup has no deadline of its own and cannot be stopped:
+  // it runs on its own thread, which this wait may leave behind.
+  try {
+    std::thread([answer, host, resolve = CurrentResolver()] {
+      const auto addr = resolve(host);
+      std::lock_guard lock(answer->mutex);
+      answer->addr = addr;
+      answer->answered = true;
+      answer->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to be had: not resolved this time
+  }
   std::unique_lock lock(answer->mutex);
   while (!answer->answered) {
     const auto now = Clock::now();
@@ -143,7 +140,7 @@ int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& can
     connected = rc == 0 || (errno == EINPROGRESS && WaitConnected(fd, cancelled));
   }
   if (connected && SetBlocking(fd, true)) {
-    const unsigned unackedMillis = unsigned(std::chrono::milliseconds(kUnackedTimeout).count());
+    const unsigned unackedMillis = unsigned(std::chrono::milliseconds(dvrdeadline::kUnacked).count());
     ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unackedMillis, sizeof unackedMillis);
     // Command lines are short and each one is awaited by the DVR: no batching.
     const int on = 1;

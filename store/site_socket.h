@@ -1,8 +1,8 @@
 #pragma once
 // The blocking POSIX socket steps of a DVR connection: a name lookup and a
-// connect that each give up after a time-out or when the connection is being
-// closed, exact reads (with a deadline where a reply is awaited) and whole
-// sends.
+// connect that each give up at their deadline (dvr_deadlines.h) or when the
+// connection is being closed, exact reads (with a deadline where a reply is
+// awaited) and sends that never wait.
 #include <netinet/in.h>
 
 #include <chrono>
@@ -14,19 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace sitesocket {
+#include "dvr_deadlines.h"
 
-// A name lookup that has not answered after this long counts as failed.
-inline constexpr std::chrono::seconds kLookupTimeout{10};
-// A connect that has not finished after this long counts as failed.
-inline constexpr std::chrono::seconds kConnectTimeout{5};
-// Sent bytes the peer has not acknowledged for this long end the connection:
-// a dead DVR is then noticed by the next keep-alive (they go every 3.5 s).
-inline constexpr std::chrono::seconds kUnackedTimeout{5};
-// A log-in step, or a reply the connection waits for, that has not arrived
-// after this long has failed: a DVR that hangs, or another service on its
-// port, never holds a connection attempt up.
-inline constexpr std::chrono::seconds kReplyTimeout{10};
+namespace sitesocket {
 
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
@@ -43,10 +33,10 @@ using Resolver = std::function<std::optional<in_addr_t>(const std::string& host)
 // an empty resolver brings the system's back.
 void SetResolver(Resolver resolver);
 
-// Looks host up on a thread of its own and hands the answer to done on that
-// thread; nothing waits for it. False when no thread could be had (done is
-// not called).
-bool ResolveIPv4Apart(const std::string& host, std::function<void(std::optional<in_addr_t>)> done);
+// Looks host up with the resolver in place, and takes as long as it takes:
+// for work apart from the window that nobody waits for. nullopt for an
+// empty host or one that does not resolve.
+std::optional<in_addr_t> LookUp(const std::string& host);
 
 // The first IPv4 address of host, in network order; nullopt when it does not
 // resolve by deadline, or once cancelled() turns true (looked at every few
@@ -55,9 +45,10 @@ bool ResolveIPv4Apart(const std::string& host, std::function<void(std::optional<
 std::optional<in_addr_t> ResolveIPv4(const std::string& host, Deadline deadline,
                                      const std::function<bool()>& cancelled);
 
-// Opens a TCP connection to addr. Gives up after kConnectTimeout, or soon
-// after cancelled() turns true. Returns the connected blocking socket (with
-// the send and unacknowledged-data time-outs) or -1.
+// Opens a TCP connection to addr. Gives up after dvrdeadline::kConnect, or
+// soon after cancelled() turns true. Returns the connected blocking socket
+// (with the unacknowledged-data time-out, and small sends not held back to
+// be batched) or -1.
 int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled);
 
 // Waits until fd has bytes to read, or its connection ended (which the read
@@ -72,8 +63,9 @@ bool RecvExact(int fd, void* dst, std::size_t n, Deadline deadline = kNoDeadline
 // Reads and drops n bytes; false as for RecvExact.
 bool Discard(int fd, std::size_t n, Deadline deadline = kNoDeadline);
 
-// Sends every byte (MSG_NOSIGNAL, plus extraFlags); returns the number of
-// bytes sent, fewer than bytes.size() when a send failed.
+// Sends every byte (MSG_NOSIGNAL, plus extraFlags: with MSG_DONTWAIT, what
+// the socket takes at once); returns the number of bytes sent, fewer than
+// bytes.size() when a send failed.
 std::size_t SendAll(int fd, std::string_view bytes, int extraFlags = 0);
 
 // Exact reads from a stream of packets through one receive buffer. A recv

@@ -53,10 +53,10 @@ struct SoundStream::Client {
   pa_stream* stream = nullptr;
   pa_time_event* retry = nullptr;
   pa_time_event* idleStop = nullptr;
+  pa_time_event* dropConnection = nullptr;
   std::vector<std::uint8_t> buffer;  // the stream's thread: the sound being written
   bool wanted = false;
   bool ending = false;
-  bool firstAttempt = true;
   std::uint64_t starts = 0;        // grows with each Start: an idle stop asked before one is void
   std::uint64_t idleAtStart = 0;   // the starts count when the source reported idle
 
@@ -86,11 +86,10 @@ struct SoundStream::Client {
     if (context || ending) return;
     context = pa_context_new(api, "KARV");
     if (!context) return ScheduleRetry();
-    // Only the first attempt may start a server the desktop provides on
-    // demand; looking for a lost one again must never start one each time.
-    const auto flags = firstAttempt ? PA_CONTEXT_NOFLAGS : PA_CONTEXT_NOAUTOSPAWN;
-    firstAttempt = false;
-    if (pa_context_connect(context, nullptr, flags, nullptr) < 0) {
+    // Never starts a server: the library would fork one and wait for it
+    // under its lock, on the caller's (the user-interface) thread. A server
+    // that is not running is looked for again later, like a lost one.
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       DropContext();
       return ScheduleRetry();
     }
@@ -106,20 +105,55 @@ struct SoundStream::Client {
     context = nullptr;
   }
 
+  // A request the server did not answer in time (the library gives up after
+  // 30 s) may still be carried out once the server runs again: a stream the
+  // library gave up on is then made, and nobody feeds it. Closing the
+  // connection has the server remove every stream of it; the server is
+  // looked for anew. Not from inside the library's callback: on the next turn.
+  bool GaveUpOnTheServer(pa_stream* s) const {
+    return pa_stream_get_context(s) == context && ContextReady() && pa_context_errno(context) == PA_ERR_TIMEOUT;
+  }
+
+  void DropConnectionLater() {
+    if (dropConnection || ending) return;
+    dropConnection = After(0, &Client::OnDropConnection);
+  }
+
+  static void OnDropConnection(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
+    if (!Fired(api, event, c->dropConnection)) return;
+    c->DropContext();
+    if (c->wanted) c->ScheduleRetry();
+  }
+
+  // A time event of the library's loop, delay microseconds from now.
+  pa_time_event* After(pa_usec_t delay, pa_time_event_cb_t callback) {
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, delay);
+    return api->time_new(api, &when, callback, this);
+  }
+
+  // Frees a time event that fired; true when it is the one slot holds, which
+  // is then emptied (false: dropped meanwhile).
+  static bool Fired(pa_mainloop_api* api, pa_time_event* event, pa_time_event*& slot) {
+    api->time_free(event);
+    if (slot != event) return false;
+    slot = nullptr;
+    return true;
+  }
+
   // Looks for the server again a while from now, unless already due.
   void ScheduleRetry() {
     if (retry || ending) return;
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(kReconnectMilliseconds) * 1000);
-    retry = api->time_new(api, &when, &Client::OnRetry, this);
+    retry = After(pa_usec_t(kReconnectMilliseconds) * 1000, &Client::OnRetry);
   }
 
   static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
     auto* c = static_cast<Client*>(self);
     std::lock_guard hold(c->lock);
-    api->time_free(event);
-    if (c->retry == event) c->retry = nullptr;
+    Fired(api, event, c->retry);
     if (!c->wanted) return;
     if (!c->context) return c->Connect();
     if (c->ContextReady() && !c->stream) c->OpenStream();
@@ -172,7 +206,7 @@ struct SoundStream::Client {
     // Disconnecting drops what the server holds of it: it is never heard. A
     // stream the server is still making can only be ended once it is made.
     if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
-      pa_stream_set_state_callback(stream, &Client::OnAbandonedState, nullptr);
+      pa_stream_set_state_callback(stream, &Client::OnAbandonedState, this);
     } else {
       if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
       pa_stream_unref(stream);
@@ -181,12 +215,16 @@ struct SoundStream::Client {
   }
 
   // A stream dropped while it was being made: ended as soon as it is, and
-  // let go once it has ended (or its connection has).
-  static void OnAbandonedState(pa_stream* stream, void*) {
+  // let go once it has ended (or its connection has, or the library gave up
+  // on it: then the server may still make it).
+  static void OnAbandonedState(pa_stream* stream, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::lock_guard hold(c->lock);
     switch (pa_stream_get_state(stream)) {
       case PA_STREAM_READY: pa_stream_disconnect(stream); break;
       case PA_STREAM_FAILED:
       case PA_STREAM_TERMINATED:
+        if (c->GaveUpOnTheServer(stream)) c->DropConnectionLater();
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);
         break;
@@ -202,6 +240,7 @@ struct SoundStream::Client {
     if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
     // The server ended the stream (it is going away, or lost the sink): the
     // connection's own end, or a new stream, follows.
+    if (c->GaveUpOnTheServer(stream)) c->DropConnectionLater();
     c->DropStream();
     if (c->wanted) c->ScheduleRetry();
   }
@@ -240,18 +279,14 @@ struct SoundStream::Client {
     if (!more && !idleStop) {
       // Not from inside the write callback: the stream is ended on the next turn.
       idleAtStart = starts;
-      timeval now{};
-      pa_gettimeofday(&now);
-      idleStop = api->time_new(api, &now, &Client::OnIdleStop, this);
+      idleStop = After(0, &Client::OnIdleStop);
     }
   }
 
   static void OnIdleStop(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
     auto* c = static_cast<Client*>(self);
     std::lock_guard hold(c->lock);
-    api->time_free(event);
-    if (c->idleStop != event) return;
-    c->idleStop = nullptr;
+    if (!Fired(api, event, c->idleStop)) return;
     if (c->starts != c->idleAtStart) return;  // started again meanwhile
     c->wanted = false;
     c->DropStream();
@@ -283,8 +318,10 @@ SoundStream::~SoundStream() {
     std::lock_guard hold(c.lock);
     c.ending = true;
     c.wanted = false;
-    if (c.retry) c.api->time_free(c.retry);
-    c.retry = nullptr;
+    for (pa_time_event** event : {&c.retry, &c.dropConnection}) {
+      if (*event) c.api->time_free(*event);
+      *event = nullptr;
+    }
     c.DropContext();
   }
   pa_threaded_mainloop_stop(c.loop);

@@ -10,8 +10,12 @@
 // thread with that lock held: no other thread of the program is ever inside
 // the library. While the stream is started it is made again whenever a
 // server answers: a lost connection is retried every kReconnectMilliseconds,
-// cheaply (no server: a refused connect). Nothing here waits on the server,
-// so a stalled server never holds up the caller.
+// cheaply (no server: a refused connect). No server is ever started from
+// here: a missing one is looked for the same way. Nothing here waits on the
+// server, so a stalled server never holds up the caller. A stream given up
+// goes from the server too: ended once made, and when the library gave up
+// waiting for the server to answer (which may still make it later), the
+// whole connection is closed, so the server removes all its streams.
 //
 // Any thread may call every member; the source runs on the stream's thread,
 // with no lock of the caller's held.

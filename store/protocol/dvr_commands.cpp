@@ -1,7 +1,10 @@
 #include "dvr_commands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
+
+#include "dvr_replies.h"
 
 namespace dvrproto {
 namespace {
@@ -55,10 +58,16 @@ std::string PlaybackBlockCommand(int channel) { return "pback -s " + Num(channel
 std::string PlaybackNextCommand() { return "pback -n\n"; }
 std::string PlaybackStopCommand() { return "pback -T\n"; }
 
-bool IsAnsweredOnSearch(std::string_view line) {
-  for (std::string_view answered : {"search ", "pback -S ", "pback -s ", "pback -n\n"})
-    if (line.starts_with(answered)) return true;
-  return false;
+std::optional<std::int32_t> AnswerTo(std::string_view line) {
+  if (line.starts_with("search ")) return kCodeQueryAnswer;
+  if (line.starts_with("pback -S ") || line == PlaybackNextCommand()) return kCodeChannelTable;
+  constexpr std::string_view kBlock = "pback -s ";
+  if (!line.starts_with(kBlock)) return std::nullopt;
+  const std::string_view rest = line.substr(kBlock.size());
+  int channel = -1;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), channel);
+  if (error != std::errc() || end == rest.data() || channel < 0 || channel >= kMaxChannels) return std::nullopt;
+  return kCodeFirstBlock + channel;
 }
 
 }  // namespace dvrproto

@@ -65,9 +65,11 @@ std::string PlaybackBlockCommand(int channel);  // next block of one channel (0-
 std::string PlaybackNextCommand();              // go on with the next second
 std::string PlaybackStopCommand();
 
-// Whether the DVR answers this line of the search connection with a reply:
-// the queries and the playback's start, block and next-second requests do;
-// the stop and the keep-alive line do not.
-bool IsAnsweredOnSearch(std::string_view line);
+// The code of the reply the DVR answers this line of the search connection
+// with (QV_SREPLY_HEADER::AnswerCode): a query's answer (kCodeQueryAnswer),
+// the channel table for a playback's start and for its next second, channel
+// n's block (kCodeFirstBlock + n) for its block request; nullopt for a line
+// it does not answer (the stop, the keep-alive line, a block of no channel).
+std::optional<std::int32_t> AnswerTo(std::string_view line);
 
 }  // namespace dvrproto

@@ -8,6 +8,10 @@ std::optional<int> QV_SREPLY_HEADER::BlockChannel() const {
   return int(n);
 }
 
+std::int32_t QV_SREPLY_HEADER::AnswerCode() const {
+  return IsChannelTable() || BlockChannel() ? code : dvrproto::kCodeQueryAnswer;
+}
+
 namespace dvrproto {
 
 std::optional<QV_SREPLY_HEADER> ParseReplyHeader(std::span<const std::uint8_t> bytes) {

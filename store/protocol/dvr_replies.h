@@ -24,6 +24,7 @@ inline constexpr std::int32_t kResultIgnore = -1;       // search reply to skip
 inline constexpr std::int32_t kResultBusy = 2;          // search connection used elsewhere
 inline constexpr std::int32_t kCodeChannelTable = 100;  // search reply: channel table
 inline constexpr std::int32_t kCodeFirstBlock = 101;    // search reply: block of channel 0
+inline constexpr std::int32_t kCodeQueryAnswer = 0;     // search reply: a query's answer (any other code)
 
 }  // namespace dvrproto
 
@@ -39,6 +40,9 @@ struct QV_SREPLY_HEADER {
   bool IsChannelTable() const { return code == dvrproto::kCodeChannelTable; }
   // The channel of a playback block reply (code 101 + n, n = 0..15).
   std::optional<int> BlockChannel() const;
+  // What a search reply answers: a channel table or a block by its code;
+  // any other reply is a query's answer (kCodeQueryAnswer).
+  std::int32_t AnswerCode() const;
 };
 
 // One camera of the camera information; only the PTZ byte is meaningful.

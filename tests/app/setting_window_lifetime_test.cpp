@@ -3,6 +3,7 @@
 // a held Setting-DVR button on a DVR whose setting port refuses, and a DVR
 // that hangs while an upload waits for its acknowledgement. ASan watches
 // every window that goes.
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -35,6 +36,7 @@ using namespace std::chrono_literals;
 
 constexpr char kCantOpen[] = "Can't be opened now.";
 constexpr char kUnconfirmed[] = "The DVR disconnected; changes not confirmed by the DVR may not have been applied.";
+constexpr char kUnsent[] = "The changes that were not applied have not been sent to the DVR.";
 
 std::vector<QMessageBox*> NoticeBoxes() {
   std::vector<QMessageBox*> boxes;
@@ -111,13 +113,17 @@ class SettingLifetimeTest : public FrameTest {
       return nullptr;
     return window;
   }
-  // Changes the Record page and presses its Apply.
-  static void ApplyRecordChange(QV_cPop_SettingDvr& window) {
+  // Changes the Record page, as the operator does.
+  static void EditRecord(QV_cPop_SettingDvr& window) {
     QTabBar* tabs = window.Tabs()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(QV_cPop_SettingDvr::kRecordTab).center());
     QComboBox* resolution = window.RecordPage()->ResolutionList();
     resolution->setFocus();
     QTest::keyClick(resolution, resolution->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+  }
+  // Changes the Record page and presses its Apply.
+  static void ApplyRecordChange(QV_cPop_SettingDvr& window) {
+    EditRecord(window);
     QTest::mouseClick(window.RecordPage()->ApplyButton(), Qt::LeftButton);
   }
   // The main window with the boxes over it, as the operator sees it.
@@ -180,6 +186,57 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
   QPointer<QV_cPop_SettingDvr> again = OpenLoaded();
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->IsConnected());
+}
+
+// With the setting window open and an edit not applied, the operator presses
+// the Session button and the DVR drops while "Log out?" waits for an answer:
+// the loss notice, larger than the question and centred like it, stands
+// aside, and so does any notice after it. No box lies over another.
+TEST_F(SettingLifetimeTest, ALossNoticeStandsAsideFromTheOpenQuestion) {
+  operator_notices::Install();
+  QV_cUserDB::SetConfirmHook(nullptr);  // the real question box
+  CMainFrame& frame = OpenBook();
+  ASSERT_TRUE(ConnectGate());
+  QPointer<QV_cPop_SettingDvr> window = OpenLoaded();
+  ASSERT_TRUE(window);
+  EditRecord(*window);  // not applied
+
+  // The question runs its own event loop: the rest happens from a timer in it.
+  QPointer<QMessageBox> question;
+  std::vector<std::pair<QString, QRect>> shown;  // every box as it stood once the notices had come
+  QElapsedTimer sinceQuestion, sinceNotice;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const std::vector<QMessageBox*> boxes = NoticeBoxes();
+    if (!question) {
+      for (QMessageBox* box : boxes)
+        if (box->text() == "Log out?") question = box;
+      if (!question) return;
+      sinceQuestion.start();
+      dvr_->Stop();  // the keep-alive gives the DVR up within its 3.5 s
+    }
+    const bool noticed = boxes.size() >= 2;
+    if (noticed && !sinceNotice.isValid()) sinceNotice.start();
+    if (noticed ? sinceNotice.elapsed() < 1000 : sinceQuestion.elapsed() < 30000) return;  // any later notice too
+    for (QMessageBox* box : boxes) shown.emplace_back(box->text(), box->frameGeometry());
+    Shot("setting_dvr_lost_beside_the_log_out_question");
+    watch.stop();
+    for (QMessageBox* box : boxes)
+      if (box != question) box->button(QMessageBox::Ok)->click();
+    question->button(QMessageBox::Cancel)->click();
+  });
+  watch.start();
+  QTest::mouseClick(frame.GetMenuView()->Button(QV_cMenuView::kSession), Qt::LeftButton, {}, {20, 20});
+  ASSERT_TRUE(WaitFor([&] { return !watch.isActive(); }, 30000)) << "a loss notice beside the question";
+  EXPECT_TRUE(QV_cUserDB::GetPermision() < 3) << "the question was declined";
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& box) { return box.first.contains(kUnsent); }));
+  for (std::size_t a = 0; a < shown.size(); ++a)
+    for (std::size_t b = a + 1; b < shown.size(); ++b)
+      EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
+          << shown[a].first.toStdString() << " and " << shown[b].first.toStdString();
+  EXPECT_TRUE(WaitFor([] { return NoticeBoxes().empty(); }));
 }
 
 // The operator disconnects or deletes the DVR whose setting window is open

@@ -344,11 +344,11 @@ TEST(SettingSocket, ADvrSilentWhileItOwesAReplyEndsTheSession) {
     SettingClient client(dvr ? dvr->Port() : mute->Port(), "admin", "1234");
     // Only the reply meant to stall has the short deadline: the configuration
     // before an upload comes in the program's own time.
-    if (c.stalled != 104) client.socket.SetReplyTimeout(kDeadlineMs);
+    if (c.stalled != 104) client.socket.SetReplyTimeout(std::chrono::milliseconds(kDeadlineMs));
     ASSERT_TRUE(client.Connect());
     if (c.stalled == 104) {
       ASSERT_NE(client.WaitFor(UM_DVR_DATA, dvrsetting::kOpConfig), nullptr);
-      client.socket.SetReplyTimeout(kDeadlineMs);
+      client.socket.SetReplyTimeout(std::chrono::milliseconds(kDeadlineMs));
       ASSERT_EQ(client.Upload(104, QByteArray(896, '\0')), 1);
     }
     ASSERT_NE(client.WaitFor(UM_DVR_ACK, dvrsetting::kOpDisconnect), nullptr);
@@ -384,7 +384,7 @@ TEST(SettingSocket, AReplyThatCameWhenItsDeadlineRanOutIsTaken) {
     if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled()) readEvents.push_back(notifier);
   }
   ASSERT_FALSE(readEvents.empty());
-  client.socket.SetReplyTimeout(int(kDeadline.count()));
+  client.socket.SetReplyTimeout(kDeadline);
   for (const auto& notifier : readEvents) notifier->setEnabled(false);  // the read event waits its turn
   const auto asked = std::chrono::steady_clock::now();
   client.socket.RequestDvrVersion();
@@ -405,7 +405,7 @@ TEST(SettingSocket, ASessionThatOwesNothingOutlivesTheReplyDeadline) {
   constexpr int kDeadlineMs = 3000;
   Dvr dvr(Config());
   SettingClient client(dvr.Port(), "admin", "1234");
-  client.socket.SetReplyTimeout(kDeadlineMs);
+  client.socket.SetReplyTimeout(std::chrono::milliseconds(kDeadlineMs));
   ASSERT_TRUE(client.Connect());
   client.socket.RequestHddInfo();
   client.socket.RequestDvrVersion();

@@ -218,7 +218,7 @@ TEST_F(UpkeepTest, SilentLogInFailsAndTheNextPassTriesAgain) {
 
     // The healthy log-ins have the program's deadline: a slow one must not
     // become the third failure, after which the passes wait three minutes.
-    gate->SetReplyTimeout(sitesocket::kReplyTimeout);
+    gate->SetReplyTimeout(dvrdeadline::kReply);
     dvr->SetFault({});
     EXPECT_TRUE(PumpUntil([&] { return gate->GetStatus() == 4; }, 60s));
     reconnect.Stop();
@@ -319,7 +319,7 @@ TEST_F(UpkeepTest, StalledDvrDoesNotPileUpSends) {
   bool release = false;
   std::atomic<int> stalledCalls{0}, otherCalls{0}, running{0}, mostRunning{0};
   const QV_cUserInfo* stalled = roster.sites[1].get();
-  KeepAlive keepAlive(roster, kFast, [&](QV_cUserInfo& site, int, const QString& line) {
+  KeepAlive keepAlive(roster, kFast, [&](QV_cUserInfo& site, int, const QString&) {
     mostRunning = std::max(mostRunning.load(), ++running);
     if (&site == stalled) {
       ++stalledCalls;
@@ -329,7 +329,7 @@ TEST_F(UpkeepTest, StalledDvrDoesNotPileUpSends) {
       ++otherCalls;
     }
     --running;
-    return int(line.size());
+    return true;
   });
   keepAlive.Start();
   ASSERT_TRUE(PumpUntil([&] { return keepAlive.Rounds() >= 10; }));
@@ -353,10 +353,10 @@ TEST_F(UpkeepTest, DvrDeletedDuringASendIsFreedAfterIt) {
   QV_cUpdateData& data = OpenFacade();
   data.GetInfo("k-gate")->m_nStatus = 2;
   std::atomic<bool> sending{false}, release{false};
-  KeepAlive keepAlive(data, kFast, [&](QV_cUserInfo& site, int, const QString& line) {
+  KeepAlive keepAlive(data, kFast, [&](QV_cUserInfo& site, int, const QString&) {
     sending = true;
     while (!release) std::this_thread::sleep_for(1ms);
-    return site.m_strName.size() > 0 ? int(line.size()) : 0;  // reads the site after the deletion
+    return site.m_strName.size() > 0;  // reads the site after the deletion
   });
   std::thread::id freedOn;
   QV_cUserInfo::AddGoneListener(this, [&](QV_cUserInfo*) { freedOn = std::this_thread::get_id(); });

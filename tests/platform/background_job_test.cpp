@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -63,6 +66,62 @@ TEST(BackgroundJob, DroppedAnswersNeverArrive) {
   ASSERT_TRUE(PumpUntil([&] { return gate->finished == 4 && !job.IsRunning(); }));
   PumpUntil([] { return false; }, std::chrono::milliseconds(50));  // any answer posted last
   EXPECT_EQ(answers, std::vector<int>{3});
+}
+
+// A dialog closed during its password check leaves the check running (it
+// cannot be stopped, and holds 64 MiB): reopened, its next check waits for
+// that one rather than running beside it, and a check started while one
+// waits takes its place, so the one replaced never runs. Only the newest
+// answer comes. A job of another purpose runs at once.
+TEST(BackgroundJob, OneWorkRunsPerPurposeAndANewerOneReplacesTheOldersAnswer) {
+  struct Checks {
+    Gate gate;
+    std::mutex mutex;
+    std::vector<int> begun;
+    std::atomic<int> running{0}, mostRunning{0};
+    std::vector<int> Begun() {
+      std::lock_guard lock(mutex);
+      return begun;
+    }
+  };
+  auto checks = std::make_shared<Checks>();  // held by the workers too
+  const auto work = [checks](int answer) -> std::function<int()> {
+    return [checks, answer, open = checks->gate.Work(answer)] {
+      {
+        std::lock_guard lock(checks->mutex);
+        checks->begun.push_back(answer);
+      }
+      checks->mostRunning = std::max(checks->mostRunning.load(), ++checks->running);
+      const int result = open();
+      --checks->running;
+      return result;
+    };
+  };
+  std::vector<int> answers;
+  const auto keep = [&answers](int answer) { answers.push_back(answer); };
+  {
+    BackgroundJob closed("purpose test: log-on");
+    ASSERT_TRUE(closed.Start(work(1), keep));
+    ASSERT_TRUE(PumpUntil([&] { return checks->Begun().size() == 1; }));
+  }  // the dialog goes while its check runs
+  BackgroundJob reopened("purpose test: log-on"), other("purpose test: account");
+  ASSERT_TRUE(reopened.Start(work(2), keep));
+  ASSERT_TRUE(other.Start(work(10), keep));
+  ASSERT_TRUE(PumpUntil([&] { return checks->Begun().size() == 2; }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(checks->Begun(), (std::vector<int>{1, 10})) << "the second check waits for the first";
+  BackgroundJob again("purpose test: log-on");
+  ASSERT_TRUE(again.Start(work(3), keep));
+  EXPECT_FALSE(reopened.IsRunning()) << "its answer was replaced";
+  EXPECT_TRUE(again.IsRunning());
+
+  checks->gate.open = true;
+  ASSERT_TRUE(PumpUntil([&] { return !again.IsRunning() && !other.IsRunning(); }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(50));  // any answer posted last
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<int>{3, 10}));
+  EXPECT_EQ(checks->Begun(), (std::vector<int>{1, 10, 3})) << "the replaced check never ran";
+  EXPECT_EQ(checks->mostRunning, 2) << "one per purpose";
 }
 
 }  // namespace

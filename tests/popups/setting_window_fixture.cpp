@@ -48,7 +48,7 @@ void SettingWindowFixture::Open(const QString& userId, const QString& password) 
   window = std::make_unique<QV_cPop_SettingDvr>();
   const QString environment[] = {userId, password, "127.0.0.1", QString::number(sim.SettingPort())};
   window->SetEnvironment(environment);
-  window->SetDeadlines(uploadAckMs, replyMs);
+  window->SetDeadlines(uploadAck, reply);
   window->show();
 }
 

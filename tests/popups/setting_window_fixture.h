@@ -43,8 +43,8 @@ class SettingWindowFixture {
   std::unique_ptr<QV_cPop_SettingDvr> window;
   int closeRequests = 0;
   // The window's deadlines, given to it by Open.
-  int uploadAckMs = QV_cPop_SettingDvr::kUploadAckTimeoutMs;
-  int replyMs = QV_cSocket::kReplyTimeoutMs;
+  std::chrono::milliseconds uploadAck{dvrdeadline::kUploadAck};
+  std::chrono::milliseconds reply{dvrdeadline::kReply};
 
  private:
   std::vector<QString> m_notices;

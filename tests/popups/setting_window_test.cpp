@@ -262,7 +262,7 @@ TEST(SettingWindow, EditsNotAppliedAreToldAsNotSentWhenTheDvrIsLost) {
 // stays as the DVR confirmed it; the window stays to be read, "Apply" off.
 TEST(SettingWindow, UnacknowledgedUploadEndsTheSessionAtItsDeadline) {
   SettingWindowFixture f;
-  f.uploadAckMs = 300;  // only the upload is meant to run out of time
+  f.uploadAck = std::chrono::milliseconds(300);  // only the upload is meant to run out of time
   ASSERT_TRUE(f.OpenAndLoad());
   SettingWindowFixture::ClickTab(f.window->Tabs()->tabBar(), QV_cPop_SettingDvr::kRecordTab);
   QV_cSett_Record* page = f.window->RecordPage();
@@ -297,7 +297,7 @@ TEST(SettingWindow, BlockCutShortOrTrickledEndsTheSessionAtItsDeadline) {
   for (const SettingFault fault : {SettingFault::StallMidPayload, SettingFault::Trickle}) {
     SCOPED_TRACE(int(fault));
     SettingWindowFixture f;
-    f.replyMs = 1000;
+    f.reply = std::chrono::seconds(1);
     f.sim.SetSettingFault({fault, kOpConfig, std::chrono::milliseconds(100)});
     const auto opened = std::chrono::steady_clock::now();
     f.Open();
@@ -323,7 +323,7 @@ TEST(SettingWindow, BlockCutShortOrTrickledEndsTheSessionAtItsDeadline) {
 // acknowledgement; the session goes on.
 TEST(SettingWindow, AnAcknowledgementThatCameByItsDeadlineIsTaken) {
   SettingWindowFixture f;
-  f.uploadAckMs = 300;
+  f.uploadAck = std::chrono::milliseconds(300);
   ASSERT_TRUE(f.OpenAndLoad());
   SettingWindowFixture::ClickTab(f.window->Tabs()->tabBar(), QV_cPop_SettingDvr::kRecordTab);
   QV_cSett_Record* page = f.window->RecordPage();
@@ -341,7 +341,7 @@ TEST(SettingWindow, AnAcknowledgementThatCameByItsDeadlineIsTaken) {
   Click(page->ApplyButton());
   pollfd watch{int(tcp->socketDescriptor()), POLLIN, 0};
   ASSERT_EQ(::poll(&watch, 1, 20000), 1) << "the acknowledgement has come";
-  std::this_thread::sleep_until(asked + std::chrono::milliseconds(2 * f.uploadAckMs));
+  std::this_thread::sleep_until(asked + 2 * f.uploadAck);
   RunEvents(300);  // the deadline's timer
   for (const auto& notifier : readEvents) {
     if (notifier) notifier->setEnabled(true);

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "protocol/dvr_commands.h"
+#include "protocol/dvr_replies.h"
 #include "site_text.h"
 
 using namespace dvrproto;
@@ -41,20 +43,34 @@ TEST(ProtocolCommands, EveryLineHasTheExactText) {
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
 }
 
-// Which lines of the search connection the DVR answers: each of those is
-// owed a reply by a deadline.
-TEST(ProtocolCommands, SearchLinesThatTheDvrAnswers) {
-  const std::pair<std::string, bool> cases[] = {
-      {SearchHoursCommand(2024, 2, 29), true},
-      {SearchMinutesCommand(2024, 2, 29, 7), true},
-      {*PlaybackStartCommand(5, 1700000000), true},
-      {PlaybackBlockCommand(3), true},
-      {PlaybackNextCommand(), true},
-      {PlaybackStopCommand(), false},
-      {KeepAliveCommand(), false},
-      {"", false},
+// Which lines of the search connection the DVR answers, and with what reply:
+// each of those is owed that reply by a deadline.
+TEST(ProtocolCommands, SearchLinesThatTheDvrAnswersAndTheirReplies) {
+  const std::pair<std::string, std::optional<std::int32_t>> cases[] = {
+      {SearchHoursCommand(2024, 2, 29), kCodeQueryAnswer},
+      {SearchMinutesCommand(2024, 2, 29, 7), kCodeQueryAnswer},
+      {*PlaybackStartCommand(5, 1700000000), kCodeChannelTable},
+      {PlaybackNextCommand(), kCodeChannelTable},
+      {PlaybackBlockCommand(0), kCodeFirstBlock},
+      {PlaybackBlockCommand(15), kCodeFirstBlock + 15},
+      {PlaybackBlockCommand(16), std::nullopt},
+      {"pback -s x 0 30\n", std::nullopt},
+      {PlaybackStopCommand(), std::nullopt},
+      {KeepAliveCommand(), std::nullopt},
+      {"", std::nullopt},
   };
-  for (const auto& [line, answered] : cases) EXPECT_EQ(IsAnsweredOnSearch(line), answered) << line;
+  for (const auto& [line, answer] : cases) EXPECT_EQ(AnswerTo(line), answer) << line;
+  // A reply's own code says what it answers; any code but a table's or a block's is a query's answer.
+  const std::pair<std::int32_t, std::int32_t> replies[] = {
+      {kCodeChannelTable, kCodeChannelTable},
+      {kCodeFirstBlock + 3, kCodeFirstBlock + 3},
+      {kCodeFirstBlock + 16, kCodeQueryAnswer},
+      {7, kCodeQueryAnswer},
+  };
+  for (const auto& [code, answers] : replies) {
+    const QV_SREPLY_HEADER header{.code = code};
+    EXPECT_EQ(header.AnswerCode(), answers) << code;
+  }
 }
 
 TEST(ProtocolCommands, PtzOperationsAreTheThirteenFixedLines) {

@@ -1,9 +1,12 @@
 // The waits under a DVR connection: a name lookup that ends at its deadline
 // or as soon as the connection closes (the lookup itself is left behind), an
-// exact read that takes what has come by its deadline, and a join put off
-// until the user-interface thread is free, which joins only the worker it
-// was meant for.
+// exact read that takes what has come by its deadline, sends that never wait
+// and cut the connection rather than leave part of a line, and a join put
+// off until the user-interface thread is free, which joins only the worker
+// it was meant for.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,11 +101,66 @@ TEST(SiteConnectionTest, ASendToADvrThatStoppedReadingNeverWaits) {
   const std::string line = "-------\n";
   const HangWatchdog watchdog("a send to a DVR that stopped reading", 30s);
   int lines = 0;  // what the peer's window takes before it is full
-  while (conn.Send(line) == int(line.size())) ASSERT_LT(++lines, 10'000'000);
+  while (conn.Send(line)) ASSERT_LT(++lines, 10'000'000);
   const auto start = Clock::now();
-  EXPECT_LT(conn.Send(line), int(line.size()));
+  EXPECT_FALSE(conn.Send(line));
   EXPECT_LT(Clock::now() - start, 1s) << "the send waited for the DVR";
   ::close(pair[1]);
+}
+
+// Over loopback, a DVR that stopped reading: the line its window cannot take
+// whole may go out in part, so it cuts the connection. The worker's read
+// ends, nothing goes out after the cut, and when the DVR reads again it finds
+// whole lines, at most the start of one, and the connection's end: never a
+// later line glued to that start as one command.
+TEST(SiteConnectionTest, ALineTheSocketCannotTakeWholeCutsTheConnection) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;  // windows of a few lines' worth, so they fill at once
+  ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);  // the DVR's side takes it on
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const int dvr = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(dvr, 0);
+
+  SiteConnection conn;
+  std::atomic<bool> readEnded{false};
+  conn.Start([&] {
+    conn.Adopt(client);
+    char byte;
+    while (::recv(conn.Fd(), &byte, 1, 0) > 0) {
+    }
+    readEnded = true;
+  });
+  const std::string query = "search -c -1 2024 3 5\n";
+  {
+    const HangWatchdog watchdog("sends to a DVR that stopped reading", 30s);
+    while (!conn.IsOpen()) std::this_thread::sleep_for(1ms);
+    std::size_t whole = 0;
+    while (conn.Send(query)) ASSERT_LT(++whole, 10'000'000u);
+    EXPECT_TRUE(conn.WasCut());
+    EXPECT_FALSE(conn.Send("pback -n\n")) << "nothing goes out after the cut";
+    while (!readEnded) std::this_thread::sleep_for(1ms);
+
+    std::string got;  // the DVR reads again, to the connection's end
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(dvr, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, std::size_t(n));
+    EXPECT_GE(got.size(), whole * query.size());
+    EXPECT_LT(got.size(), (whole + 1) * query.size()) << "at most the start of the cut line";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], query[i % query.size()]) << "byte " << i << " of " << got.size();
+    }
+  }
+  conn.Close();
+  ::close(dvr);
+  ::close(listener);
 }
 
 // The user-interface thread cannot join a worker that waits on it, so the

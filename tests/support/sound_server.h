@@ -6,8 +6,11 @@
 // The daemon runs from its own temporary folder (home, runtime and
 // configuration folders, socket, cookie, log) with one null sink as its only
 // and default sink and no module that needs hardware. Starting it points this
-// process's sound clients at it (PULSE_SERVER, PULSE_COOKIE): start it before
-// the program's first sound stream, which reads them when it connects. Destroying it ends the daemon and removes the folder; a daemon
+// process's sound clients at it (PULSE_SERVER, PULSE_COOKIE in the
+// environment): start it before the first sound stream is made, since the
+// client library reads them at every connection attempt, from the stream's
+// own thread, and changing the environment beside a reader is not safe.
+// Destroying it ends the daemon and removes the folder; a daemon
 // whose test program dies is ended by the kernel (parent-death signal), and
 // its folder is removed by the next start (its name holds the test
 // program's process id).

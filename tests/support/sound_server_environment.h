@@ -1,9 +1,9 @@
 #pragma once
 // A test program that listens to the program's sound registers this
-// environment: it starts the private sound server before the first test (and
-// so before Qt looks for sound devices) and ends it after the last. When the
-// server cannot start, every test of the program fails with the reason: these
-// tests are never skipped, in CI least of all.
+// environment: it starts the private sound server before the first test
+// (and so before the program's first sound stream) and ends it after the
+// last. When the server cannot start, every test of the program fails with
+// the reason: these tests are never skipped, in CI least of all.
 //
 //   static auto* const kSoundServer =
 //       ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);

@@ -161,8 +161,9 @@ bool RawDvr::Peer::WaitClosed(std::chrono::milliseconds timeout) {
   return false;
 }
 
-RawDvr::RawDvr(Script script) {
+RawDvr::RawDvr(Script script, int receiveBuffer) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receiveBuffer > 0) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

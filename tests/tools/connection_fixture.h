@@ -122,7 +122,8 @@ class RawDvr {
   };
   using Script = std::function<void(Peer&)>;
 
-  explicit RawDvr(Script script);
+  // receiveBuffer (bytes, when > 0): a small window, as of a DVR that reads slowly.
+  explicit RawDvr(Script script, int receiveBuffer = 0);
   ~RawDvr();
   std::uint16_t Port() const { return port_; }
   bool Done() const { return done_; }

@@ -130,7 +130,7 @@ TEST(ConnectionLoginTest, ADvrSilentDuringTheLogInFailsTheAttemptAtTheDeadline) 
 
     // The DVR answers again: the next request connects, with the program's deadline.
     dvr.SetFault({});
-    site->SetReplyTimeout(sitesocket::kReplyTimeout);
+    site->SetReplyTimeout(dvrdeadline::kReply);
     site->Connect(c.kind);
     EXPECT_TRUE(PumpUntil([&] { return site->GetStatus() == (c.kind == 0 ? 2 : 12); }));
     site->DisConnect(0);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "connection_fixture.h"
+#include "dvr_replies.h"
 #include "dvr_simulator.h"
 #include "qv_messages.h"
 
@@ -277,6 +278,91 @@ TEST(ConnectionPlaybackTest, AnOverdueSearchReplyEndsTheSearchConnectionAndTheNe
     EXPECT_EQ(site->GetStatus(), 12);
     site->DisConnect(0);
   }
+}
+
+// A DVR that stopped reading on the search connection while lines kept
+// coming: the line it cannot take whole ends the search connection, and the
+// operator is told as for a reply that never came (a query with "Connection
+// Error", a playback in the playback-failed path). A line sent after it goes
+// nowhere: when the DVR reads again it finds whole lines, then the end,
+// never two commands glued into one.
+TEST(ConnectionPlaybackTest, ALineTheDvrCannotTakeWholeEndsTheSearchAndIsTold) {
+  const std::string query = "search -c -1 2024 3 5";
+  const std::string next = "pback -n";
+  for (const bool playback : {false, true}) {
+    SCOPED_TRACE(playback ? "playback" : "query");
+    std::atomic<bool> readAgain{false};
+    std::vector<std::string> lines;  // read once the script is done
+    RawDvr dvr([&](RawDvr::Peer& peer) {
+      // The connection's first line was the query, or the playback's start.
+      const auto until = std::chrono::steady_clock::now() + 60s;
+      while (!readAgain && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+      for (std::string line; !(line = peer.ReadLine()).empty();) lines.push_back(line);
+    }, 4096);
+    BusRecorder bus;
+    MainWindowProbe mainWnd;
+    auto site = MakeSite(dvr.Port());
+    site->SetReplyTimeout(60s);  // the filling ends by the cut, not by a deadline
+    const std::string filler = playback ? next : query;  // a player asks for the next second
+    if (playback) {
+      site->Set264_Search_Apply_ch(0b0001);
+      site->m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
+      site->m_nStartHour = 10;
+      site->m_nStartMinute = 30;
+      site->StartPlayBack();  // waits for the search connection's log-in
+    } else {
+      std::lock_guard lock(site->m_cs);
+      site->m_strCommand = QString::fromStdString(query + "\n");
+    }
+    site->Connect(2);
+    ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 10 && (!playback || site->m_bPlayBack); }));
+    {
+      const HangWatchdog watchdog("sends to a DVR that stopped reading", 60s);
+      int sent = 0;
+      while (site->SendData(2, QString::fromStdString(filler + "\n"))) ASSERT_LT(++sent, 10'000'000);
+      EXPECT_FALSE(site->SendData(2, QString::fromStdString((playback ? query : next) + "\n")));
+    }
+    readAgain = true;
+    if (playback) {
+      EXPECT_TRUE(PumpUntil([&] {
+        return std::count(mainWnd.messages.begin(), mainWnd.messages.end(), UM_PLAYBACK_FAILED) == 1;
+      }));
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return std::count(bus.texts.begin(), bus.texts.end(), "Connection Error") == 1; }));
+    }
+    EXPECT_FALSE(site->HoldsConnection(2)) << "the search connection is given up";
+    EXPECT_TRUE(PumpUntil([&] { return dvr.Done(); })) << "the DVR read to the connection's end";
+    EXPECT_GT(lines.size(), 10u);
+    for (const std::string& line : lines) ASSERT_EQ(line, filler);
+  }
+}
+
+// The DVR sends a reply nobody asked for (a channel table while only a query
+// is owed) and never answers the query: the stray reply answers nothing, so
+// the query is still overdue at its deadline from the request.
+TEST(ConnectionPlaybackTest, AReplyNobodyAskedForLeavesTheOwedRequestItsDeadline) {
+  std::vector<std::uint8_t> table = ReplyHeader(0, 64, dvrproto::kCodeChannelTable);
+  table.resize(table.size() + 64, 1);
+  RawDvr dvr([&](RawDvr::Peer& peer) {
+    peer.Send(table);  // after the query, the connection's first line
+    peer.WaitClosed(30s);
+  });
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  {
+    std::lock_guard lock(site->m_cs);
+    site->m_strCommand = "search -c -1 2024 3 5\n";
+  }
+  constexpr auto kDeadline = 2s;
+  site->SetReplyTimeout(kDeadline);
+  const auto asked = std::chrono::steady_clock::now();
+  site->Connect(2);
+  ASSERT_TRUE(PumpUntil([&] { return bus.Count(UM_SEARCH_REPLY) == 1; })) << "the stray reply came";
+  ASSERT_TRUE(PumpUntil([&] { return std::count(bus.texts.begin(), bus.texts.end(), "Connection Error") == 1; }, 30s));
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_GE(took, kDeadline);
+  EXPECT_LT(took, kDeadline + 8s);
+  EXPECT_TRUE(PumpUntil([&] { return dvr.Done(); }));
 }
 
 TEST(ConnectionPlaybackTest, ClosingDuringABlockReturnsPromptly) {

@@ -485,6 +485,7 @@ TEST_F(MapViewerTest, OnlyCtrlPressedInThisProgramArmsEditing) {
   QWidget other;  // another window of the program
   other.resize(100, 100);
   other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   const auto mode = [&] { return viewer_->EditMode(); };
   const auto setActive = [](bool active) {
     QApplicationStateChangeEvent change(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
@@ -509,6 +510,16 @@ TEST_F(MapViewerTest, OnlyCtrlPressedInThisProgramArmsEditing) {
 
   setActive(true);
   QTest::keyRelease(&other, Qt::Key_Control);
+
+  // No window of the program active (another program is): a Ctrl another
+  // program sends to a hidden window of this one is not the operator's.
+  other.hide();
+  ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == nullptr; }));
+  QWidget hidden;
+  QTest::keyPress(&hidden, Qt::Key_Control);
+  WaitFor([] { return false; }, 5 * QV_cMapViewer::kCtrlPollMs);  // several polls
+  EXPECT_EQ(mode(), QV_cMapViewer::kIdle);
+  QTest::keyRelease(&hidden, Qt::Key_Control);
 }
 
 }  // namespace

@@ -44,8 +44,11 @@ class FileSoundGate {
   void HandOver(int current, int last, int span, const ReadSound& read, const PassSound& pass);
 
  private:
-  // Held across the audio window's calls, which never wait on another thread
-  // (the sound device's part is queued), so the hold stays short.
+  // Held across the audio window's calls. These wait on no peer and no slow
+  // work, only for other threads' short holds of two locks: stopping the
+  // sound takes the sound library's lock (its thread holds it through each
+  // callback) and the audio thread's output lock (held across a stream's
+  // start, which never waits on the server either). So the hold stays short.
   std::mutex m_Lock;
   bool m_bPaused = false;    // guarded by m_Lock
   int m_nNextFrame = -1;     // first frame still to hand over; -1: the one on show (guarded)

@@ -1,7 +1,9 @@
 #include "map/program_ctrl_key.h"
 
+#include <QApplication>
 #include <QApplicationStateChangeEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
@@ -10,8 +12,15 @@ namespace program_ctrl_key {
 
 namespace {
 
-// Key events reach the program only while one of its windows is active.
 bool s_bHeld = false;
+
+// A key event can reach a window of the program while none of its windows
+// is active (one sent by another program to a hidden window): only a press
+// while the program is the active application, one of its windows active,
+// is the operator's.
+bool ProgramActive() {
+  return QGuiApplication::applicationState() == Qt::ApplicationActive && QApplication::activeWindow();
+}
 
 class CtrlWatch : public QObject {
  public:
@@ -23,7 +32,7 @@ class CtrlWatch : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
         if (const auto* key = static_cast<QKeyEvent*>(event); key->key() == Qt::Key_Control && !key->isAutoRepeat())
-          s_bHeld = event->type() == QEvent::KeyPress;
+          s_bHeld = event->type() == QEvent::KeyPress && ProgramActive();
         break;
       case QEvent::ApplicationStateChange:
         // Its release goes to another program now.
