@@ -27,3 +27,7 @@ bool CQV_KARVApp::InitInstance() {
   m_pMainWnd->showMaximized();
   return true;
 }
+
+void CQV_KARVApp::ExitInstance() {
+  if (m_pMainWnd) m_pMainWnd->ShutDown();
+}

@@ -1,0 +1,348 @@
+// Every way the real program can end, as an operator's session ends it. The
+// QV_KARV of the program folder under test runs on an X server of the test's
+// own (Xvfb, started and killed here: the offscreen platform has no display
+// to lose), live on the 4 channels of a simulated DVR and recording them
+// (Save ticked), and is ended by File > Exit, by SIGTERM, SIGHUP and SIGINT,
+// and by killing the X server under it. Each time:
+// - it ends in time with exit status 0, or 1 when the display went (Qt's
+//   X11 plugin calls exit(1) then; the program closes in that exit);
+// - its output holds no sanitizer report;
+// - the DVR was told: the live and report connections' log-out lines;
+// - every recording reads whole to its end (at most a second of its tail
+//   unreadable);
+// - the database was closed (no -wal file left) and passes its integrity check.
+//
+// The operator's steps go through the X server (xdotool): the first log-on
+// makes the administrator, the DVR connects by itself (its automatic
+// connection is on), a click selects it in the side panel's tree, the Live
+// tab and its Save box. A screenshot of the live, recording window is saved
+// before each end, into KARV_SHOTS_DIR or else the folder program_end_shots
+// next to the test program. Each end's figures are printed on a line of its
+// own ("ended by ...").
+//
+// The program folder under test is KARV_PROGRAM_DIR of the environment
+// (ctest sets the build's), so another build's program can be tried.
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "dvr_simulator.h"
+#include "record/QV_c02_IndexInfo.h"
+#include "sql_database.h"
+#include "x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using dvrsim::ConnectionKind;
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+constexpr int kChannels = 4;
+constexpr char kAdministrator[] = "chief";
+constexpr char kPassword[] = "Harbour-7";
+// Where the operator clicks on that screen, the main window maximised with
+// the side panel at its right: the menu bar's File, the OK of "Log out?",
+// the DVR's row in the tree, the panel's Live tab and the Save box on it.
+constexpr int kFileMenu[] = {20, 8};
+constexpr int kLogOutOk[] = {586, 490};
+constexpr int kDvrRow[] = {1118, 217};
+constexpr int kLiveTab[] = {1137, 131};
+constexpr int kSaveBox[] = {1068, 300};
+// Frames of the simulator's cameras per second (rate code 0).
+constexpr int kFramesPerSecond = 30;
+// Every recording holds at least this much before the program is ended.
+constexpr int kRecordedFrames = kFramesPerSecond;
+// Generous: a sanitizer build on a busy two-core machine.
+constexpr auto kStepTimeout = 60s;
+constexpr auto kEndTimeout = 60s;
+
+enum class Way { kExit, kSigterm, kSighup, kSigint, kDisplayGone };
+
+struct EndCase {
+  Way way;
+  const char* name;
+  int exitStatus;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndCase& c) { return out << c.name; }
+
+fs::path ProgramDir() { return qEnvironmentVariable("KARV_PROGRAM_DIR", KARV_PROGRAM_DIR).toStdString(); }
+
+// A program folder of the program under test's data, with an empty site
+// database holding one 4-channel DVR whose automatic connection is on.
+bool MakeProgramFolder(const fs::path& folder, std::uint16_t port) {
+  const fs::path program = ProgramDir();
+  for (const char* dir : {"db", "CFG", "Save"}) fs::create_directories(folder / dir);
+  for (const char* shared : {"Icon", "Sound", "Data-nocam.264", "db/MultiLanguage.mdb"})
+    fs::create_symlink(program / shared, folder / shared);
+  if (!QFile::copy(QString::fromStdString((program / "db/NONAME.MDB").string()),
+                   QString::fromStdString((folder / "db/db.mdb").string())))
+    return false;
+  auto db = SqlDatabase::OpenExisting(folder / "db/db.mdb");
+  if (!db) return false;
+  db->Exec("INSERT INTO [Group] (strName, strMap) VALUES ('Site', '')");
+  db->Exec(
+      "INSERT INTO UserInfo (nDvrKind, strGroupName, strName, strAdress, str_nID, strId, strPwd, nCmdPort, nDataPort) "
+      "VALUES ('2', 'Site', 'Gate', '127.0.0.1', 'k-gate', 'admin', '1234', ?, '1')",
+      {QString::number(port)});
+  return true;
+}
+
+std::vector<fs::path> Recordings(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder / "Save", error))
+    if (entry.is_regular_file() && entry.path().extension() == ".264") files.push_back(entry.path());
+  return files;
+}
+
+struct Readable {
+  int frames = 0;
+  std::uint64_t unreadableTail = 0;  // bytes behind the last whole frame
+  std::uint64_t bytesPerSecond = 0;  // of its whole frames
+};
+
+Readable ReadRecording(const fs::path& file) {
+  QV_c02_IndexInfo index;
+  Readable readable;
+  if (!index.Open(file)) return readable;
+  index.ReadGopHead();
+  readable.frames = index.GetElements();
+  const std::uint64_t size = fs::file_size(file);
+  readable.unreadableTail = size - index.IndexedEnd();
+  if (readable.frames > 0) readable.bytesPerSecond = index.IndexedEnd() * kFramesPerSecond / std::uint64_t(readable.frames);
+  return readable;
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A report of AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer
+// or ThreadSanitizer, or a crash they caught.
+bool HasSanitizerReport(const std::string& output) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer",
+                           "DEADLYSIGNAL"})
+    if (output.find(mark) != std::string::npos) return true;
+  return false;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(dir_.path().toStdString());
+    dvrsim::SimConfig config;
+    config.userId = "admin";
+    config.password = "1234";
+    const fs::path stream = fs::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
+    for (int ch = 0; ch < kChannels; ++ch) config.channel.push_back({.stream = stream});
+    dvr_ = std::make_unique<dvrsim::DvrSimulator>(config);
+    dvr_->Start();
+    ASSERT_TRUE(MakeProgramFolder(folder_, dvr_->Port())) << "no program folder from " << ProgramDir();
+    ASSERT_TRUE(x_.Start(kScreenWidth, kScreenHeight)) << "the X server (Xvfb) did not start";
+  }
+
+  void TearDown() override {
+    if (HasFailure()) std::printf("the program's output:\n%s\n", ReadText(Log()).c_str());
+    program_.Kill();
+    x_.Kill();
+    dvr_.reset();
+  }
+
+  // The program as the run command starts it, on this test's display, with
+  // no sound server (it runs silent).
+  bool StartProgram() {
+    // Qt's keyboard set-up (libxkbcommon-x11) reads its strings with
+    // strndup up to a bound past their end, which AddressSanitizer's strict
+    // string checks take for an overflow: the program runs without them.
+    const std::string asan = qEnvironmentVariable("ASAN_OPTIONS").toStdString();
+    return program_.Start({(ProgramDir() / "QV_KARV").string()},
+                          {"DISPLAY=" + x_.Display(), "QT_QPA_PLATFORM=xcb", "KARV_HOME=" + folder_.string(),
+                           "PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string(),
+                           "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "strict_string_checks=0"},
+                          Log());
+  }
+
+  // Runs xdotool on this test's display; what it printed.
+  std::string Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const fs::path output = folder_ / "xdotool.out";
+    fs::remove(output);
+    ChildProcess xdotool;
+    if (xdotool.Start(argv, {"DISPLAY=" + x_.Display()}, output) && !xdotool.Wait(30s)) xdotool.Kill();
+    return ReadText(output);
+  }
+
+  void Click(const int (&at)[2]) {
+    Xdotool({"mousemove", std::to_string(at[0]), std::to_string(at[1]), "click", "1"});
+  }
+
+  // Waits until the window that has the keyboard is the one titled title
+  // (the program gives a box or dialog the keyboard as it opens it).
+  bool WaitForFocus(const std::string& title) {
+    return WaitUntil([&] { return Xdotool({"getwindowfocus", "getwindowname"}) == title + "\n"; });
+  }
+
+  template <typename Pred>
+  bool WaitUntil(Pred done, Clock::duration limit = kStepTimeout) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() >= end || !program_.Running()) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
+
+  // The first log-on makes the administrator: ID, password, the password again.
+  void LogOn() {
+    // Untitled, it bears the program's name; the main window is "KARV".
+    ASSERT_TRUE(WaitForFocus("QV_KARV")) << "no log-on dialog" << Shot("no_log_on");
+    for (const char* text : {kAdministrator, kPassword, kPassword}) {
+      Xdotool({"type", "--delay", "20", text});
+      Xdotool({"key", "Return"});
+    }
+  }
+
+  // Live on every channel (the automatic connection), then Save ticked:
+  // every channel's recording holds kRecordedFrames.
+  void GoLiveAndRecord() {
+    ASSERT_TRUE(WaitUntil([&] { return !dvr_->ReceivedLines(ConnectionKind::Live).empty(); }))
+        << "the DVR got no live connection: the log-on or the automatic connection failed" << Shot("no_live");
+    Click(kDvrRow);
+    Click(kLiveTab);
+    Click(kSaveBox);
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::vector<fs::path> files = Recordings(folder_);
+      if (int(files.size()) < kChannels) return false;
+      for (const fs::path& file : files)
+        if (ReadRecording(file).frames < kRecordedFrames) return false;
+      return true;
+    })) << "the live channels were not recorded" << Shot("no_recording");
+  }
+
+  // Saves a screenshot of the display; returns a note naming it.
+  std::string Shot(const std::string& name) {
+    QString dir = qEnvironmentVariable("KARV_SHOTS_DIR");
+    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/program_end_shots";
+    QDir().mkpath(dir);
+    const std::string file = dir.toStdString() + "/" + name + ".png";
+    RunCommand({"ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "-i", x_.Display(), "-frames:v",
+                "1", "-y", file});
+    return " (screenshot: " + file + ")";
+  }
+
+  // Ends the program the case's way; the moment the end was asked for.
+  Clock::time_point End(Way way) {
+    switch (way) {
+      case Way::kExit: {
+        Click(kFileMenu);
+        Xdotool({"key", "x"});  // E&xit
+        // Somebody is logged on: "Log out?" is answered with OK.
+        EXPECT_TRUE(WaitForFocus("Log out")) << "File > Exit asked nothing" << Shot("no_question");
+        const auto asked = Clock::now();
+        Click(kLogOutOk);
+        return asked;
+      }
+      case Way::kSigterm: program_.Signal(SIGTERM); break;
+      case Way::kSighup: program_.Signal(SIGHUP); break;
+      case Way::kSigint: program_.Signal(SIGINT); break;
+      case Way::kDisplayGone: x_.Kill(); break;
+    }
+    return Clock::now();
+  }
+
+  fs::path Log() const { return folder_ / "program.log"; }
+
+  QTemporaryDir dir_;
+  fs::path folder_;
+  std::unique_ptr<dvrsim::DvrSimulator> dvr_;
+  XServer x_;
+  ChildProcess program_;
+};
+
+TEST_P(ProgramEndTest, EndsCleanly) {
+  const EndCase& c = GetParam();
+  ASSERT_TRUE(StartProgram()) << "QV_KARV did not start from " << ProgramDir();
+  ASSERT_NO_FATAL_FAILURE(LogOn());
+  ASSERT_NO_FATAL_FAILURE(GoLiveAndRecord());
+  Shot(std::string("live_recording_before_") + c.name);
+
+  const Clock::time_point asked = End(c.way);
+  const std::optional<int> status = program_.Wait(kEndTimeout);
+  const double took = Seconds(Clock::now() - asked);
+  const std::string output = ReadText(Log());
+  ASSERT_TRUE(status) << "still running " << Seconds(kEndTimeout) << " s after the end was asked for"
+                      << (c.way == Way::kDisplayGone ? "" : Shot(std::string("still_running_") + c.name));
+
+  // A clean end, in time, with the expected status.
+  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+  const int exitStatus = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+  EXPECT_EQ(exitStatus, c.exitStatus);
+  EXPECT_FALSE(HasSanitizerReport(output));
+
+  // The DVR was told.
+  const bool liveOut = dvr_->WaitForLine(ConnectionKind::Live, "view -T\n", 1s);
+  const bool reportOut = dvr_->WaitForLine(ConnectionKind::Report, "report -T\n", 1s);
+  EXPECT_TRUE(liveOut && reportOut) << "log-out lines: live " << liveOut << ", report " << reportOut;
+
+  // Every recording reads whole to within a second of its end.
+  const std::vector<fs::path> files = Recordings(folder_);
+  EXPECT_GE(int(files.size()), kChannels);
+  std::uint64_t worstTail = 0;
+  for (const fs::path& file : files) {
+    const Readable readable = ReadRecording(file);
+    EXPECT_GE(readable.frames, kRecordedFrames) << file;
+    EXPECT_LT(readable.unreadableTail, readable.bytesPerSecond) << file << ": more than a second unreadable at its end";
+    worstTail = std::max(worstTail, readable.unreadableTail);
+  }
+
+  // The database was closed and is whole.
+  const fs::path database = folder_ / "db/db.mdb";
+  const bool walLeft = fs::exists(database.string() + "-wal");
+  EXPECT_FALSE(walLeft) << "the database was not closed";
+  auto db = SqlDatabase::OpenExisting(database, /*readOnly=*/true);
+  ASSERT_TRUE(db);
+  const SqlRows check = db->Query("PRAGMA integrity_check");
+  ASSERT_FALSE(check.empty());
+  EXPECT_EQ(check[0][0].toStdString(), "ok");
+
+  std::printf("ended by %s: exit status %d, %.2f s, %s, log-out lines %s, %zu recordings (largest unreadable tail %llu bytes), "
+              "database %s, integrity %s\n",
+              c.name, exitStatus, took, HasSanitizerReport(output) ? "sanitizer report" : "no crash",
+              liveOut && reportOut ? "seen" : "missing", files.size(), static_cast<unsigned long long>(worstTail),
+              walLeft ? "-wal left" : "closed", check[0][0].toUtf8().constData());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, ProgramEndTest,
+                         ::testing::Values(EndCase{Way::kExit, "Exit", 0}, EndCase{Way::kSigterm, "SIGTERM", 0},
+                                           EndCase{Way::kSighup, "SIGHUP", 0}, EndCase{Way::kSigint, "SIGINT", 0},
+                                           EndCase{Way::kDisplayGone, "display_gone", 1}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
