@@ -16,25 +16,20 @@
 // makes the administrator, the DVR connects by itself (its automatic
 // connection is on), a click selects it in the side panel's tree, the Live
 // tab and its Save box. A screenshot of the live, recording window is saved
-// before each end, into KARV_SHOTS_DIR or else the folder program_end_shots
-// next to the test program. Each end's figures are printed on a line of its
+// before each end, into KARV_SHOTS_DIR or else the folder x_shots next to
+// the test program. Each end's figures are printed on a line of its
 // own ("ended by ...").
 //
 // The program folder under test is KARV_PROGRAM_DIR of the environment
 // (ctest sets the build's), so another build's program can be tried.
 #include <sys/stat.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,22 +128,6 @@ Readable ReadRecording(const fs::path& file) {
   return readable;
 }
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A report of AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer
-// or ThreadSanitizer, or a crash they caught.
-bool HasSanitizerReport(const std::string& output) {
-  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer",
-                           "DEADLYSIGNAL"})
-    if (output.find(mark) != std::string::npos) return true;
-  return false;
-}
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
@@ -187,25 +166,12 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
                           Log());
   }
 
-  // Runs xdotool on this test's display; what it printed.
-  std::string Xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const fs::path output = folder_ / "xdotool.out";
-    fs::remove(output);
-    ChildProcess xdotool;
-    if (xdotool.Start(argv, {"DISPLAY=" + x_.Display()}, output) && !xdotool.Wait(30s)) xdotool.Kill();
-    return ReadText(output);
-  }
-
-  void Click(const int (&at)[2]) {
-    Xdotool({"mousemove", std::to_string(at[0]), std::to_string(at[1]), "click", "1"});
-  }
+  void Click(const int (&at)[2]) { x_.Click(at[0], at[1]); }
 
   // Waits until the window that has the keyboard is the one titled title
   // (the program gives a box or dialog the keyboard as it opens it).
   bool WaitForFocus(const std::string& title) {
-    return WaitUntil([&] { return Xdotool({"getwindowfocus", "getwindowname"}) == title + "\n"; });
+    return WaitUntil([&] { return x_.FocusedTitle() == title; });
   }
 
   template <typename Pred>
@@ -221,10 +187,10 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
   // The first log-on makes the administrator: ID, password, the password again.
   void LogOn() {
     // Untitled, it bears the program's name; the main window is "KARV".
-    ASSERT_TRUE(WaitForFocus("QV_KARV")) << "no log-on dialog" << Shot("no_log_on");
+    ASSERT_TRUE(WaitForFocus("QV_KARV")) << "no log-on dialog" << x_.Screenshot("no_log_on");
     for (const char* text : {kAdministrator, kPassword, kPassword}) {
-      Xdotool({"type", "--delay", "20", text});
-      Xdotool({"key", "Return"});
+      x_.Type(text);
+      x_.Key("Return");
     }
   }
 
@@ -232,7 +198,7 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
   // every channel's recording holds kRecordedFrames.
   void GoLiveAndRecord() {
     ASSERT_TRUE(WaitUntil([&] { return !dvr_->ReceivedLines(ConnectionKind::Live).empty(); }))
-        << "the DVR got no live connection: the log-on or the automatic connection failed" << Shot("no_live");
+        << "the DVR got no live connection: the log-on or the automatic connection failed" << x_.Screenshot("no_live");
     Click(kDvrRow);
     Click(kLiveTab);
     Click(kSaveBox);
@@ -242,19 +208,7 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
       for (const fs::path& file : files)
         if (ReadRecording(file).frames < kRecordedFrames) return false;
       return true;
-    })) << "the live channels were not recorded" << Shot("no_recording");
-  }
-
-  // Saves a screenshot of the display; returns a note naming it.
-  std::string Shot(const std::string& name) {
-    QString dir = qEnvironmentVariable("KARV_SHOTS_DIR");
-    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/program_end_shots";
-    QDir().mkpath(dir);
-    const std::string file = dir.toStdString() + "/" + name + ".png";
-    RunCommand({"ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size",
-                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "-i", x_.Display(), "-frames:v",
-                "1", "-y", file});
-    return " (screenshot: " + file + ")";
+    })) << "the live channels were not recorded" << x_.Screenshot("no_recording");
   }
 
   // Ends the program the case's way; the moment the end was asked for.
@@ -262,9 +216,9 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
     switch (way) {
       case Way::kExit: {
         Click(kFileMenu);
-        Xdotool({"key", "x"});  // E&xit
+        x_.Key("x");  // E&xit
         // Somebody is logged on: "Log out?" is answered with OK.
-        EXPECT_TRUE(WaitForFocus("Log out")) << "File > Exit asked nothing" << Shot("no_question");
+        EXPECT_TRUE(WaitForFocus("Log out")) << "File > Exit asked nothing" << x_.Screenshot("no_question");
         const auto asked = Clock::now();
         Click(kLogOutOk);
         return asked;
@@ -291,14 +245,14 @@ TEST_P(ProgramEndTest, EndsCleanly) {
   ASSERT_TRUE(StartProgram()) << "QV_KARV did not start from " << ProgramDir();
   ASSERT_NO_FATAL_FAILURE(LogOn());
   ASSERT_NO_FATAL_FAILURE(GoLiveAndRecord());
-  Shot(std::string("live_recording_before_") + c.name);
+  x_.Screenshot(std::string("live_recording_before_") + c.name);
 
   const Clock::time_point asked = End(c.way);
   const std::optional<int> status = program_.Wait(kEndTimeout);
   const double took = Seconds(Clock::now() - asked);
   const std::string output = ReadText(Log());
   ASSERT_TRUE(status) << "still running " << Seconds(kEndTimeout) << " s after the end was asked for"
-                      << (c.way == Way::kDisplayGone ? "" : Shot(std::string("still_running_") + c.name));
+                      << (c.way == Way::kDisplayGone ? "" : x_.Screenshot(std::string("still_running_") + c.name));
 
   // A clean end, in time, with the expected status.
   EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);

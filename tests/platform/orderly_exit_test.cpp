@@ -47,11 +47,11 @@ TEST(OrderlyExitDeathTest, ASecondSignalEndsAtOnce) {
 }
 
 // A static object that tells whether it is still there.
+bool g_witnessWhole = false;
 struct StaticWitness {
-  ~StaticWitness() { whole = false; }
-  bool whole = true;
+  StaticWitness() { g_witnessWhole = true; }
+  ~StaticWitness() { g_witnessWhole = false; }
 };
-StaticWitness* g_witness = nullptr;
 
 TEST(OrderlyExitDeathTest, ExitOnTheMainThreadClosesBeforeTheStaticsGo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -60,10 +60,9 @@ TEST(OrderlyExitDeathTest, ExitOnTheMainThreadClosesBeforeTheStaticsGo) {
   // program make theirs on first use: exit() destroys it first of all statics.
   EXPECT_EXIT(
       {
-        OrderlyExit orderly([] { std::fputs(g_witness->whole ? "closed, statics whole" : "closed late", stderr); });
+        OrderlyExit orderly([] { std::fputs(g_witnessWhole ? "closed, statics whole" : "closed late", stderr); });
         QTimer::singleShot(0, [] {
           static StaticWitness witness;
-          g_witness = &witness;
           std::exit(3);
         });
         orderly.Exec();

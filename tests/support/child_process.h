@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,10 +32,10 @@ class ChildProcess {
 
   // Starts argv[0] (a path, or a name looked up in PATH) with this process's
   // environment, where each "NAME=value" of environment replaces or adds
-  // that variable. Descriptors that are not close-on-exec are inherited as
-  // usual. False when it could not start.
+  // that variable, in folder (else in this process's). Descriptors that are
+  // not close-on-exec are inherited as usual. False when it could not start.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
-             const std::filesystem::path& output = {}) {
+             const std::filesystem::path& output = {}, const std::filesystem::path& folder = {}) {
     std::vector<std::string> variables = environment;
     for (char** e = environ; *e; ++e) {
       const char* equals = std::strchr(*e, '=');
@@ -56,6 +58,7 @@ class ChildProcess {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     }
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const int failed = posix_spawnp(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) pid_ = -1;
@@ -96,6 +99,24 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
 };
+
+// The whole text of a file (a child's output); "" when it can't be read.
+inline std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether a program's output holds a report of AddressSanitizer,
+// LeakSanitizer, UndefinedBehaviorSanitizer or ThreadSanitizer, or a crash
+// one of them caught.
+inline bool HasSanitizerReport(const std::string& output) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                           "WARNING: ThreadSanitizer", "DEADLYSIGNAL"})
+    if (output.find(mark) != std::string::npos) return true;
+  return false;
+}
 
 // Runs a short command to its end: its exit code, or -1 when it could not
 // run, was killed or took longer than timeout.

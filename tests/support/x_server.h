@@ -1,22 +1,36 @@
 #pragma once
 // An X server of the test's own (Xvfb), for a program that must run on a
-// real display: the server takes the first free display number and names it
-// (-displayfd), so tests running at the same time never share one. Killing
-// it is how a test takes the display away from a program.
+// real display, and the operator's hands on it (xdotool). The server takes
+// the first free display number and names it (-displayfd), so tests running
+// at the same time never share one. Killing it is how a test takes the
+// display away from a program.
+//
+// Without a window manager no window is activated by the server: a program
+// gets the keyboard for a dialog or box it opens; its main window gets it
+// from a click.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
 class XServer {
  public:
+  ~XServer() { Kill(); }
+
   // Starts the server with one screen of width x height and waits until it
   // takes connections; false when it could not (no Xvfb installed, say).
   bool Start(int width, int height) {
+    width_ = width;
+    height_ = height;
     int fds[2];
     if (::pipe(fds) != 0) return false;
     // The writing end goes to the server; the test keeps only the reading end.
@@ -35,7 +49,47 @@ class XServer {
   // ":N", for DISPLAY.
   const std::string& Display() const { return display_; }
   // The display goes away at once, as when the X server dies.
-  void Kill() { server_.Kill(); }
+  void Kill() {
+    server_.Kill();
+    std::error_code ignored;
+    std::filesystem::remove(ScratchFile(), ignored);
+  }
+
+  // Runs xdotool on this display; what it printed.
+  std::string Xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::error_code ignored;
+    std::filesystem::remove(ScratchFile(), ignored);
+    ChildProcess xdotool;
+    if (xdotool.Start(argv, {"DISPLAY=" + display_}, ScratchFile()) && !xdotool.Wait(std::chrono::seconds(30)))
+      xdotool.Kill();
+    return ReadText(ScratchFile());
+  }
+  void Click(int x, int y) const { Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
+  // Typed into the window that has the keyboard.
+  void Type(const std::string& text) const { Xdotool({"type", "--delay", "20", text}); }
+  void Key(const std::string& key) const { Xdotool({"key", key}); }
+  // The title of the window that has the keyboard ("" for none).
+  std::string FocusedTitle() const {
+    std::string title = Xdotool({"getwindowfocus", "getwindowname"});
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+  }
+
+  // A picture of the whole screen, name.png in KARV_SHOTS_DIR or else in
+  // the folder x_shots next to the test program, through ffmpeg's X11
+  // grabber; a note naming the file, for a message.
+  std::string Screenshot(const std::string& name) const {
+    QString dir = qEnvironmentVariable("KARV_SHOTS_DIR");
+    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/x_shots";
+    QDir().mkpath(dir);
+    const std::string file = dir.toStdString() + "/" + name + ".png";
+    const int taken = RunCommand({"ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                                  std::to_string(width_) + "x" + std::to_string(height_), "-i", display_,
+                                  "-frames:v", "1", "-y", file});
+    return taken == 0 ? " (screenshot: " + file + ")" : " (no screenshot)";
+  }
 
  private:
   // The server writes its display number and a newline once it is ready.
@@ -54,6 +108,14 @@ class XServer {
     return ":" + text.substr(0, text.find('\n'));
   }
 
+  // Where xdotool's answers land.
+  std::filesystem::path ScratchFile() const {
+    return std::filesystem::temp_directory_path() /
+           ("karv-xdotool-" + std::to_string(::getpid()) + "-" + display_.substr(display_.empty() ? 0 : 1));
+  }
+
   ChildProcess server_;
   std::string display_;
+  int width_ = 0;
+  int height_ = 0;
 };
