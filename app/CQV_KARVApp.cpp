@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "CMainFrame.h"
+#include "message_beep.h"
 #include "operator_notices.h"
 
 CQV_KARVApp::CQV_KARVApp() = default;
@@ -30,4 +31,7 @@ bool CQV_KARVApp::InitInstance() {
 
 void CQV_KARVApp::ExitInstance() {
   if (m_pMainWnd) m_pMainWnd->ShutDown();
+  // The beeps' sound stream belongs to the application object, which an
+  // exit() called by a library never destroys.
+  CloseMessageBeeper();
 }
