@@ -21,15 +21,15 @@ std::atomic<bool> g_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read and written by a signal handler");
 
 // Only async-signal-safe calls in here.
-void OnSignal(int signal) {
+void OnSignal(int number) {
   if (g_signalled.exchange(true)) {
     // The close is under way (or waiting for its turn): this one ends it.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+    ::signal(number, SIG_DFL);
+    ::raise(number);
     return;
   }
   const int saved = errno;
-  const char byte = char(signal);
+  const char byte = char(number);
   [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
   errno = saved;
 }
@@ -40,7 +40,17 @@ void SetStopSignalAction(void (*action)(int)) {
   sigemptyset(&sa.sa_mask);
   // Blocking calls of the workers go on as if nothing happened.
   sa.sa_flags = SA_RESTART;
-  for (int signal : kStopSignals) ::sigaction(signal, &sa, nullptr);
+  for (int number : kStopSignals) ::sigaction(number, &sa, nullptr);
+}
+
+// On the user-interface thread, once a stop signal came.
+void OnStopSignal() {
+  char bytes[16];
+  while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+  // exit(), not quit(): quit() would first close the windows, and the main
+  // window's close asks the operator.
+  QCoreApplication::exit(0);
 }
 
 // The main thread's: exit() destroys it before any static object, and a
@@ -59,12 +69,11 @@ thread_local CloseAtThreadEnd t_close;
 OrderlyExit::OrderlyExit(std::function<void()> close) {
   t_close.close = std::move(close);
   g_signalled = false;
-  if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signalPipe[0] = -1;
-  if (g_signalPipe[0] >= 0) {
-    m_pNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, [this] { OnStopSignal(); });
-    SetStopSignalAction(OnSignal);
-  }
+  // Without a pipe the signals keep their default action.
+  if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  m_pNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, OnStopSignal);
+  SetStopSignalAction(OnSignal);
 }
 
 OrderlyExit::~OrderlyExit() {
@@ -78,11 +87,3 @@ int OrderlyExit::Exec() {
   return status;
 }
 
-void OrderlyExit::OnStopSignal() {
-  char bytes[16];
-  while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-  }
-  // exit(), not quit(): quit() would first close the windows, and the main
-  // window's close asks the operator.
-  QCoreApplication::exit(0);
-}

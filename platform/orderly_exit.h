@@ -34,7 +34,5 @@ class OrderlyExit {
   int Exec();
 
  private:
-  void OnStopSignal();
-
   std::unique_ptr<QSocketNotifier> m_pNotifier;
 };

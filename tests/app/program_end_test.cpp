@@ -22,8 +22,6 @@
 //
 // The program folder under test is KARV_PROGRAM_DIR of the environment
 // (ctest sets the build's), so another build's program can be tried.
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
@@ -55,9 +53,11 @@ constexpr int kChannels = 4;
 constexpr char kAdministrator[] = "chief";
 constexpr char kPassword[] = "Harbour-7";
 // Where the operator clicks on that screen, the main window maximised with
-// the side panel at its right: the menu bar's File, the OK of "Log out?",
-// the DVR's row in the tree, the panel's Live tab and the Save box on it.
+// the side panel at its right: the menu bar's File and its Exit, the OK of
+// "Log out?", the DVR's row in the tree, the panel's Live tab and the Save
+// box on it.
 constexpr int kFileMenu[] = {20, 8};
+constexpr int kExitItem[] = {40, 29};
 constexpr int kLogOutOk[] = {586, 490};
 constexpr int kDvrRow[] = {1118, 217};
 constexpr int kLiveTab[] = {1137, 131};
@@ -124,7 +124,8 @@ Readable ReadRecording(const fs::path& file) {
   readable.frames = index.GetElements();
   const std::uint64_t size = fs::file_size(file);
   readable.unreadableTail = size - index.IndexedEnd();
-  if (readable.frames > 0) readable.bytesPerSecond = index.IndexedEnd() * kFramesPerSecond / std::uint64_t(readable.frames);
+  if (readable.frames > 0)
+    readable.bytesPerSecond = index.IndexedEnd() * kFramesPerSecond / std::uint64_t(readable.frames);
   return readable;
 }
 
@@ -168,10 +169,11 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
 
   void Click(const int (&at)[2]) { x_.Click(at[0], at[1]); }
 
-  // Waits until the window that has the keyboard is the one titled title
-  // (the program gives a box or dialog the keyboard as it opens it).
-  bool WaitForFocus(const std::string& title) {
-    return WaitUntil([&] { return x_.FocusedTitle() == title; });
+  // Waits for the program's window titled title; its id ("" after the wait).
+  std::string WaitForWindow(const std::string& title) {
+    std::string id;
+    WaitUntil([&] { return !(id = x_.FindWindow("QV_KARV", title)).empty(); });
+    return id;
   }
 
   template <typename Pred>
@@ -187,7 +189,9 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
   // The first log-on makes the administrator: ID, password, the password again.
   void LogOn() {
     // Untitled, it bears the program's name; the main window is "KARV".
-    ASSERT_TRUE(WaitForFocus("QV_KARV")) << "no log-on dialog" << x_.Screenshot("no_log_on");
+    const std::string dialog = WaitForWindow("QV_KARV");
+    ASSERT_FALSE(dialog.empty()) << "no log-on dialog" << x_.Screenshot("no_log_on");
+    x_.Focus(dialog);
     for (const char* text : {kAdministrator, kPassword, kPassword}) {
       x_.Type(text);
       x_.Key("Return");
@@ -216,9 +220,10 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
     switch (way) {
       case Way::kExit: {
         Click(kFileMenu);
-        x_.Key("x");  // E&xit
+        EXPECT_FALSE(WaitForWindow("QV_KARV").empty()) << "no File menu";  // untitled
+        Click(kExitItem);
         // Somebody is logged on: "Log out?" is answered with OK.
-        EXPECT_TRUE(WaitForFocus("Log out")) << "File > Exit asked nothing" << x_.Screenshot("no_question");
+        EXPECT_FALSE(WaitForWindow("Log out").empty()) << "File > Exit asked nothing" << x_.Screenshot("no_question");
         const auto asked = Clock::now();
         Click(kLogOutOk);
         return asked;
@@ -286,8 +291,8 @@ TEST_P(ProgramEndTest, EndsCleanly) {
   ASSERT_FALSE(check.empty());
   EXPECT_EQ(check[0][0].toStdString(), "ok");
 
-  std::printf("ended by %s: exit status %d, %.2f s, %s, log-out lines %s, %zu recordings (largest unreadable tail %llu bytes), "
-              "database %s, integrity %s\n",
+  std::printf("ended by %s: exit status %d, %.2f s, %s, log-out lines %s, %zu recordings (largest unreadable tail "
+              "%llu bytes), database %s, integrity %s\n",
               c.name, exitStatus, took, HasSanitizerReport(output) ? "sanitizer report" : "no crash",
               liveOut && reportOut ? "seen" : "missing", files.size(), static_cast<unsigned long long>(worstTail),
               walLeft ? "-wal left" : "closed", check[0][0].toUtf8().constData());

@@ -104,8 +104,10 @@ TEST_P(PlayerEndTest, EndsCleanlyWhilePlaying) {
       << "no player window" << x_.Screenshot("player_no_window");
   x_.Click(kFileMenu[0], kFileMenu[1]);
   x_.Key("o");
-  ASSERT_TRUE(WaitUntil([&] { return x_.FocusedTitle() == "Open"; }))
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil([&] { return !(dialog = x_.FindWindow("QV_Rewind", "Open")).empty(); }))
       << "no file dialog" << x_.Screenshot("player_no_file_dialog");
+  x_.Focus(dialog);
   x_.Type(recording_.filename().string());
   x_.Key("Return");
   ASSERT_TRUE(WaitUntil([&] { return HasThread(player_.Pid(), "karv-play"); }))

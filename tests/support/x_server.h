@@ -5,9 +5,9 @@
 // at the same time never share one. Killing it is how a test takes the
 // display away from a program.
 //
-// Without a window manager no window is activated by the server: a program
-// gets the keyboard for a dialog or box it opens; its main window gets it
-// from a click.
+// There is no window manager: a program may give the keyboard to a window
+// it shows, but nothing else does; a test gives it to the window it types
+// into (Focus).
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <QString>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,17 @@ class XServer {
   // Typed into the window that has the keyboard.
   void Type(const std::string& text) const { Xdotool({"type", "--delay", "20", text}); }
   void Key(const std::string& key) const { Xdotool({"key", key}); }
-  // The title of the window that has the keyboard ("" for none).
-  std::string FocusedTitle() const {
-    std::string title = Xdotool({"getwindowfocus", "getwindowname"});
-    if (!title.empty() && title.back() == '\n') title.pop_back();
-    return title;
+  // A visible window of program (its window class: the program's name)
+  // titled title, as xdotool names windows; "" while there is none.
+  std::string FindWindow(const std::string& program, const std::string& title) const {
+    std::istringstream ids(Xdotool({"search", "--onlyvisible", "--classname", program}));
+    for (std::string id; ids >> id;)
+      if (Xdotool({"getwindowname", id}) == title + "\n") return id;
+    return {};
   }
+  // Gives window the keyboard, as a window manager does for the window the
+  // operator turns to.
+  void Focus(const std::string& window) const { Xdotool({"windowfocus", "--sync", window}); }
 
   // A picture of the whole screen, name.png in KARV_SHOTS_DIR or else in
   // the folder x_shots next to the test program, through ffmpeg's X11
