@@ -22,7 +22,6 @@
 //
 // The program folder under test is KARV_PROGRAM_DIR of the environment
 // (ctest sets the build's), so another build's program can be tried.
-#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
@@ -37,6 +36,7 @@
 #include "child_process.h"
 #include "dvr_simulator.h"
 #include "record/QV_c02_IndexInfo.h"
+#include "site_program_folder.h"
 #include "sql_database.h"
 #include "x_server.h"
 
@@ -82,26 +82,6 @@ std::ostream& operator<<(std::ostream& out, const EndCase& c) { return out << c.
 
 fs::path ProgramDir() { return qEnvironmentVariable("KARV_PROGRAM_DIR", KARV_PROGRAM_DIR).toStdString(); }
 
-// A program folder of the program under test's data, with an empty site
-// database holding one 4-channel DVR whose automatic connection is on.
-bool MakeProgramFolder(const fs::path& folder, std::uint16_t port) {
-  const fs::path program = ProgramDir();
-  for (const char* dir : {"db", "CFG", "Save"}) fs::create_directories(folder / dir);
-  for (const char* shared : {"Icon", "Sound", "Data-nocam.264", "db/MultiLanguage.mdb"})
-    fs::create_symlink(program / shared, folder / shared);
-  if (!QFile::copy(QString::fromStdString((program / "db/NONAME.MDB").string()),
-                   QString::fromStdString((folder / "db/db.mdb").string())))
-    return false;
-  auto db = SqlDatabase::OpenExisting(folder / "db/db.mdb");
-  if (!db) return false;
-  db->Exec("INSERT INTO [Group] (strName, strMap) VALUES ('Site', '')");
-  db->Exec(
-      "INSERT INTO UserInfo (nDvrKind, strGroupName, strName, strAdress, str_nID, strId, strPwd, nCmdPort, nDataPort) "
-      "VALUES ('2', 'Site', 'Gate', '127.0.0.1', 'k-gate', 'admin', '1234', ?, '1')",
-      {QString::number(port)});
-  return true;
-}
-
 std::vector<fs::path> Recordings(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code error;
@@ -142,7 +122,9 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
     for (int ch = 0; ch < kChannels; ++ch) config.channel.push_back({.stream = stream});
     dvr_ = std::make_unique<dvrsim::DvrSimulator>(config);
     dvr_->Start();
-    ASSERT_TRUE(MakeProgramFolder(folder_, dvr_->Port())) << "no program folder from " << ProgramDir();
+    // One 4-channel DVR whose automatic connection is on.
+    ASSERT_TRUE(MakeSiteProgramFolder(folder_, ProgramDir(), {"Site", "Gate", "k-gate", "2", dvr_->Port(), true}))
+        << "no program folder from " << ProgramDir();
     ASSERT_TRUE(x_.Start(kScreenWidth, kScreenHeight)) << "the X server (Xvfb) did not start";
   }
 
