@@ -68,7 +68,7 @@ thread_local CloseAtThreadEnd t_close;
 
 OrderlyExit::OrderlyExit(std::function<void()> close) {
   t_close.close = std::move(close);
-  g_signalled = false;
+  g_signalled = false;  // a fresh start (tests make one after another)
   // Without a pipe the signals keep their default action.
   if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   m_pNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
