@@ -138,15 +138,10 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
   // The program as the run command starts it, on this test's display, with
   // no sound server (it runs silent).
   bool StartProgram() {
-    // Qt's keyboard set-up (libxkbcommon-x11) reads its strings with
-    // strndup up to a bound past their end, which AddressSanitizer's strict
-    // string checks take for an overflow: the program runs without them.
-    const std::string asan = qEnvironmentVariable("ASAN_OPTIONS").toStdString();
-    return program_.Start({(ProgramDir() / "QV_KARV").string()},
-                          {"DISPLAY=" + x_.Display(), "QT_QPA_PLATFORM=xcb", "KARV_HOME=" + folder_.string(),
-                           "PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string(),
-                           "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "strict_string_checks=0"},
-                          Log());
+    std::vector<std::string> environment = x_.ProgramEnvironment();
+    environment.push_back("KARV_HOME=" + folder_.string());
+    environment.push_back("PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string());
+    return program_.Start({(ProgramDir() / "QV_KARV").string()}, environment, Log());
   }
 
   void Click(const int (&at)[2]) { x_.Click(at[0], at[1]); }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // The player's window opens at the top left of this screen; its menu bar's
-// File sits here.
+// File and the menu's Open sit here.
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 constexpr int kFileMenu[] = {27, 8};
+constexpr int kOpenItem[] = {40, 29};
 // Generous: a sanitizer build on a busy two-core machine.
 constexpr auto kStepTimeout = 60s;
 
@@ -89,21 +91,20 @@ class PlayerEndTest : public ::testing::TestWithParam<EndCase> {
 
 TEST_P(PlayerEndTest, EndsCleanlyWhilePlaying) {
   const EndCase& c = GetParam();
-  // Qt's keyboard set-up reads past its strings' ends with strndup, which
-  // AddressSanitizer's strict string checks take for an overflow.
-  const std::string asan = qEnvironmentVariable("ASAN_OPTIONS").toStdString();
-  ASSERT_TRUE(player_.Start({(ProgramDir() / "QV_Rewind").string()},
-                            {"DISPLAY=" + x_.Display(), "QT_QPA_PLATFORM=xcb", "KARV_HOME=" + folder_.string(),
-                             "PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string(),
-                             "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "strict_string_checks=0"},
-                            Log(), folder_));
+  // Without a sound server: it runs silent.
+  std::vector<std::string> environment = x_.ProgramEnvironment();
+  environment.push_back("KARV_HOME=" + folder_.string());
+  environment.push_back("PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string());
+  ASSERT_TRUE(player_.Start({(ProgramDir() / "QV_Rewind").string()}, environment, Log(), folder_));
 
   // File > Open, the recording's name typed into the file dialog, which
   // opens in the player's working folder.
   ASSERT_TRUE(WaitUntil([&] { return !x_.Xdotool({"search", "--onlyvisible", "--name", "QV_Rewind$"}).empty(); }))
       << "no player window" << x_.Screenshot("player_no_window");
   x_.Click(kFileMenu[0], kFileMenu[1]);
-  x_.Key("o");
+  // The menu (untitled, it bears the program's name).
+  ASSERT_TRUE(WaitUntil([&] { return !x_.FindWindow("QV_Rewind", "QV_Rewind").empty(); })) << "no File menu";
+  x_.Click(kOpenItem[0], kOpenItem[1]);
   std::string dialog;
   ASSERT_TRUE(WaitUntil([&] { return !(dialog = x_.FindWindow("QV_Rewind", "Open")).empty(); }))
       << "no file dialog" << x_.Screenshot("player_no_file_dialog");
@@ -112,7 +113,7 @@ TEST_P(PlayerEndTest, EndsCleanlyWhilePlaying) {
   x_.Key("Return");
   ASSERT_TRUE(WaitUntil([&] { return HasThread(player_.Pid(), "karv-play"); }))
       << "the recording does not play" << x_.Screenshot("player_not_playing");
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // playing for a while first
 
   const auto asked = Clock::now();
   if (c.displayGone)

@@ -49,6 +49,16 @@ class XServer {
 
   // ":N", for DISPLAY.
   const std::string& Display() const { return display_; }
+  // The environment a Qt program runs in on this display (ChildProcess's
+  // form): DISPLAY and Qt's X11 platform. Qt's keyboard set-up
+  // (libxkbcommon-x11) reads its strings with strndup up to a bound past
+  // their end, which AddressSanitizer's strict string checks take for an
+  // overflow: the program runs without them.
+  std::vector<std::string> ProgramEnvironment() const {
+    const std::string asan = qEnvironmentVariable("ASAN_OPTIONS").toStdString();
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+            "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "strict_string_checks=0"};
+  }
   // The display goes away at once, as when the X server dies.
   void Kill() {
     server_.Kill();
