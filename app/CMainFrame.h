@@ -12,10 +12,12 @@
 // own the work, opens the pop-ups and the DVR-setting window, and pages
 // through the event log for the alarm strip.
 //
-// Closing asks "Log out?" while somebody is logged on. Then the close flag is
-// raised (pending cross-thread calls end, nothing is broadcast any more), the
-// data facade disconnects every DVR and joins every worker, and the objects
-// go in a fixed order; the grid's video windows and the audio window go last.
+// Closing asks "Log out?" while somebody is logged on; the other ways out of
+// the program (signals, the display going) close the same way without the
+// question (ShutDown). Then the close flag is raised (pending cross-thread
+// calls end, nothing is broadcast any more), the data facade disconnects
+// every DVR and joins every worker, and the objects go in a fixed order; the
+// grid's video windows and the audio window go last.
 //
 // User-interface thread only; the program starts no thread of its own.
 #include <QMainWindow>
@@ -70,6 +72,10 @@ class CMainFrame : public QMainWindow, public QV_cRegedit {
   // Destroys what the frame owns in the order the shut-down needs. Run by
   // the close; also by the destructor when nothing closed the window.
   bool DestroyWindow();
+  // The close without the question, for every other way out of the program
+  // (a signal, the display going, the end of main): the close flag, then
+  // DestroyWindow. Nothing once the window is destroyed.
+  void ShutDown();
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // A menu command (the menu's actions, and the event-log menu).
@@ -107,8 +113,9 @@ class CMainFrame : public QMainWindow, public QV_cRegedit {
   void CreateMenu();
   void TranslateMenu();
   // Asks "Log out?" while somebody is logged on; false when the operator
-  // cancels.
+  // cancels, else raises the close flag.
   bool OnClose();
+  void RaiseCloseFlag();
 
   // ---- messages ----
   void RelayToSearchPage(UINT msg, WPARAM site);

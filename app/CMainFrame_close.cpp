@@ -29,11 +29,21 @@ bool CMainFrame::OnClose() {
   if (QV_cUserDB::GetPermision() < 3 &&
       !QV_cUserDB::AskConfirm(QV_cMultiLanguage::GetTrans("Log out"), QV_cMultiLanguage::GetTrans("Log out?")))
     return false;
-  // The close flag: pending cross-thread calls of the DVR workers end at once
-  // and nothing is broadcast any more, so no handler runs while the objects
-  // go. The workers themselves are joined by the data facade's teardown.
-  if (m_pControlDlg && m_pUpdateData) m_pUpdateData->CloseProgram();
+  RaiseCloseFlag();
   return true;
+}
+
+void CMainFrame::ShutDown() {
+  if (m_bDestroyed) return;
+  RaiseCloseFlag();
+  DestroyWindow();
+}
+
+void CMainFrame::RaiseCloseFlag() {
+  // Pending cross-thread calls of the DVR workers end at once and nothing is
+  // broadcast any more, so no handler runs while the objects go. The
+  // workers themselves are joined by the data facade's teardown.
+  if (m_pControlDlg && m_pUpdateData) m_pUpdateData->CloseProgram();
 }
 
 bool CMainFrame::DestroyWindow() {

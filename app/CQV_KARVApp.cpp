@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "CMainFrame.h"
+#include "message_beep.h"
 #include "operator_notices.h"
 
 CQV_KARVApp::CQV_KARVApp() = default;
@@ -26,4 +27,11 @@ bool CQV_KARVApp::InitInstance() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) m_pMainWnd->setGeometry(screen->availableGeometry());
   m_pMainWnd->showMaximized();
   return true;
+}
+
+void CQV_KARVApp::ExitInstance() {
+  if (m_pMainWnd) m_pMainWnd->ShutDown();
+  // The beeps' sound stream belongs to the application object, which an
+  // exit() called by a library never destroys.
+  CloseMessageBeeper();
 }

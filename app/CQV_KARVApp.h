@@ -16,6 +16,9 @@ class CQV_KARVApp {
 
   // Creates and shows the main window; false when it cannot be made.
   bool InitInstance();
+  // The program's end, whichever way it came (see main.cpp): the main
+  // window's close without the question, unless File > Exit has run it.
+  void ExitInstance();
   CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
 
  private:

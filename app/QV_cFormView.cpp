@@ -163,7 +163,10 @@ void QV_cFormView::Teardown() {
   m_bTornDown = true;
   m_pGroupWnd.fill(nullptr);
   m_CtrlGroup.Clear();
-  m_arr264Wnd.clear();  // every window unbinds and stops before the audio window goes
+  // Every window's threads are asked to end first, so they end together;
+  // then each window unbinds and joins them, before the audio window goes.
+  for (auto& wnd : m_arr264Wnd) wnd->RequestStop();
+  m_arr264Wnd.clear();
   if (m_pWaveWnd) {
     m_pWaveWnd->Close();
     m_pWaveWnd.reset();

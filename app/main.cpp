@@ -4,10 +4,15 @@
 #include <QApplication>
 
 #include "CQV_KARVApp.h"
+#include "orderly_exit.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   CQV_KARVApp theApp;
+  // File > Exit, the signals of a desktop session and the display going all
+  // end in the same close: recordings closed, DVRs logged out, every worker
+  // joined, the database closed.
+  OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
   if (!theApp.InitInstance()) return 1;
-  return app.exec();
+  return orderly.Exec();
 }

@@ -125,6 +125,11 @@ class ProgramBeep : public QV_IMessageBeep {
     }
     if (device_) device_->Prepare();
   }
+  // The device player goes, with its stream's thread; none is made again.
+  void Close() {
+    made_ = true;
+    delete device_.data();
+  }
 
  private:
   bool made_ = false;
@@ -133,11 +138,15 @@ class ProgramBeep : public QV_IMessageBeep {
 
 QV_IMessageBeep* g_installed = nullptr;
 
-}  // namespace
-
-QV_IMessageBeep& MessageBeeper() {
+ProgramBeep& Program() {
   static ProgramBeep program;
-  return g_installed ? *g_installed : program;
+  return program;
 }
 
+}  // namespace
+
+QV_IMessageBeep& MessageBeeper() { return g_installed ? *g_installed : Program(); }
+
 void SetMessageBeeper(QV_IMessageBeep* player) { g_installed = player; }
+
+void CloseMessageBeeper() { Program().Close(); }

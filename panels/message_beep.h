@@ -28,3 +28,6 @@ class QV_IMessageBeep {
 QV_IMessageBeep& MessageBeeper();
 // Installs player (not owned) in place of the program's own; null restores it.
 void SetMessageBeeper(QV_IMessageBeep* player);
+// The program's close: the program's own player ends its sound stream and
+// joins its thread; later beeps of it are silent.
+void CloseMessageBeeper();

@@ -1,5 +1,6 @@
 #include "shell/CMainFrame.h"
 
+#include "convert/QV_cConvert.h"
 #include "qv_messages.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CQV_RewindView.h"
@@ -68,7 +69,15 @@ LRESULT CMainFrame::OnMessage(UINT, WPARAM, LPARAM) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  ShutDown();
+  QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::ShutDown() {
+  // A conversion under way stops with its AVI completed and its workers
+  // joined; the dialog that ran it is gone by now unless the program ends
+  // inside it (the display went).
+  for (QV_cConvert* conversion : findChildren<QV_cConvert*>()) conversion->reject();
   // The video window's threads end before the window they draw into goes.
   SendTo(m_pView, UM_CLOSE_VIDEO, 0, 0);
-  QMainWindow::closeEvent(event);
 }

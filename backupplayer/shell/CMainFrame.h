@@ -1,7 +1,8 @@
 #pragma once
 // The player's main window: menu (File: Open, Convert to avi, Close; Help:
 // About), a status bar, and the view that plays the recording. Closing it
-// closes the view's video and audio windows before the window goes.
+// (or any other way out of the program) closes the view's video and audio
+// windows before the window goes.
 #include <QMainWindow>
 #include <memory>
 
@@ -36,6 +37,10 @@ class CMainFrame : public QMainWindow, public MessageWindow {
 
   // UM_PLAYBACK_STOPPED is answered with 0.
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The close: a conversion under way is cancelled, then the view's video
+  // and audio windows close (their threads joined). Run by closing the
+  // window and by every other way out of the program.
+  void ShutDown();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -13,3 +13,7 @@ bool CQV_RewindApp::InitInstance() {
   m_pMainWnd->show();
   return true;
 }
+
+void CQV_RewindApp::ExitInstance() {
+  if (m_pMainWnd) m_pMainWnd->ShutDown();
+}

@@ -13,6 +13,9 @@ class CQV_RewindApp {
 
   // Creates and shows the main window; false when it cannot run.
   bool InitInstance();
+  // The program's end, whichever way it came (see main.cpp): the main
+  // window's close.
+  void ExitInstance();
   CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
 
  private:

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -40,7 +39,7 @@
 #include "QV_cUserInfo.h"
 #include "dvrsim_process.h"
 #include "qv_messages.h"
-#include "sql_database.h"
+#include "site_program_folder.h"
 #include "window/QV_c264Wnd.h"
 
 namespace {
@@ -122,29 +121,6 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
-// A program folder with the installed template and one 16-channel DVR.
-bool MakeProgramFolder(const QString& root, std::uint16_t port) {
-  namespace fs = std::filesystem;
-  const fs::path folder = root.toStdString();
-  const fs::path program = KARV_PROGRAM_DIR;
-  fs::create_directories(folder / "db");
-  fs::create_directories(folder / "CFG");
-  fs::create_directories(folder / "Save");
-  for (const char* shared : {"Icon", "Data-nocam.264", "db/MultiLanguage.mdb"})
-    fs::create_symlink(program / shared, folder / shared);
-  if (!QFile::copy(QString::fromStdString((program / "db/NONAME.MDB").string()),
-                   QString::fromStdString((folder / "db/db.mdb").string())))
-    return false;
-  auto db = SqlDatabase::OpenExisting(folder / "db/db.mdb");
-  if (!db) return false;
-  db->Exec("INSERT INTO [Group] (strName, strMap) VALUES ('Bench', '')");
-  db->Exec(
-      "INSERT INTO UserInfo (nDvrKind, strGroupName, strName, strAdress, str_nID, strId, strPwd, nCmdPort, nDataPort) "
-      "VALUES ('3', 'Bench', 'Wall', '127.0.0.1', 'k-wall', 'admin', '1234', ?, '0')",
-      {QString::number(port)});
-  return true;
-}
-
 std::uint64_t Shown(const QV_cFormView& grid) {
   std::uint64_t shown = 0;
   for (const auto& wnd : grid.Windows()) shown += wnd->GetStats().shown;
@@ -154,7 +130,10 @@ std::uint64_t Shown(const QV_cFormView& grid) {
 void BM_MainWindowLatency16xD1(benchmark::State& state) {
   QTemporaryDir dir;
   DvrsimProcess dvr;
-  if (!dvr.Port() || !MakeProgramFolder(dir.path(), dvr.Port())) return state.SkipWithError("no program folder");
+  // One 16-channel DVR.
+  if (!dvr.Port() || !MakeSiteProgramFolder(dir.path().toStdString(), KARV_PROGRAM_DIR,
+                                            {"Bench", "Wall", "k-wall", "3", dvr.Port(), false}))
+    return state.SkipWithError("no program folder");
   qputenv("KARV_HOME", dir.path().toUtf8());
   const QString administrator[3] = {"bench", "", "0"};
   QV_cUserDB::SetLogOn(administrator);

@@ -14,6 +14,7 @@ class SteadyClock final : public PacingClock {
 }  // namespace
 
 PacingClock& SteadyPacingClock() {
-  static SteadyClock clock;
-  return clock;
+  // Never destroyed: a play thread may still ask it while the process ends.
+  static SteadyClock* const clock = new SteadyClock;
+  return *clock;
 }

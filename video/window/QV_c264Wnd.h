@@ -111,6 +111,10 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void OnMove(int, int) {}
   // Shows the control bar when w is this window, hides it otherwise.
   void OnShowCtrlMenu(WPARAM w, LPARAM l);
+  // Asks the window's threads to end and returns at once; DestroyWindow
+  // joins them. A close asks every window first, so their threads end
+  // together rather than one window after another.
+  void RequestStop();
   // Stops everything (threads joined, queue, decoder and recording freed).
   void DestroyWindow();
   // For a window removed while a handler below it may still use it (a

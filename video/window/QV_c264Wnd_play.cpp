@@ -297,7 +297,7 @@ void QV_c264Wnd::ReportRecording(const RecordStatus& status, bool wanted) {
 
 // ---- ending and statistics -------------------------------------------------------------
 
-void QV_c264Wnd::StopThreads() {
+void QV_c264Wnd::RequestStop() {
   m_bStop = true;
   m_Timer.Stop();
   m_Queue.Stop();
@@ -307,6 +307,10 @@ void QV_c264Wnd::StopThreads() {
     m_LoadProgress.notify_all();
   }
   m_PlayThread.RequestStop();
+}
+
+void QV_c264Wnd::StopThreads() {
+  RequestStop();
   m_PlayThread.Join();
   if (m_LoadThread.joinable()) m_LoadThread.join();
 }
