@@ -10,6 +10,8 @@
 #include <csignal>
 #include <utility>
 
+#include "ui_thread.h"
+
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -59,7 +61,10 @@ struct CloseAtThreadEnd {
   std::function<void()> close;
   ~CloseAtThreadEnd() { RunOnce(); }
   void RunOnce() {
-    if (auto run = std::exchange(close, nullptr)) run();
+    if (auto run = std::exchange(close, nullptr)) {
+      run();
+      CloseUiThreadQueue();  // what a worker left behind posts after this is dropped
+    }
   }
 };
 thread_local CloseAtThreadEnd t_close;
@@ -68,6 +73,7 @@ thread_local CloseAtThreadEnd t_close;
 
 OrderlyExit::OrderlyExit(std::function<void()> close) {
   t_close.close = std::move(close);
+  OpenUiThreadQueue();
   g_signalled = false;  // a fresh start (tests make one after another)
   // Without a pipe the signals keep their default action.
   if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;

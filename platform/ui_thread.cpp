@@ -43,24 +43,46 @@ bool IsUiThread() {
   return !app || QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// Qt is not built for ThreadSanitizer, which therefore cannot see that a
+// posted call is built before it runs: the poster holds this lock while it
+// hands the call over, and the call takes it before it runs. It also keeps
+// posts and the closing of the queue apart. Never destroyed: a worker that
+// outlives the program's close may still take it.
+std::mutex& HandOverLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+bool g_queueClosed = false;  // under HandOverLock()
+
+}  // namespace
+
 void PostToUiThread(std::function<void()> fn) {
   auto* app = QCoreApplication::instance();
   if (!app) {
     fn();
     return;
   }
-  // Qt is not built for ThreadSanitizer, which therefore cannot see that the
-  // call is built before it runs: the poster holds this lock while it hands
-  // the call over, and the call takes it before it runs.
-  static std::mutex handOver;
-  std::lock_guard lock(handOver);
+  std::lock_guard lock(HandOverLock());
+  if (g_queueClosed) return;  // the program has closed: nothing would run it
   QMetaObject::invokeMethod(
       app,
       [fn = std::move(fn)] {
-        { std::lock_guard seen(handOver); }
+        { std::lock_guard seen(HandOverLock()); }
         fn();
       },
       Qt::QueuedConnection);
+}
+
+void CloseUiThreadQueue() {
+  std::lock_guard lock(HandOverLock());
+  g_queueClosed = true;
+}
+
+void OpenUiThreadQueue() {
+  std::lock_guard lock(HandOverLock());
+  g_queueClosed = false;
 }
 
 bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {

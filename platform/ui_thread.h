@@ -20,6 +20,14 @@ bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token = n
 // Queues fn for the user-interface thread and returns at once.
 void PostToUiThread(std::function<void()> fn);
 
+// Once the program's close has run its event loop has ended for good, and Qt
+// may be torn down next: work abandoned on a worker (a password check, a
+// name lookup) that posts its answer after that is dropped instead of
+// reaching Qt. CloseUiThreadQueue returns once no post is under way;
+// OpenUiThreadQueue takes posts again (a program, or a test, that starts anew).
+void CloseUiThreadQueue();
+void OpenUiThreadQueue();
+
 using WindowHandle = std::weak_ptr<MessageWindow*>;
 
 // Synchronous message to one window. The result is 0 when the window is gone

@@ -96,4 +96,19 @@ TEST(UiThread, PostToDestroyedWindowIsDropped) {
   EXPECT_EQ(alive.last, 8u);
 }
 
+// After the program's close, work a worker was left with posts into a Qt
+// that is going: the post is dropped. A program that starts anew takes them.
+TEST(UiThread, APostAfterTheQueueClosedIsDroppedUntilItOpensAgain) {
+  std::atomic<int> ran{0};
+  const auto postFromAWorker = [&] { std::thread([&] { PostToUiThread([&] { ++ran; }); }).join(); };
+  CloseUiThreadQueue();
+  postFromAWorker();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 0);
+  OpenUiThreadQueue();
+  postFromAWorker();
+  PumpUntil([&] { return ran == 1; });
+  EXPECT_EQ(ran, 1);
+}
+
 }  // namespace
