@@ -303,7 +303,10 @@ TEST(ConnectionPlaybackTest, ALineTheDvrCannotTakeWholeEndsTheSearchAndIsTold) {
     MainWindowProbe mainWnd;
     auto site = MakeSite(dvr.Port());
     site->SetReplyTimeout(60s);  // the filling ends by the cut, not by a deadline
-    const std::string filler = playback ? next : query;  // a player asks for the next second
+    // A player asks for the next second. Long lines fill the socket in a
+    // few thousand sends: a loaded machine still does that well within the
+    // time the kernel gives data the DVR leaves unacknowledged.
+    const std::string filler = (playback ? next : query) + std::string(1000, ' ');
     if (playback) {
       site->Set264_Search_Apply_ch(0b0001);
       site->m_stPlayTime = {2024, 3, 5, 0, 0, 0, 0};
@@ -333,7 +336,9 @@ TEST(ConnectionPlaybackTest, ALineTheDvrCannotTakeWholeEndsTheSearchAndIsTold) {
     EXPECT_FALSE(site->HoldsConnection(2)) << "the search connection is given up";
     EXPECT_TRUE(PumpUntil([&] { return dvr.Done(); })) << "the DVR read to the connection's end";
     EXPECT_GT(lines.size(), 10u);
-    for (const std::string& line : lines) ASSERT_EQ(line, filler);
+    // Whole lines only: the fillers, and a playback's own start.
+    for (const std::string& line : lines)
+      if (line.rfind("pback -S ", 0) != 0) ASSERT_EQ(line, filler);
   }
 }
 
