@@ -1,12 +1,12 @@
 #include "thread_time_watch.h"
 
+#include <fcntl.h>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 #include "run_queue_wait.h"
 
@@ -15,19 +15,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kSamplePeriod = std::chrono::milliseconds(1);
-// Samples older than this are dropped: spans asked about are recent.
-constexpr auto kKeep = std::chrono::minutes(10);
+// Stretches of uninterruptible sleep kept; the oldest go first. Spans asked
+// about are recent.
+constexpr std::size_t kStuckStretches = 8192;
 
 std::int64_t Ns(Clock::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); }
 
-// The state letter of a thread's stat line (after the name in brackets,
-// which may itself hold spaces and brackets); 0 when it cannot be read.
-char ThreadState(const std::string& task) {
-  std::ifstream stat(task + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+// The state letter of the thread whose stat file is open as fd (after the
+// name in brackets, which may itself hold brackets); 0 when unreadable.
+char ThreadState(int fd) {
+  char line[512];
+  const ssize_t n = pread(fd, line, sizeof line - 1, 0);
+  if (n <= 0) return 0;
+  line[n] = '\0';
+  const char* close = std::strrchr(line, ')');
+  return close && close[1] == ' ' ? close[2] : 0;
 }
 
 }  // namespace
@@ -41,8 +43,10 @@ std::string ThreadSpan::Describe() const {
 }
 
 ThreadTimeWatch::ThreadTimeWatch()
-    : task_("/proc/self/task/" + std::to_string(::syscall(SYS_gettid))),
-      hasCpuClock_(pthread_getcpuclockid(pthread_self(), &cpuClock_) == 0),
+    : hasCpuClock_(pthread_getcpuclockid(pthread_self(), &cpuClock_) == 0),
+      statFd_(open("/proc/thread-self/stat", O_RDONLY | O_CLOEXEC)),
+      schedStatFd_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)),
+      stuck_(kStuckStretches),
       sampler_([this] { SampleStates(); }) {}
 
 ThreadTimeWatch::~ThreadTimeWatch() {
@@ -52,6 +56,8 @@ ThreadTimeWatch::~ThreadTimeWatch() {
   }
   stopped_.notify_all();
   sampler_.join();
+  for (int fd : {statFd_, schedStatFd_})
+    if (fd >= 0) close(fd);
 }
 
 ThreadTimes ThreadTimeWatch::Now() const {
@@ -59,7 +65,7 @@ ThreadTimes ThreadTimeWatch::Now() const {
   now.at = Clock::now();
   if (timespec cpu{}; hasCpuClock_ && clock_gettime(cpuClock_, &cpu) == 0)
     now.ran = std::int64_t(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
-  now.waited = std::max<std::int64_t>(RunQueueWait(task_), 0);
+  now.waited = std::max<std::int64_t>(ReadSchedStat(schedStatFd_).waited, 0);
   return now;
 }
 
@@ -74,29 +80,48 @@ ThreadSpan ThreadTimeWatch::Between(const ThreadTimes& from, const ThreadTimes& 
   return span;
 }
 
+ThreadTimeWatch::Sample ThreadTimeWatch::TakeSample() const {
+  return {Clock::now(), ThreadState(statFd_) == 'D', ReadSchedStat(schedStatFd_).slices};
+}
+
 void ThreadTimeWatch::SampleStates() {
+  if (statFd_ < 0) return;
+  Sample last = TakeSample();
   std::unique_lock stopLock(stopLock_);
   while (!stopped_.wait_for(stopLock, kSamplePeriod, [this] { return stop_; })) {
-    const Sample sample{Clock::now(), ThreadState(task_) == 'D', ReadSchedStat(task_).slices};
-    std::lock_guard lock(samplesLock_);
-    samples_.push_back(sample);
-    while (samples_.front().at < sample.at - kKeep) samples_.pop_front();
+    const Sample now = TakeSample();
+    Credit(last, now);
+    last = now;
   }
 }
 
+// Two D samples with no processor between them were one sleep: whole; D at
+// one end: half. A stretch that goes on the last one at the same weight
+// lengthens it.
+void ThreadTimeWatch::Credit(const Sample& from, const Sample& to) {
+  const bool oneSleep = from.stuck && to.stuck && from.slices == to.slices;
+  const int weight = oneSleep ? 2 : (from.stuck || to.stuck) ? 1 : 0;
+  if (weight == 0) return;
+  std::lock_guard lock(stuckLock_);
+  if (stuckCount_ > 0) {
+    StuckStretch& last = stuck_[(stuckNext_ + kStuckStretches - 1) % kStuckStretches];
+    if (last.to == from.at && last.weight == weight) {
+      last.to = to.at;
+      return;
+    }
+  }
+  stuck_[stuckNext_] = {from.at, to.at, weight};
+  stuckNext_ = (stuckNext_ + 1) % kStuckStretches;
+  stuckCount_ = std::min(stuckCount_ + 1, kStuckStretches);
+}
+
 std::int64_t ThreadTimeWatch::StuckBetween(Clock::time_point from, Clock::time_point to) const {
-  std::lock_guard lock(samplesLock_);
-  auto it = std::lower_bound(samples_.begin(), samples_.end(), from,
-                             [](const Sample& s, Clock::time_point t) { return s.at < t; });
-  if (it != samples_.begin()) --it;
-  std::int64_t stuck2 = 0;  // twice the credit: an interval with D at one end counts half
-  for (; it != samples_.end() && std::next(it) != samples_.end() && it->at < to; ++it) {
-    const Sample& a = *it;
-    const Sample& b = *std::next(it);
-    const bool oneSleep = a.stuck && b.stuck && a.slices == b.slices;
-    const int weight = oneSleep ? 2 : (a.stuck || b.stuck) ? 1 : 0;
-    const std::int64_t overlap = Ns(std::min(b.at, to) - std::max(a.at, from));
-    if (weight > 0 && overlap > 0) stuck2 += weight * overlap;
+  std::lock_guard lock(stuckLock_);
+  std::int64_t stuck2 = 0;  // twice the credit: a half stretch counts once
+  for (std::size_t i = 0; i < stuckCount_; ++i) {
+    const StuckStretch& s = stuck_[i];
+    const std::int64_t overlap = Ns(std::min(s.to, to) - std::max(s.from, from));
+    if (overlap > 0) stuck2 += s.weight * overlap;
   }
   return stuck2 / 2;
 }

@@ -13,18 +13,21 @@
 // millisecond: an interval between two D samples in which the thread never
 // got a processor was one sleep and counts whole; an interval with D at one
 // end only counts half. What the samples credit is never more than the time
-// the thread was neither running nor waiting. Where the kernel tells nothing,
-// the whole span is the program's.
+// the thread was neither running nor waiting. The sampler allocates nothing
+// and touches no new memory while it samples: a thread stalled on the
+// process's memory map (a page fault behind a large unmapping) would
+// otherwise stall it too, and the stall would go unseen. Where the kernel
+// tells nothing, the whole span is the program's.
 #include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A thread's counters at one moment.
 struct ThreadTimes {
@@ -65,17 +68,27 @@ class ThreadTimeWatch {
     bool stuck;           // in state D
     std::int64_t slices;  // times put on a processor so far
   };
+  // A stretch the samples credit as uninterruptible sleep.
+  struct StuckStretch {
+    std::chrono::steady_clock::time_point from, to;
+    int weight;  // 2: whole, 1: half
+  };
 
+  Sample TakeSample() const;
   void SampleStates();
+  void Credit(const Sample& from, const Sample& to);
   std::int64_t StuckBetween(std::chrono::steady_clock::time_point from,
                             std::chrono::steady_clock::time_point to) const;
 
-  std::string task_;  // "/proc/self/task/<tid>"
   clockid_t cpuClock_{};
   bool hasCpuClock_ = false;
+  int statFd_ = -1;  // the watched thread's stat and schedstat files
+  int schedStatFd_ = -1;
 
-  mutable std::mutex samplesLock_;  // held only to add or read samples
-  std::deque<Sample> samples_;
+  mutable std::mutex stuckLock_;  // held only to add or read stretches
+  std::vector<StuckStretch> stuck_;  // a ring of fixed size, made before sampling starts
+  std::size_t stuckNext_ = 0;
+  std::size_t stuckCount_ = 0;
   std::mutex stopLock_;
   std::condition_variable stopped_;
   bool stop_ = false;
