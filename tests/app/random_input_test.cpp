@@ -2,8 +2,12 @@
 // against two simulated DVRs (4 and 16 channels, 20 live windows) that are
 // killed, hung and restarted at random. A walk fails on a sanitizer report
 // (the process ends), on a user-interface thread that stops answering for
-// more than 5 s, and on more windows open at once than an operator could
-// have asked for.
+// more than 5 s of its own (time a busy machine kept it off a processor or
+// in uninterruptible sleep does not count), and on more windows open at once
+// than an operator could have asked for. Each walk ends with a line of what
+// it reached: the log-on dialog, log-offs and log-ons, the user and
+// create-group pop-ups, the setting window, the playback windows and their
+// control bar.
 //
 // CI walks a few fixed seeds. By hand:
 //   KARV_WALK_SEED=n        one walk with that seed (the fixed ones otherwise)
@@ -11,22 +15,31 @@
 //   KARV_WALK_REPLAY=file   the steps of a walk's log instead of random ones
 // Each walk prints its seed and the path of its log, one step a line; a log
 // shortened by hand replays as well.
+#include <QCalendarWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include "QV_cConnectView.h"
 #include "QV_cControlDlg.h"
 #include "QV_cFormView.h"
 #include "QV_cMenuButton.h"
 #include "QV_cMenuView.h"
+#include "QV_cSearchView.h"
+#include "QV_cTabView.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "frame_test_support.h"
+#include "QV_cCalender.h"
 #include "popup_choosers.h"
 #include "random_walk_fixture.h"
+#include "search_bars.h"
 #include "shots.h"
 #include "window/QV_c264Wnd.h"
 
@@ -38,9 +51,37 @@ constexpr int kDefaultSeconds = 40;
 dvrsim::SimConfig Cameras(int channels, int rateCode) {
   dvrsim::SimConfig config = SimulatedDvr(channels);
   const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
-  for (int ch = 0; ch < channels; ++ch) config.channel.push_back({.stream = stream, .rateCode = rateCode});
+  for (int ch = 0; ch < channels; ++ch)
+    config.channel.push_back({.stream = stream, .rateCode = rateCode, .playbackSeconds = 60});
   config.reportPeriod = std::chrono::milliseconds(1000);
+  // Recordings every minute of every day: a search the walk makes finds
+  // something to play back.
+  config.hourMap.bytes.fill(0xFF);
+  config.minuteMap.bytes.fill(0xFF);
+  config.dayMask = 0x7FFFFFFF;
   return config;
+}
+
+// Runs the event loop until done() holds, for as long as progress() keeps
+// reaching new highs: false once kSetUpStall passed without one. A slow
+// machine gets the time it needs; a set-up that stopped moving fails.
+constexpr auto kSetUpStall = std::chrono::seconds(30);
+bool WaitOnProgress(const std::function<bool()>& done, const std::function<int()>& progress) {
+  int best = progress();
+  auto lastGain = std::chrono::steady_clock::now();
+  bool stalled = false;
+  WaitFor(
+      [&] {
+        if (done()) return true;
+        if (const int now = progress(); now > best) {
+          best = now;
+          lastGain = std::chrono::steady_clock::now();
+        }
+        stalled = std::chrono::steady_clock::now() - lastGain > kSetUpStall;
+        return stalled;
+      },
+      std::numeric_limits<int>::max());
+  return !stalled;
 }
 
 std::string LogFolder() {
@@ -66,7 +107,7 @@ class RandomInputTest : public FrameTest {
     // wanders the machine's own folders.
     popupchooser::SetChoosers([](QWidget*, const QString&) { return QString(); },
                               [](QWidget*, const QString&) { return QString(); });
-    QV_cUserDB::SetConfirmHook([this](const QString&, const QString&) { return walk_ && walk_->Answer(); });
+    QV_cUserDB::SetConfirmHook([this](const QString& title, const QString&) { return walk_ && walk_->Answer(title); });
   }
 
   void TearDown() override {
@@ -77,19 +118,86 @@ class RandomInputTest : public FrameTest {
     small_.reset();
   }
 
-  void OpenLive() {
+  // Both DVRs live, 20 windows. With playback the 4-channel DVR comes first
+  // and its recordings play (StartPlayback) before the 16-channel DVR's
+  // windows open, so that all four playback windows show on the grid's
+  // first page: 24 windows.
+  void OpenLive(bool withPlayback = false) {
     CMainFrame& frame = OpenFrame({1400, 900});
     frame.activateWindow();
     QV_cUpdateData& data = *frame.GetUpdateData();
-    for (int n = 0; n < 2; ++n) {
+    const auto progress = [this] { return SetUpProgress(); };
+    const int quay = DvrIndex("Quay");
+    for (int n : withPlayback ? std::vector<int>{quay, 1 - quay} : std::vector<int>{0, 1}) {
       QV_cUserInfo* site = data.GetInfo(1, n);
       ASSERT_TRUE(site);
       site->Connect(0);
-      ASSERT_TRUE(WaitFor([&] { return site->GetStatus() >= 2 && site->m_nPending < 0; }, 30000)) << n;
+      ASSERT_TRUE(WaitOnProgress([&] { return site->GetStatus() >= 2 && site->m_nPending < 0; }, progress))
+          << "DVR " << n << " logged in: status " << site->GetStatus();
       if (site->GetStatus() < 4) site->Connect(1);
+      if (withPlayback && n == quay) {
+        ASSERT_TRUE(WaitOnProgress([&] { return WindowCount(site->GetID()) == 4; }, progress)) << "live windows";
+        ASSERT_NO_FATAL_FAILURE(StartPlayback());
+      }
     }
-    ASSERT_TRUE(WaitFor([&] { return frame.GetFormView()->Windows().size() == 20; }, 60000))
+    const std::size_t windows = withPlayback ? 24 : 20;
+    ASSERT_TRUE(WaitOnProgress([&] { return frame.GetFormView()->Windows().size() == windows; }, progress))
         << frame.GetFormView()->Windows().size() << " windows";
+  }
+  // The grid's windows of a DVR id (live) or id + 128 (playback).
+  int WindowCount(int id) const {
+    const auto& windows = frame_->GetFormView()->Windows();
+    return int(std::count_if(windows.begin(), windows.end(), [&](const auto& w) { return w->GetID() == id; }));
+  }
+
+  // Plays back the 4-channel DVR as an operator starts it: the Search tab,
+  // today in the drop-down calendar, an hour and a minute, Play; then back
+  // to the tree. A walk begins with four playback windows beside the live ones.
+  void StartPlayback() {
+    QV_cUserInfo* quay = frame_->GetUpdateData()->GetInfo(1, DvrIndex("Quay"));
+    const auto progress = [this] { return SetUpProgress(); };
+    SelectDvr("Quay");
+    ClickTab(QV_cTabView::kSearchTab);
+    QV_cSearchView* search = frame_->GetControlDlg()->GetSearchView();
+    ASSERT_TRUE(search->isVisible());
+    ASSERT_TRUE(WaitOnProgress([&] { return quay->GetStatus() >= 12; }, progress)) << "the search connection";
+    QPushButton* dropDown = nullptr;
+    for (QPushButton* b : search->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("\u25BC")) dropDown = b;
+    ASSERT_TRUE(dropDown);
+    Mouse(QTest::MouseClick, dropDown, Qt::LeftButton, {5, 5});
+    auto* days = search->GetCalendar()->Calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+    ASSERT_TRUE(days && days->isVisible());
+    QTest::keyClick(days, Qt::Key_Return);  // today
+    ASSERT_TRUE(WaitOnProgress([&] { return !quay->m_pHourMap.empty(); }, progress)) << "the day's hours";
+    Mouse(QTest::MouseClick, search, Qt::LeftButton, search_bars::HourMark(10).center());
+    ASSERT_TRUE(WaitOnProgress([&] { return !quay->m_pMinuteMap.empty(); }, progress)) << "the hour's minutes";
+    Mouse(QTest::MouseClick, search, Qt::LeftButton, search_bars::MinuteMark(30).center());
+    QWidget* play = search->childAt(QPoint(37, 42));
+    ASSERT_TRUE(play && play->isEnabled()) << "Play";
+    Mouse(QTest::MouseClick, play, Qt::LeftButton, {10, 10});
+    const int playbackId = quay->GetID() + QV_cFormView::kPlaybackId;
+    ASSERT_TRUE(WaitOnProgress([&] { return WindowCount(playbackId) == 4; }, progress)) << "playback windows";
+    ClickTab(0);
+  }
+  void ClickTab(int tab) {
+    QV_cTabView* tabs = frame_->GetControlDlg()->GetTabView();
+    Mouse(QTest::MouseClick, tabs, Qt::LeftButton, {tabs->TabRights()[std::size_t(tab)] - 6, 10});
+    RunEvents(200);
+  }
+
+  // How far the set-up has come: each DVR's connection steps, each window
+  // made and each window a frame reached. Bounded, so that only a set-up
+  // that moves on reaches new highs.
+  int SetUpProgress() const {
+    int progress = 0;
+    for (int n = 0; n < 2; ++n)
+      if (QV_cUserInfo* site = frame_->GetUpdateData()->GetInfo(1, n)) progress += std::max(site->GetStatus(), 0);
+    for (const auto& wnd : frame_->GetFormView()->Windows()) {
+      const QV_c264Wnd::Stats stats = wnd->GetStats();
+      progress += 1 + (stats.decoded + stats.droppedBeforeKey + std::uint64_t(stats.queued) > 0 ? 1 : 0);
+    }
+    return progress;
   }
 
   std::vector<WalkDvr> Dvrs() const { return {{small_.get(), small_->Port()}, {large_.get(), large_->Port()}}; }
@@ -208,7 +316,7 @@ TEST_P(RandomWalkTest, TheProgramOutlivesRandomInputAndFailingDvrs) {
     options.logPath += ".replay";
   }
   RecordProperty("seed", int(options.seed));
-  ASSERT_NO_FATAL_FAILURE(OpenLive());
+  ASSERT_NO_FATAL_FAILURE(OpenLive(true));
 
   walk_ = std::make_unique<RandomWalk>(*frame_, Dvrs(), options);
   const std::vector<std::string> faults = walk_->Run();

@@ -17,11 +17,22 @@
 #include <sstream>
 
 #include "CMainFrame.h"
+#include "QV_cConnectView.h"
+#include "QV_cControlDlg.h"
+#include "QV_cFormView.h"
+#include "QV_cLiveView.h"
 #include "QV_cLogBox.h"
+#include "QV_cMenuButton.h"
+#include "QV_cMenuView.h"
+#include "QV_cMultiLanguage.h"
+#include "QV_cSearchView.h"
+#include "QV_cTabView.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserDB.h"
 #include "dvr_simulator.h"
 #include "player/QV_cPlayer.h"
+#include "search_bars.h"
+#include "tree_rows.h"
 #include "window/QV_c264Wnd.h"
 
 namespace {
@@ -38,6 +49,7 @@ constexpr int kSlowStartMaxMs = 9000;  // ...at most
 constexpr std::int64_t kHangLimitMs = 5000;  // the user-interface thread must answer within this
 constexpr int kHeartbeatMs = 100;
 constexpr int kRecentLines = 40;
+constexpr int kDoorPercent = 40;  // steps aimed at a door of the main window, when it takes input
 constexpr std::chrono::seconds kReplayTail{15};
 
 struct KindName {
@@ -199,8 +211,15 @@ std::vector<std::string> RandomWalk::Run() {
   std::printf("[ random walk ] seed %u, %lld s, log %s%s\n", options_.seed, (long long)options_.length.count(),
               options_.logPath.c_str(), options_.replay.empty() ? "" : " (replay)");
   std::fflush(stdout);
+  loggedOn_ = QV_cUserDB::GetPermision() < 3;
+  const auto beat = [this] {
+    const ThreadTimes now = uiThread_.Now();
+    std::lock_guard lock(beatLock_);
+    lastBeat_ = now;
+  };
+  beat();
   heartbeat_.setInterval(kHeartbeatMs);
-  QObject::connect(&heartbeat_, &QTimer::timeout, [this] { heartbeatMs_ = Elapsed(); });
+  QObject::connect(&heartbeat_, &QTimer::timeout, beat);
   heartbeat_.start();
   watch_ = std::thread([this] { HangWatch(); });
   chaos_ = std::thread([this] { ChaosLoop(); });
@@ -220,6 +239,7 @@ std::vector<std::string> RandomWalk::Run() {
   heartbeat_.stop();
   stop_ = true;
   watch_.join();
+  PrintReach();
   return faults_;
 }
 
@@ -249,8 +269,41 @@ void RandomWalk::Tick() {
     Record(step);
     Perform(step);
   }
+  CountLogOnChange();
   CheckTopLevels();
   CheckFocusRecords();
+}
+
+// ---- what the walk reached ------------------------------------------------------------
+
+void RandomWalk::CountReach(QWidget* top, const WalkStep& step) {
+  ++steps_;
+  const std::string type = step.window.substr(0, step.window.find('#'));
+  if (type == "QV_cLogBox") ++reached_[kLogOnDialog];
+  if (type == "QV_cPop_001") ++reached_[kUserPopup];
+  if (type == "QV_cPop_010") ++reached_[kCreateGroupPopup];
+  if (type == "QV_cPop_SettingDvr") ++reached_[kSettingWindow];
+  QWidget* hit = top->childAt(step.at);
+  for (QWidget* w = hit ? hit : top; w; w = w->parentWidget()) {
+    if (auto* wnd = dynamic_cast<QV_c264Wnd*>(w); wnd && !wnd->IsLive()) ++reached_[kPlaybackWindow];
+    if (dynamic_cast<QV_cSearchView*>(w)) ++reached_[kPlaybackControls];
+  }
+}
+
+void RandomWalk::CountLogOnChange() {
+  const bool on = QV_cUserDB::GetPermision() < 3;
+  if (on != loggedOn_) ++reached_[on ? kLoggedOn : kLoggedOff];
+  loggedOn_ = on;
+}
+
+void RandomWalk::PrintReach() const {
+  static constexpr const char* kNames[kPlaces] = {"log-on dialog", "logged off", "logged on",
+                                                  "user pop-up", "create-group pop-up", "setting window",
+                                                  "playback windows", "the search page's playback controls"};
+  std::printf("[ random walk ] seed %u: %d steps at windows; reached:", options_.seed, steps_);
+  for (int p = 0; p < kPlaces; ++p) std::printf("%s %s %d", p ? "," : "", kNames[p], reached_[std::size_t(p)]);
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
 // Closes what the walk left open, innermost first; done when nothing is.
@@ -308,17 +361,21 @@ WalkStep RandomWalk::NextStep() {
     step.kind = Kind::LogOn;
     return step;
   }
+  // Mostly the window in front: a menu, a modal dialog, else the window the
+  // operator works in (a pop-up the last step opened, or the main window).
+  QWidget* front = QApplication::activePopupWidget();
+  if (!front) front = QApplication::activeModalWidget();
+  if (!front) front = QApplication::activeWindow();
+  if (!front || !front->isVisible()) front = &frame_;
+  if (front == &frame_ && Chance(rng_, kDoorPercent))
+    if (auto door = DoorStep()) return *door;
   const auto tops = VisibleTopLevels();
   if (tops.empty()) {
     step.kind = Kind::Key;
     step.key = Qt::Key_Escape;
     return step;
   }
-  // Mostly the window in front: a modal dialog or pop-up, else the main window.
   std::size_t chosen = Pick<std::size_t>(rng_, 0, tops.size() - 1);
-  QWidget* front = QApplication::activePopupWidget();
-  if (!front) front = QApplication::activeModalWidget();
-  if (!front) front = &frame_;
   for (std::size_t i = 0; i < tops.size(); ++i)
     if (tops[i].first == front && Chance(rng_, 70)) chosen = i;
   return MouseStep(tops[chosen].first, tops[chosen].second);
@@ -363,6 +420,79 @@ WalkStep RandomWalk::MouseStep(QWidget* top, const std::string& name) {
   return step;
 }
 
+// ---- doors --------------------------------------------------------------------------
+
+// The controls of the main window through which an operator reaches what a
+// random point seldom finds: the tool buttons (log off and on, the setting
+// window, the account manager), the tree's rows (a DVR selected, the menus of
+// the location, groups and DVRs with the user and create-group pop-ups), the
+// side panel's tabs and pages (a search; Play, Stop and the playback's other
+// controls) and the playback windows. A step through a door is an ordinary
+// click at a point, so a replay of the log needs nothing of this.
+std::optional<WalkStep> RandomWalk::DoorStep() {
+  QV_cControlDlg* panel = frame_.GetControlDlg();
+  struct Aim {
+    QWidget* widget;
+    QRect area;  // in the widget
+  };
+  std::vector<Aim> aims;
+  int rightClicks = 10;  // percent of the steps through the door that are right clicks
+  const auto shown = [](const QWidget* w) { return w && w->isVisible() && w->width() > 0 && w->height() > 0; };
+  const auto controlsOf = [&](QWidget* parent) {
+    for (QWidget* k : parent->findChildren<QWidget*>())
+      if (shown(k) && k->isEnabled()) aims.push_back({k, k->rect()});
+  };
+  const int door = Pick(rng_, 0, 99);
+  switch (door < 30 ? 0 : door < 60 ? 1 : door < 85 ? 2 : 3) {
+    case 0:  // a tool button
+      for (int b = QV_cMenuView::kSession; b <= QV_cMenuView::kUserAccount; ++b)
+        if (QWidget* button = frame_.GetMenuView()->Button(b); shown(button) && button->isEnabled())
+          aims.push_back({button, button->rect()});
+      break;
+    case 1:  // a row of the tree; its menus hold most of what it leads to
+      rightClicks = 45;
+      if (QV_cConnectView* tree = panel ? panel->GetConnectView() : nullptr; shown(tree))
+        for (int row = tree->GetTopRow();
+             row < tree->GetRowCount() && (row - tree->GetTopRow() + 1) * TreeRows::kRowHeight <= tree->height(); ++row)
+          aims.push_back({tree, QRect(TreeRows::kRowHeight, (row - tree->GetTopRow()) * TreeRows::kRowHeight,
+                                      TreeRows::kRowHeight * 4, TreeRows::kRowHeight)});
+      break;
+    case 2:  // a tab of the side panel, or a control of its page
+      if (!panel) break;
+      if (QV_cTabView* tabs = panel->GetTabView(); shown(tabs) && Chance(rng_, 40)) {
+        int left = 0;
+        for (int right : tabs->TabRights()) {
+          if (right > left) aims.push_back({tabs, QRect(left, 0, right - left, tabs->height())});
+          left = right;
+        }
+      } else if (QV_cSearchView* search = panel->GetSearchView(); shown(search)) {
+        controlsOf(search);
+        aims.push_back({search, search_bars::kHourBar});
+        aims.push_back({search, search_bars::kMinuteBar});
+      } else if (shown(panel->GetLiveView())) {
+        controlsOf(panel->GetLiveView());
+      }
+      break;
+    case 3:  // a playback window
+      for (const auto& wnd : frame_.GetFormView()->Windows())
+        if (!wnd->IsLive() && shown(wnd.get())) aims.push_back({wnd.get(), wnd->rect()});
+      break;
+  }
+  if (aims.empty()) return {};
+  const Aim& aim = aims[Pick<std::size_t>(rng_, 0, aims.size() - 1)];
+  QWidget* top = aim.widget->window();
+  WalkStep step;
+  for (const auto& [w, name] : VisibleTopLevels())
+    if (w == top) step.window = name;
+  if (step.window.empty()) return {};
+  const QRect area = aim.area.intersected(aim.widget->rect());
+  if (area.isEmpty()) return {};
+  step.at = aim.widget->mapTo(top, QPoint(Pick(rng_, area.left(), area.right()), Pick(rng_, area.top(), area.bottom())));
+  const int roll = Pick(rng_, 0, 99);
+  step.kind = roll < rightClicks ? Kind::RightClick : roll < rightClicks + 20 ? Kind::DoubleClick : Kind::Click;
+  return step;
+}
+
 bool RandomWalk::Perform(const WalkStep& step) {
   if (step.kind == Kind::MenuEntry) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -379,6 +509,7 @@ bool RandomWalk::Perform(const WalkStep& step) {
   if (step.kind == Kind::LogOn) {
     auto* box = dynamic_cast<QV_cLogBox*>(QApplication::activeModalWidget());
     if (!box) return false;
+    ++reached_[kLogOnDialog];
     const bool first = box->IsFirstAdministrator();
     for (QLineEdit* edit : {box->IdEdit(), box->PasswordEdit(), box->ConfirmEdit()}) edit->clear();
     QTest::keyClicks(box->IdEdit(), QString::fromStdString(options_.account));
@@ -394,6 +525,7 @@ bool RandomWalk::Perform(const WalkStep& step) {
   QWidget* top = FindTopLevel(step.window);
   QWindow* window = top ? top->windowHandle() : nullptr;
   if (!window) return false;
+  CountReach(top, step);
   if (auto* menu = qobject_cast<QMenu*>(top)) {
     // The program's exit is never chosen, by mouse or by key.
     if (IsExit(menu->actionAt(step.at), frame_)) return false;
@@ -429,7 +561,7 @@ bool RandomWalk::Perform(const WalkStep& step) {
   return true;
 }
 
-bool RandomWalk::Answer() {
+bool RandomWalk::Answer(const QString& title) {
   int yes = 0;
   if (!options_.replay.empty()) {
     if (!answers_.empty()) {
@@ -441,12 +573,16 @@ bool RandomWalk::Answer() {
   }
   // The address book is never emptied by chance: no question that could
   // take the last DVR (deleting it, or a group holding every DVR) is
-  // answered yes.
+  // answered yes. Other questions (logging out, accounts) are answered at
+  // random.
   if (yes && frame_.GetUpdateData()) {
     const QV_cUpdateData& data = *frame_.GetUpdateData();
     const int dvrs = DvrCount(frame_);
-    for (int g = 0; g < data.GetGroupCount(); ++g)
-      if (dvrs <= 1 || data.GetGroupCount(g) == dvrs) yes = 0;
+    const bool deletesDvr = title == QV_cMultiLanguage::GetTrans("Disconnect");
+    const bool deletesGroup = title == QV_cMultiLanguage::GetTrans("Delete Group");
+    if (deletesDvr && dvrs <= 1) yes = 0;
+    for (int g = 0; deletesGroup && g < data.GetGroupCount(); ++g)
+      if (data.GetGroupCount(g) == dvrs) yes = 0;
   }
   WalkStep step;
   step.kind = Kind::Answer;
@@ -518,29 +654,28 @@ void RandomWalk::PerformDvr(const WalkStep& step) {
 
 // ---- the user-interface thread's answers -----------------------------------------------
 
-// Fails the walk when the user-interface thread stops answering. A control
-// tells a starved machine from a stuck program: this thread's own naps.
-// When they overrun, the machine held every thread, and that time is not
-// counted against the program.
+// Fails the walk when the user-interface thread stops answering: when, since
+// its last heartbeat, its own part of the time (running, or asleep on a lock,
+// a join, a poll) passes the limit. What a busy machine did to it (kept it
+// off a processor, or in uninterruptible sleep) does not count.
 void RandomWalk::HangWatch() {
-  std::int64_t excused = 0;
-  std::int64_t last = Elapsed();
-  while (!stop_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
-    const std::int64_t now = Elapsed();
-    const std::int64_t overrun = now - last - kHeartbeatMs;
-    if (overrun > kHeartbeatMs) excused += overrun;
-    last = now;
-    const std::int64_t silent = now - heartbeatMs_.load() - excused;
-    if (heartbeatMs_.load() > 0 && silent > kHangLimitMs) {
-      std::lock_guard lock(logMutex_);
-      std::fprintf(stderr,
-                   "RANDOM WALK: the user-interface thread has not answered for %lld ms (seed %u, log %s).\n"
-                   "The last steps:\n",
-                   (long long)silent, options_.seed, options_.logPath.c_str());
-      for (const auto& line : recent_) std::fprintf(stderr, "  %s\n", line.c_str());
-      std::abort();
+  std::unique_lock lock(stopMutex_);
+  while (!stopped_.wait_for(lock, std::chrono::milliseconds(kHeartbeatMs), [this] { return stop_.load(); })) {
+    std::optional<ThreadTimes> beat;
+    {
+      std::lock_guard beatLock(beatLock_);
+      beat = lastBeat_;
     }
-    if (now - heartbeatMs_.load() <= kHeartbeatMs * 2) excused = 0;  // it answered: start afresh
+    if (!beat) continue;
+    const ThreadSpan silence = uiThread_.Between(*beat, uiThread_.Now());
+    if (silence.Programs() <= kHangLimitMs * 1'000'000) continue;
+    std::lock_guard logLock(logMutex_);
+    std::fprintf(stderr,
+                 "RANDOM WALK: the user-interface thread has not answered for %lld ms of its own, of %s "
+                 "(seed %u, log %s).\nThe last steps:\n",
+                 (long long)(silence.Programs() / 1'000'000), silence.Describe().c_str(), options_.seed,
+                 options_.logPath.c_str());
+    for (const auto& line : recent_) std::fprintf(stderr, "  %s\n", line.c_str());
+    std::abort();
   }
 }

@@ -17,6 +17,8 @@
 #include <QPoint>
 #include <QTimer>
 
+#include <array>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,8 +33,11 @@
 #include <thread>
 #include <vector>
 
+#include "thread_time_watch.h"
+
 class CMainFrame;
 class QMenu;
+class QString;
 class QWidget;
 
 namespace dvrsim {
@@ -98,18 +103,22 @@ class RandomWalk {
   // and brings every DVR back. Returns what went wrong; empty when nothing.
   std::vector<std::string> Run();
 
-  // The answer to a question the program asks (the confirm hook).
-  bool Answer();
+  // The answer to a question the program asks (the confirm hook), by its title.
+  bool Answer(const QString& title);
 
  private:
   void Tick();
   void Finish();
   WalkStep NextStep();
   WalkStep MouseStep(QWidget* top, const std::string& name);
+  std::optional<WalkStep> DoorStep();
   bool Perform(const WalkStep& step);
   void Record(const WalkStep& step);
   void CheckTopLevels();
   void CheckFocusRecords();
+  void CountReach(QWidget* top, const WalkStep& step);
+  void CountLogOnChange();
+  void PrintReach() const;
   std::int64_t Elapsed() const;
 
   void ChaosLoop();
@@ -133,11 +142,22 @@ class RandomWalk {
   bool done_ = false;
   std::vector<std::string> faults_;
 
+  // How often the walk reached the places a random point seldom finds.
+  enum Place { kLogOnDialog, kLoggedOff, kLoggedOn, kUserPopup, kCreateGroupPopup, kSettingWindow,
+               kPlaybackWindow, kPlaybackControls, kPlaces };
+  std::array<int, kPlaces> reached_{};
+  int steps_ = 0;
+  bool loggedOn_ = true;
+
   std::atomic<bool> stop_{false};
   std::mutex stopMutex_;
   std::condition_variable stopped_;
   std::thread chaos_;
-  std::atomic<std::int64_t> heartbeatMs_{0};
+  // The hang watch: the user-interface thread's answers, told apart from
+  // what the machine did to it.
+  ThreadTimeWatch uiThread_;  // made on the UI thread with the walk
+  std::mutex beatLock_;       // held only to copy a beat
+  std::optional<ThreadTimes> lastBeat_;
   QTimer heartbeat_;
   std::thread watch_;
 };

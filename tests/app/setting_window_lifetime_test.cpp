@@ -170,8 +170,9 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
     RunEvents(300);
     for (const auto& seen : boxes.seen)
       EXPECT_TRUE(seen.box && seen.box->isVisible()) << "stays until the operator closes it: " << seen.text.toStdString();
-    if (upload && boxes.seen.size() == 2 && boxes.seen[0].box && boxes.seen[1].box)
+    if (upload && boxes.seen.size() == 2 && boxes.seen[0].box && boxes.seen[1].box) {
       EXPECT_NE(boxes.seen[1].box->pos(), boxes.seen[0].box->pos()) << "the later box does not lie over the first";
+    }
     if (upload) Shot("setting_dvr_dropped_under_successful_update");
     closing = true;
     ASSERT_TRUE(WaitFor([] { return NoticeBoxes().empty(); }));

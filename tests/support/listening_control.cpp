@@ -139,11 +139,15 @@ void ListeningControl::Watch() {
     }
     std::vector<std::pair<const std::string*, listening::ThreadLook>> looks;
     for (auto it = watched.begin(); it != watched.end();) {
-      listening::ThreadLook look;
-      if (!it->second.files->Read(look.ran, look.waited, look.state)) {
+      SchedLook sched;
+      if (!it->second.files->Read(sched)) {
         it = watched.erase(it);  // gone: its holds stay with its finder
         continue;
       }
+      listening::ThreadLook look;
+      look.ran = sched.ran;
+      look.waited = sched.waited;
+      look.state = sched.state;
       look.at = Clock::now();
       looks.emplace_back(&it->first, look);
       ++it;

@@ -3,15 +3,14 @@
 // flow ran: a 10 ms timer on the UI thread notes when it fires, and the
 // longest gap between two firings is the longest block.
 //
-// On a busy machine a thread that is ready to run may wait for a processor
-// for a while; that wait is the machine's, not the program's. The kernel
-// counts it per thread (the run-queue wait of /proc/thread-self/schedstat),
-// so each gap is taken less the UI thread's run-queue wait within it. Where
-// the kernel keeps no such count, gaps are taken whole. What is left over
-// the limit may still be a passing stall (the disk, another process holding
-// memory locks): MeasureUiBlocks runs the flow again, a bounded number of
-// times, and fails when every run was over; it never passes silently.
-#include <QElapsedTimer>
+// A gap is the program's only for what the UI thread did in it of itself:
+// running its own work, or asleep on a lock, a join, a poll or a socket. The
+// time a busy machine kept it ready but off a processor, or in
+// uninterruptible sleep on the disk or page reclaim, is the machine's and is
+// taken off (ThreadTimeWatch tells the parts apart). A block over the limit
+// may still be a passing stall the kernel does not name: MeasureUiBlocks runs
+// the flow again, a bounded number of times, and fails when every run was
+// over; it never passes silently.
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +18,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "run_queue_wait.h"
+#include "thread_time_watch.h"
 
 class UiBlockMeter {
  public:
@@ -32,7 +31,6 @@ class UiBlockMeter {
   void Start() {
     if (started_) return;
     started_ = true;
-    clock_.start();
     Note();
     timer_.start(10);
   }
@@ -45,36 +43,29 @@ class UiBlockMeter {
   }
 
   bool Started() const { return started_; }
-  // The longest gap, and that gap less the UI thread's run-queue wait in it (ms).
-  qint64 LongestGapMs() const { return Longest(false); }
-  qint64 LongestBlockMs() const { return Longest(true); }
   int Ticks() const { return int(ticks_.size()); }
+  // The longest gap whole, and the longest program's part of a gap (ms).
+  qint64 LongestGapMs() const { return Longest([](const ThreadSpan& s) { return s.whole; }).whole / 1'000'000; }
+  qint64 LongestBlockMs() const { return LongestBlock().Programs() / 1'000'000; }
+  // The gap with the longest program's part, told apart.
+  ThreadSpan LongestBlock() const { return Longest([](const ThreadSpan& s) { return s.Programs(); }); }
 
  private:
-  struct Tick {
-    qint64 at;    // ns since Start
-    qint64 wait;  // the thread's run-queue wait so far, ns
-  };
+  void Note() { ticks_.push_back(uiThread_.Now()); }
 
-  void Note() { ticks_.push_back({clock_.nsecsElapsed(), OwnRunQueueWait()}); }
-
-  qint64 Longest(bool lessWait) const {
-    qint64 longest = 0;
+  template <typename Size>
+  ThreadSpan Longest(Size size) const {
+    ThreadSpan longest;
     for (std::size_t i = 1; i < ticks_.size(); ++i) {
-      qint64 gap = ticks_[i].at - ticks_[i - 1].at;
-      if (lessWait) gap -= ticks_[i].wait - ticks_[i - 1].wait;
-      longest = std::max(longest, gap);
+      const ThreadSpan gap = uiThread_.Between(ticks_[i - 1], ticks_[i]);
+      if (size(gap) > size(longest)) longest = gap;
     }
-    return longest / 1'000'000;
+    return longest;
   }
 
-  // The calling thread's time ready to run but waiting for a processor; 0
-  // where the kernel does not tell.
-  static qint64 OwnRunQueueWait() { return std::max<qint64>(RunQueueWait("/proc/thread-self"), 0); }
-
-  QElapsedTimer clock_;
+  ThreadTimeWatch uiThread_;  // made on the UI thread with the meter
   QTimer timer_;
-  std::vector<Tick> ticks_;
+  std::vector<ThreadTimes> ticks_;
   bool started_ = false;
   bool stopped_ = false;
 };
@@ -95,8 +86,8 @@ inline qint64 MeasureUiBlocks(const std::function<void(UiBlockMeter&)>& flow, qi
       return -1;
     }
     const qint64 block = meter.LongestBlockMs();
-    std::printf("run %d: longest UI-thread block %lld ms (gap %lld ms, less the machine's run-queue wait), %d ticks\n",
-                run, block, meter.LongestGapMs(), meter.Ticks());
+    std::printf("run %d: longest UI-thread block %lld ms, of the gap %s; longest gap %lld ms, %d ticks\n", run,
+                block, meter.LongestBlock().Describe().c_str(), meter.LongestGapMs(), meter.Ticks());
     if (best < 0 || block < best) best = block;
     if (block < limitMs) break;
   }
