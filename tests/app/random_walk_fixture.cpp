@@ -18,6 +18,7 @@
 
 #include "CMainFrame.h"
 #include "QV_cConnectView.h"
+#include "QV_cCoolDialogBar.h"
 #include "QV_cControlDlg.h"
 #include "QV_cFormView.h"
 #include "QV_cLiveView.h"
@@ -367,7 +368,10 @@ WalkStep RandomWalk::NextStep() {
   if (!front) front = QApplication::activeModalWidget();
   if (!front) front = QApplication::activeWindow();
   if (!front || !front->isVisible()) front = &frame_;
-  if (front == &frame_ && Chance(rng_, kDoorPercent))
+  // The side panel may float as a window of its own; its doors are the main
+  // window's all the same.
+  const bool mainWindow = front == &frame_ || front == frame_.GetDialogBar();
+  if (mainWindow && Chance(rng_, kDoorPercent))
     if (auto door = DoorStep()) return *door;
   const auto tops = VisibleTopLevels();
   if (tops.empty()) {
@@ -442,6 +446,16 @@ std::optional<WalkStep> RandomWalk::DoorStep() {
     for (QWidget* k : parent->findChildren<QWidget*>())
       if (shown(k) && k->isEnabled()) aims.push_back({k, k->rect()});
   };
+  // The side panel's tabs: where a door behind a page not shown is found.
+  const auto tabsOf = [&] {
+    if (QV_cTabView* tabs = panel ? panel->GetTabView() : nullptr; shown(tabs)) {
+      int left = 0;
+      for (int right : tabs->TabRights()) {
+        if (right > left) aims.push_back({tabs, QRect(left, 0, right - left, tabs->height())});
+        left = right;
+      }
+    }
+  };
   const int door = Pick(rng_, 0, 99);
   switch (door < 30 ? 0 : door < 60 ? 1 : door < 85 ? 2 : 3) {
     case 0:  // a tool button
@@ -451,26 +465,33 @@ std::optional<WalkStep> RandomWalk::DoorStep() {
       break;
     case 1:  // a row of the tree; its menus hold most of what it leads to
       rightClicks = 45;
-      if (QV_cConnectView* tree = panel ? panel->GetConnectView() : nullptr; shown(tree))
+      if (QV_cConnectView* tree = panel ? panel->GetConnectView() : nullptr; shown(tree)) {
+        // Often the top row alone: its menu is the one way to the operator's
+        // own configuration and to a new group.
+        const bool topRowOnly = tree->GetTopRow() == 0 && Chance(rng_, 35);
         for (int row = tree->GetTopRow();
-             row < tree->GetRowCount() && (row - tree->GetTopRow() + 1) * TreeRows::kRowHeight <= tree->height(); ++row)
+             row < tree->GetRowCount() && (row - tree->GetTopRow() + 1) * TreeRows::kRowHeight <= tree->height() &&
+             !(topRowOnly && row > 0);
+             ++row)
           aims.push_back({tree, QRect(TreeRows::kRowHeight, (row - tree->GetTopRow()) * TreeRows::kRowHeight,
                                       TreeRows::kRowHeight * 4, TreeRows::kRowHeight)});
+      } else {
+        rightClicks = 10;
+        tabsOf();
+      }
       break;
-    case 2:  // a tab of the side panel, or a control of its page
+    case 2:  // a control of the side panel's page, or one of its tabs
       if (!panel) break;
-      if (QV_cTabView* tabs = panel->GetTabView(); shown(tabs) && Chance(rng_, 40)) {
-        int left = 0;
-        for (int right : tabs->TabRights()) {
-          if (right > left) aims.push_back({tabs, QRect(left, 0, right - left, tabs->height())});
-          left = right;
-        }
-      } else if (QV_cSearchView* search = panel->GetSearchView(); shown(search)) {
+      if (QV_cSearchView* search = panel->GetSearchView(); shown(search)) {
         controlsOf(search);
         aims.push_back({search, search_bars::kHourBar});
         aims.push_back({search, search_bars::kMinuteBar});
       } else if (shown(panel->GetLiveView())) {
         controlsOf(panel->GetLiveView());
+      }
+      if (aims.empty() || Chance(rng_, 40)) {
+        aims.clear();
+        tabsOf();
       }
       break;
     case 3:  // a playback window
