@@ -19,9 +19,13 @@ void OpenAllThree(QV_cUserInfo& site, std::initializer_list<int> kinds = {0, 1, 
     std::lock_guard lock(site.m_cs);
     site.m_strCommand = "search -c -1 2024 3 5\n";
   }
+  int status = 0;  // what the connections bring: the log-in 2, live 2 more, search 10 more
   for (int kind : kinds) {
     site.Connect(kind);
-    PumpUntil([&] { return site.m_nPending == -1; }, 3s);
+    status += kind == 0 ? 2 : kind == 1 ? 2 : 10;
+    // The next connection may be asked for once this one's pending mark is
+    // cleared; its status is counted a moment later, on the way to reading.
+    PumpUntil([&] { return site.m_nPending == -1 && site.GetStatus() == status; }, 3s);
   }
 }
 
