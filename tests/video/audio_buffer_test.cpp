@@ -165,6 +165,19 @@ TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   EXPECT_TRUE(Where(heard, 4000).empty());
   EXPECT_TRUE(Where(heard, 5000).empty());
   EXPECT_EQ(file.TrimmedChunks(), 2u);
+
+  // One that starts late by a little less than the ceiling starts its
+  // timeline there too: a next read 10 ms behind loses nothing.
+  PcmFifo nearly(100000, kFormat);
+  for (int k = 0; k < 3; ++k) nearly.Write(Chunk(100, std::int16_t(1000 * (k + 1))).data(), 200, At(100 * k), true);
+  const int startLate = PcmFifo::kLateToleranceMilliseconds - 5;
+  heard = Hear(nearly, startLate, 100);
+  EXPECT_EQ(Where(heard, 1000).front(), PcmFifo::kFadeMilliseconds - 1);
+  heard = Hear(nearly, startLate + 110, 200);
+  ASSERT_FALSE(Where(heard, 2000).empty()) << "the second chunk was trimmed";
+  EXPECT_EQ(Where(heard, 2000).front(), 0);
+  EXPECT_EQ(Where(heard, 3000).front(), 100);
+  EXPECT_EQ(nearly.TrimmedChunks(), 0u);
 }
 
 TEST(AudioFifo, OverrunDropsTheOldestChunksAndClearForgetsAll) {

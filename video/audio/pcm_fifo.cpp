@@ -153,10 +153,12 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
     Chunk& head = chunks_.front();
     if (head.offset == 0) {  // a chunk boundary: is the next chunk in time?
       Clock::duration late = at - (head.moment + delay_);
-      if (late > Ms(kLateToleranceMilliseconds) && followOn_ && !started_) {
+      if (late > Clock::duration::zero() && followOn_ && !started_) {
         // A file's sound that starts late (a device slow to take its first
         // read): its timeline starts here, and the chunks after it follow on
-        // rather than being trimmed one by one.
+        // rather than being trimmed one by one. Also when it is late by less
+        // than the ceiling: kept on its old timeline, the next read's own
+        // jitter would take the next chunk past it.
         for (Chunk& c : chunks_) c.moment += late;
         nextMoment_ += late;
         late = Clock::duration::zero();
