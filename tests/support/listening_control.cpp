@@ -154,7 +154,8 @@ void ListeningControl::Watch() {
     }
     std::lock_guard lock(holdLock_);
     for (const auto& [task, look] : looks) {
-      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name + " was kept waiting");
+      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name + " was kept waiting",
+                                                  watched[*task].name + " was busy with its own work");
       // A thread that started while the control watched is looked at from
       // its start: what it waited before it was first listed counts.
       if (isNew)
@@ -177,14 +178,23 @@ std::vector<Span> ListeningControl::Holds(Clock::time_point from, Clock::time_po
   std::vector<Span> holds = earlierBreaks_;
   const auto breaks = ToneBreaks();
   holds.insert(holds.end(), breaks.begin(), breaks.end());
+  return Within(std::move(holds), &listening::HoldFinder::Holds, from, to);
+}
+
+std::vector<Span> ListeningControl::Busy(Clock::time_point from, Clock::time_point to) {
+  return Within({}, &listening::HoldFinder::Busy, from, to);
+}
+
+std::vector<Span> ListeningControl::Within(std::vector<Span> spans, std::vector<Span> (listening::HoldFinder::*of)() const,
+                                           Clock::time_point from, Clock::time_point to) {
   {
     std::lock_guard lock(holdLock_);
     for (const auto& [task, finder] : threads_) {
-      const auto found = finder.Holds();
-      holds.insert(holds.end(), found.begin(), found.end());
+      const auto found = (finder.*of)();
+      spans.insert(spans.end(), found.begin(), found.end());
     }
   }
-  std::erase_if(holds, [&](const Span& h) { return h.to <= from || h.from >= to; });
-  std::sort(holds.begin(), holds.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
-  return holds;
+  std::erase_if(spans, [&](const Span& h) { return h.to <= from || h.from >= to; });
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  return spans;
 }

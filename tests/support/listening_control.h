@@ -46,9 +46,17 @@ class ListeningControl {
   // Every hold noted between from and to: the threads' and the control
   // tone's breaks (from its first slice on: the tone takes a moment to start).
   std::vector<listening::Span> Holds(Clock::time_point from, Clock::time_point to);
+  // The stretches a thread on the sound's way was busy with its own work
+  // between from and to: the program's time, told in the account of a fault
+  // no hold explains.
+  std::vector<listening::Span> Busy(Clock::time_point from, Clock::time_point to);
 
  private:
   void Watch();
+  // The watched threads' spans of one kind, added to spans, between from and to, in time order.
+  std::vector<listening::Span> Within(std::vector<listening::Span> spans,
+                                      std::vector<listening::Span> (listening::HoldFinder::*of)() const,
+                                      Clock::time_point from, Clock::time_point to);
   std::vector<listening::Span> ToneBreaks() const;
 
   SoundServer& server_;

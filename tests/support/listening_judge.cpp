@@ -24,11 +24,12 @@ std::string When(Clock::time_point from, Clock::time_point to, Clock::time_point
   return text;
 }
 
-// The holds within a second of any fault, and how many others there were.
-std::string DescribeHolds(const std::vector<Span>& holds, const std::vector<Fault>& faults, Clock::time_point origin) {
+// The spans within a second of any fault, and how many others there were.
+std::string DescribeNear(const std::vector<Span>& spans, const std::vector<Fault>& faults, Clock::time_point origin,
+                         const char* none) {
   std::string text;
   int others = 0;
-  for (const Span& h : holds) {
+  for (const Span& h : spans) {
     const bool near = std::any_of(faults.begin(), faults.end(), [&](const Fault& f) {
       return h.to > f.from - std::chrono::seconds(1) && h.from < f.to + std::chrono::seconds(1);
     });
@@ -37,8 +38,8 @@ std::string DescribeHolds(const std::vector<Span>& holds, const std::vector<Faul
     else
       ++others;
   }
-  if (others) text += "  and " + std::to_string(others) + " holds further from the faults\n";
-  return text.empty() ? "  the machine never held the sound's way back\n" : text;
+  if (others) text += "  and " + std::to_string(others) + " further from the faults\n";
+  return text.empty() ? none : text;
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>&
                          (verdict.machine ? "the machine's: " : "THE PROGRAM'S: ") + verdict.why + "\n";
   }
   for (const Span& d : disturbed) judgement.account += "the test " + d.what + " at " + When(d.from, d.to, origin) + "\n";
-  judgement.account += "holds (times from the run's start):\n" + DescribeHolds(holds, faults, origin);
+  judgement.account += "holds (times from the run's start):\n" + DescribeNear(holds, faults, origin, "  the machine never held the sound's way back\n");
   return judgement;
 }
 
@@ -119,7 +120,9 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     if (heard.Faults().empty()) return;  // judged: nothing wrong
     if (!judgement.machineOnly) {
       ADD_FAILURE() << "run " << run << ": a fault the machine does not explain (times from the run's start):\n"
-                    << judgement.account << heard.HeardText();
+                    << judgement.account << "the sound's way busy with its own work (the program's time):\n"
+                    << DescribeNear(control.Busy(begun, ended), heard.Faults(), begun, "  none\n")
+                    << heard.HeardText();
       return;
     }
     machine += "run " + std::to_string(run) + ":\n" + judgement.account;

@@ -31,7 +31,7 @@ struct Stretch {
   char state = 'S';
 };
 
-std::vector<Span> HoldsOf(const std::vector<Stretch>& stretches) {
+listening::HoldFinder FinderOf(const std::vector<Stretch>& stretches) {
   listening::HoldFinder finder("the thread");
   listening::ThreadLook look{t0, 0, 0, 'S'};
   finder.Look(look);
@@ -44,8 +44,9 @@ std::vector<Span> HoldsOf(const std::vector<Stretch>& stretches) {
       finder.Look(look);
     }
   }
-  return finder.Holds();
+  return finder;
 }
+std::vector<Span> HoldsOf(const std::vector<Stretch>& stretches) { return FinderOf(stretches).Holds(); }
 
 TEST(ListeningJudge, HoldsAreStretchesAThreadWasKeptOffAProcessorOrInUninterruptibleSleep) {
   struct Case {
@@ -70,6 +71,16 @@ TEST(ListeningJudge, HoldsAreStretchesAThreadWasKeptOffAProcessorOrInUninterrupt
       EXPECT_EQ(holds[i].to, At(c.holds[i].second)) << c.name;
     }
   }
+}
+
+// Running its own work is the program's time: noted for the account of a
+// fault, never a hold.
+TEST(ListeningJudge, AThreadBusyWithItsOwnWorkIsNoHold) {
+  const listening::HoldFinder finder = FinderOf({{100, 0, 'S'}, {200, 0, 'R'}, {100, 0, 'S'}});
+  EXPECT_TRUE(finder.Holds().empty());
+  ASSERT_EQ(finder.Busy().size(), 1u);
+  EXPECT_EQ(finder.Busy()[0].from, At(100));
+  EXPECT_EQ(finder.Busy()[0].to, At(300));
 }
 
 TEST(ListeningJudge, AThreadIdTakenAgainStartsAfresh) {

@@ -27,32 +27,36 @@ std::vector<Interval> Subtract(const std::vector<Interval>& intervals, const Int
 
 }  // namespace
 
+void Stretches::Note(bool holds, Clock::time_point from, Clock::time_point to) {
+  if (holds) {
+    if (!open_) from_ = from;
+    open_ = true;
+    to_ = to;
+  } else if (open_) {
+    open_ = false;
+    if (to_ - from_ >= kMinHold) done_.push_back({from_, to_, what_});
+  }
+}
+
+std::vector<Span> Stretches::All() const {
+  std::vector<Span> all = done_;
+  if (open_ && to_ - from_ >= kMinHold) all.push_back({from_, to_, what_});
+  return all;
+}
+
 void HoldFinder::Look(const ThreadLook& look) {
   // A thread id taken again by a new thread starts its counters afresh.
   const bool afresh = !looked_ || look.waited < last_.waited || look.ran < last_.ran;
-  const auto interval = look.at - last_.at;
+  const double interval = double(std::chrono::nanoseconds(look.at - last_.at).count());
+  const bool counted = !afresh && interval > 0;
   // Kept off a processor for most of the interval, or asleep where only the
   // machine wakes it (the disk, page reclaim) without having run meanwhile.
-  const bool held =
-      !afresh && interval.count() > 0 &&
-      (double(look.waited - last_.waited) >= kHeldShare * double(std::chrono::nanoseconds(interval).count()) ||
-       (look.state == 'D' && last_.state == 'D' && look.ran == last_.ran));
-  if (held) {
-    if (!holding_) holdFrom_ = last_.at;
-    holding_ = true;
-    holdTo_ = look.at;
-  } else if (holding_) {
-    holding_ = false;
-    if (holdTo_ - holdFrom_ >= kMinHold) holds_.push_back({holdFrom_, holdTo_, what_});
-  }
+  const bool held = counted && (double(look.waited - last_.waited) >= kHeldShare * interval ||
+                                (look.state == 'D' && last_.state == 'D' && look.ran == last_.ran));
+  holds_.Note(held, last_.at, look.at);
+  busy_.Note(counted && double(look.ran - last_.ran) >= kHeldShare * interval, last_.at, look.at);
   looked_ = true;
   last_ = look;
-}
-
-std::vector<Span> HoldFinder::Holds() const {
-  std::vector<Span> holds = holds_;
-  if (holding_ && holdTo_ - holdFrom_ >= kMinHold) holds.push_back({holdFrom_, holdTo_, what_});
-  return holds;
 }
 
 namespace {

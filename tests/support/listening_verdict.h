@@ -76,22 +76,39 @@ struct ThreadLook {
   char state = '?';
 };
 
-// Turns one thread's looks, in time order, into its holds. Holds shorter
-// than kMinHold are dropped.
-class HoldFinder {
+// Stretches of at least kMinHold in which something held at every look.
+class Stretches {
  public:
-  explicit HoldFinder(std::string what) : what_(std::move(what)) {}
-  void Look(const ThreadLook& look);
-  // The holds so far (an open one included, up to the last look).
-  std::vector<Span> Holds() const;
+  explicit Stretches(std::string what) : what_(std::move(what)) {}
+  // Whether it held from the look before (at `from`) to this one (at `to`).
+  void Note(bool holds, Clock::time_point from, Clock::time_point to);
+  // So far, an open one included.
+  std::vector<Span> All() const;
 
  private:
   std::string what_;
+  bool open_ = false;
+  Clock::time_point from_, to_;
+  std::vector<Span> done_;
+};
+
+// Turns one thread's looks, in time order, into its holds; and, for the
+// account of a fault that no hold explains, the stretches it was busy with
+// its own work (on a processor most of the time), which excuse nothing.
+// Stretches shorter than kMinHold are dropped.
+class HoldFinder {
+ public:
+  explicit HoldFinder(std::string what, std::string busyWhat = "busy")
+      : holds_(std::move(what)), busy_(std::move(busyWhat)) {}
+  void Look(const ThreadLook& look);
+  // The holds so far (an open one included, up to the last look).
+  std::vector<Span> Holds() const { return holds_.All(); }
+  std::vector<Span> Busy() const { return busy_.All(); }
+
+ private:
   bool looked_ = false;
   ThreadLook last_;
-  bool holding_ = false;
-  Clock::time_point holdFrom_, holdTo_;
-  std::vector<Span> holds_;
+  Stretches holds_, busy_;
 };
 
 struct Verdict {
