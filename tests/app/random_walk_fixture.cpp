@@ -464,8 +464,8 @@ std::optional<WalkStep> RandomWalk::DoorStep() {
           aims.push_back({button, button->rect()});
       break;
     case 1:  // a row of the tree; its menus hold most of what it leads to
-      rightClicks = 45;
       if (QV_cConnectView* tree = panel ? panel->GetConnectView() : nullptr; shown(tree)) {
+        rightClicks = 45;
         // Often the top row alone: its menu is the one way to the operator's
         // own configuration and to a new group.
         const bool topRowOnly = tree->GetTopRow() == 0 && Chance(rng_, 35);
@@ -476,7 +476,6 @@ std::optional<WalkStep> RandomWalk::DoorStep() {
           aims.push_back({tree, QRect(TreeRows::kRowHeight, (row - tree->GetTopRow()) * TreeRows::kRowHeight,
                                       TreeRows::kRowHeight * 4, TreeRows::kRowHeight)});
       } else {
-        rightClicks = 10;
         tabsOf();
       }
       break;
