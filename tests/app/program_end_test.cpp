@@ -129,7 +129,8 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
   }
 
   void TearDown() override {
-    if (HasFailure()) std::printf("the program's output:\n%s\n", ReadText(Log()).c_str());
+    if (HasFailure())
+      std::printf("the program's output:\n%s\n%s\n", ReadText(Log()).c_str(), x_.Account().c_str());
     program_.Kill();
     x_.Kill();
     dvr_.reset();

@@ -67,7 +67,8 @@ class PlayerEndTest : public ::testing::TestWithParam<EndCase> {
   }
 
   void TearDown() override {
-    if (HasFailure()) std::printf("the player's output:\n%s\n", ReadText(Log()).c_str());
+    if (HasFailure())
+      std::printf("the player's output:\n%s\n%s\n", ReadText(Log()).c_str(), x_.Account().c_str());
   }
 
   template <typename Pred>

@@ -66,7 +66,12 @@ class ChildProcess {
   }
 
   pid_t Pid() const { return pid_; }
-  bool Running() const { return pid_ > 0; }
+  // Started and not ended yet; an end is left for Wait to collect.
+  bool Running() const {
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
 
   // Waits up to timeout for the end: its wait status (WIFEXITED...), or
   // nullopt while it still runs.

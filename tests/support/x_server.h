@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -25,13 +26,19 @@
 
 class XServer {
  public:
-  ~XServer() { Kill(); }
+  ~XServer() {
+    Kill();
+    std::error_code ignored;
+    std::filesystem::remove(ServerLog(), ignored);
+  }
 
   // Starts the server with one screen of width x height and waits until it
   // takes connections; false when it could not (no Xvfb installed, say).
   bool Start(int width, int height) {
     width_ = width;
     height_ = height;
+    std::error_code ignored;
+    std::filesystem::remove(ServerLog(), ignored);
     int fds[2];
     if (::pipe(fds) != 0) return false;
     // The writing end goes to the server; the test keeps only the reading end.
@@ -39,7 +46,7 @@ class XServer {
     const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                         std::to_string(width) + "x" + std::to_string(height) + "x24",
                                         "-nolisten", "tcp"},
-                                       {}, "/dev/null");
+                                       {}, ServerLog());
     ::close(fds[1]);
     if (started) display_ = ReadDisplayNumber(fds[0]);
     ::close(fds[0]);
@@ -64,6 +71,19 @@ class XServer {
     server_.Kill();
     std::error_code ignored;
     std::filesystem::remove(ScratchFile(), ignored);
+  }
+
+  // For the message of a program that could not use the display: whether
+  // the server runs and a client of the test's can connect now, and what
+  // the server printed.
+  std::string Account() const {
+    std::string account = "the X server " + display_ + (server_.Running() ? " runs" : " has ended");
+    ChildProcess client;
+    const bool connects = client.Start({"xdotool", "getmouselocation"}, {"DISPLAY=" + display_}, "/dev/null") &&
+                          client.Wait(std::chrono::seconds(30)).value_or(-1) == 0;
+    account += connects ? ", takes connections" : ", refuses connections";
+    const std::string output = ReadText(ServerLog());
+    return account + (output.empty() ? " and printed nothing" : "; it printed:\n" + output);
   }
 
   // Runs xdotool on this display; what it printed.
@@ -128,6 +148,12 @@ class XServer {
   std::filesystem::path ScratchFile() const {
     return std::filesystem::temp_directory_path() /
            ("karv-xdotool-" + std::to_string(::getpid()) + "-" + display_.substr(display_.empty() ? 0 : 1));
+  }
+
+  // What the server prints, one file per server of this process.
+  std::filesystem::path ServerLog() const {
+    return std::filesystem::temp_directory_path() /
+           ("karv-xvfb-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
   }
 
   ChildProcess server_;
