@@ -43,9 +43,13 @@ class XServer {
     if (::pipe(fds) != 0) return false;
     // The writing end goes to the server; the test keeps only the reading end.
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    // -noreset: by default the server starts afresh whenever its last client
+    // leaves, and a reset as one of the test's xdotool runs leaves drops the
+    // connection a starting program is still setting up ("could not connect
+    // to display").
     const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                         std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                        "-nolisten", "tcp"},
+                                        "-nolisten", "tcp", "-noreset"},
                                        {}, ServerLog());
     ::close(fds[1]);
     if (started) display_ = ReadDisplayNumber(fds[0]);
