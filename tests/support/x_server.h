@@ -82,10 +82,8 @@ class XServer {
   // the server printed.
   std::string Account() const {
     std::string account = "the X server " + display_ + (server_.Running() ? " runs" : " has ended");
-    ChildProcess client;
-    const bool connects = client.Start({"xdotool", "getmouselocation"}, {"DISPLAY=" + display_}, "/dev/null") &&
-                          client.Wait(std::chrono::seconds(30)).value_or(-1) == 0;
-    account += connects ? ", takes connections" : ", refuses connections";
+    // A client that connected prints where the pointer is ("x:... y:...").
+    account += Xdotool({"getmouselocation"}).rfind("x:", 0) == 0 ? ", takes connections" : ", refuses connections";
     const std::string output = ReadText(ServerLog());
     return account + (output.empty() ? " and printed nothing" : "; it printed:\n" + output);
   }
