@@ -13,6 +13,14 @@ target_link_libraries(karv_backupplayer_test_fixtures PUBLIC QV_VideoCore karv_d
 target_include_directories(karv_backupplayer_test_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests/backupplayer)
 target_compile_definitions(karv_backupplayer_test_fixtures PRIVATE KARV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
+# The programs that tests and benchmarks run beside them: the one way to
+# start a child process, and an X server of their own.
+add_library(karv_test_processes STATIC
+  ${CMAKE_SOURCE_DIR}/tests/support/child_process.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/x_server.cpp)
+target_link_libraries(karv_test_processes PUBLIC Qt6::Core PRIVATE karv_options)
+target_include_directories(karv_test_processes PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+
 # Listening to the program's sound: a private sound server, a recorder of its
 # sink, test tones handed over at a DVR's pace (the simulator's sound coder)
 # and the reading of tones (tests and the sound-delay benchmark).
@@ -23,5 +31,7 @@ add_library(karv_sound_probe STATIC
   ${CMAKE_SOURCE_DIR}/tests/support/tone_track.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/listening_control.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/listening_verdict.cpp)
-target_link_libraries(karv_sound_probe PUBLIC karv_dvrsim_lib Threads::Threads PRIVATE karv_options)
+# Its threads on the sound's way are named as the program names its own.
+target_link_libraries(karv_sound_probe PUBLIC karv_dvrsim_lib karv_test_processes Threads::Threads
+                      PRIVATE qv_platform karv_options)
 target_include_directories(karv_sound_probe PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)

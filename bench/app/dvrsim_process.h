@@ -4,16 +4,18 @@
 // admin / 1234, no report records. It keeps its port across a Stop and a
 // Start, so a restart looks to the client like the DVR coming back.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <string>
 #include <thread>
+
+#include "child_process.h"
 
 // A loopback port nobody listens on now (and, with luck, the next one: the
 // simulator's setting port is its command port + 1).
@@ -45,22 +47,17 @@ class DvrsimProcess {
   // Starts the program and waits until it takes connections.
   bool Start() {
     const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/d1_ntsc.264";
-    process_ = std::make_unique<QProcess>();
-    process_->setProgram(QString(KARV_PROGRAM_DIR) + "/dvrsim");
-    process_->setArguments({"--port", QString::number(port_), "--channels", QString::number(kChannels), "--user",
-                            "admin", "--password", "1234", "--stream", QString::fromStdString(stream.string()),
-                            "--fps", "30", "--report-period", "0"});
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->setStandardOutputFile(QProcess::nullDevice());
-    process_->start();
-    return process_->waitForStarted(5000) && WaitListening();
+    // Its log lines (standard output) are not wanted; its errors are shown.
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool started = process_.Start(
+        {std::string(KARV_PROGRAM_DIR) + "/dvrsim", "--port", std::to_string(port_), "--channels",
+         std::to_string(kChannels), "--user", "admin", "--password", "1234", "--stream", stream.string(), "--fps", "30",
+         "--report-period", "0"},
+        InheritedEnvironment(), {}, quiet);
+    ::close(quiet);
+    return started && WaitListening();
   }
-  void Stop() {
-    if (!process_) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) process_->kill();
-    process_.reset();
-  }
+  void Stop() { process_.Stop(std::chrono::seconds(5)); }
   std::uint16_t Port() const { return port_; }
 
  private:
@@ -82,5 +79,5 @@ class DvrsimProcess {
   }
 
   std::uint16_t port_;
-  std::unique_ptr<QProcess> process_;
+  ChildProcess process_;
 };

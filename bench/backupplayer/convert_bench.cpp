@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sys/statvfs.h>
 
+#include "child_process.h"
 #include "convert/avi_conversion.h"
 // The tests' recording maker, shared so both make recordings the same way.
 #include "recording_fixture.h"
@@ -114,9 +115,11 @@ void Measure(benchmark::State& state, const char* name, const fs::path& output, 
   state.counters["output_GB"] = double(written) / 1e9;
 }
 
-bool Shell(benchmark::State& state, const std::string& command) {
-  if (std::system(command.c_str()) == 0) return true;
-  state.SkipWithError(("failed: " + command).c_str());
+bool Run(benchmark::State& state, const std::vector<std::string>& command) {
+  // An hour of D1 on a slow disk takes a while.
+  const CommandResult run = RunCommand(command, InheritedEnvironment(), std::chrono::minutes(30));
+  if (run.exitCode == 0) return true;
+  state.SkipWithError(("failed: " + command[0] + ": " + run.output).c_str());
   return false;
 }
 
@@ -133,16 +136,16 @@ void ConvertToAvi(benchmark::State& state) {
 void FfmpegRemux(benchmark::State& state) {
   const fs::path out = g_scratch.dir / "ffmpeg.avi";
   const char* name = "FfmpegRemux";
-  const std::string command = "/usr/bin/ffmpeg -nostdin -v error -y -framerate 30 -f h264 -i '" +
-                              g_scratch.raw.string() + "' -c copy '" + out.string() + "'";
-  Measure(state, name, out, [&] { return Shell(state, command); });
+  const std::vector<std::string> command = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "30",
+                                           "-f", "h264", "-i", g_scratch.raw.string(), "-c", "copy", out.string()};
+  Measure(state, name, out, [&] { return Run(state, command); });
 }
 
 void CopyWithCp(benchmark::State& state) {
   const fs::path out = g_scratch.dir / "copy.264";
   const char* name = "CopyWithCp";
-  const std::string command = "cp '" + g_scratch.recording.string() + "' '" + out.string() + "'";
-  Measure(state, name, out, [&] { return Shell(state, command); });
+  const std::vector<std::string> command = {"cp", g_scratch.recording.string(), out.string()};
+  Measure(state, name, out, [&] { return Run(state, command); });
 }
 
 // Single runs, repeated and interleaved at random (main turns that on), so a

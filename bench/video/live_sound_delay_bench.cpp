@@ -36,7 +36,7 @@
 #include "sound_server.h"
 #include "tone_track.h"
 #include "window/QV_c264Wnd.h"
-#include "xvfb_display.h"
+#include "x_server.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr int kFlashesPerPhase = 6;  // 18 s of each
 constexpr auto kShownSpan = std::chrono::milliseconds(20);
 constexpr QSize kCell{352, 240};
 SoundServer* g_server = nullptr;
-XvfbDisplay* g_display = nullptr;
+XServer* g_display = nullptr;
 
 // The times the flash frames went out, from the simulator's sending thread.
 struct Flashes {
@@ -246,7 +246,7 @@ void LiveSoundDelay(benchmark::State& state) {
   const QPoint middle = grid.windows.front()->mapTo(&grid, QPoint(kCell.width() / 2, kCell.height() / 2));
   square.x = middle.x() - square.side / 2;
   square.y = middle.y() - square.side / 2;
-  if (!screen.Start(g_display->Name(), square, &error)) {
+  if (!screen.Start(g_display->Display(), square, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -309,13 +309,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_server = server.get();
-  auto display = XvfbDisplay::Start(&error);
-  if (!display) {
-    std::fprintf(stderr, "cannot start the private X server: %s\n", error.c_str());
+  XServer display;
+  if (!display.Start(1280, 1024)) {
+    std::fprintf(stderr, "cannot start the private X server (is the xvfb package installed?): %s\n",
+                 display.Account().c_str());
     return 1;
   }
-  g_display = display.get();
-  qputenv("DISPLAY", display->Name().c_str());
+  g_display = &display;
+  qputenv("DISPLAY", display.Display().c_str());
   qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -26,12 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -57,6 +52,7 @@
 #include "QV_cTabView.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
+#include "child_process.h"
 #include "dvr_simulator.h"
 #include "frame_test_support.h"
 #include "operator_notices.h"
@@ -74,28 +70,6 @@ using dvrsim::ConnectionKind;
 
 constexpr char kAdministrator[] = "chief";
 constexpr char kPassword[] = "Harbour-7";
-
-// Runs the database installer with KARV_HOME set, as the run command does;
-// its exit code, or -1 when it could not run. Through posix_spawn, whose
-// child runs only the C library's own code before the exec: QProcess's child
-// runs intercepted calls in memory it shares with this process, which leaves
-// ThreadSanitizer blind to this thread's locks for the rest of the run.
-int RunInstaller(const std::filesystem::path& program, const std::string& home) {
-  std::string path = (program / "QV_DatabaseInstall").string();
-  std::string commit = "COMMIT";
-  std::string homeVariable = "KARV_HOME=" + home;
-  std::vector<char*> environment;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "KARV_HOME=", 10) != 0) environment.push_back(*e);
-  environment.push_back(homeVariable.data());
-  environment.push_back(nullptr);
-  char* arguments[] = {path.data(), commit.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environment.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Chooses command in the context menu that opens next.
 void ChooseNextMenuCommand(int command) {
@@ -162,7 +136,9 @@ class EndToEndTest : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "CFG");
     std::filesystem::create_directories(folder_ / "Save");
     // The installer puts the empty site database into place, as the run command does.
-    ASSERT_EQ(RunInstaller(program, dir_.path().toStdString()), 0) << "the installer failed (its errors are above)";
+    const CommandResult installed = RunCommand({(program / "QV_DatabaseInstall").string(), "COMMIT"},
+                                               InheritedEnvironment({"KARV_HOME=" + dir_.path().toStdString()}));
+    ASSERT_EQ(installed.exitCode, 0) << "the installer failed: " << installed.output;
     ASSERT_TRUE(std::filesystem::exists(folder_ / "db/db.mdb"));
     qputenv("KARV_HOME", dir_.path().toUtf8());
 

@@ -142,7 +142,7 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
     std::vector<std::string> environment = x_.ProgramEnvironment();
     environment.push_back("KARV_HOME=" + folder_.string());
     environment.push_back("PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string());
-    return program_.Start({(ProgramDir() / "QV_KARV").string()}, environment, Log());
+    return program_.Start({(ProgramDir() / "QV_KARV").string()}, InheritedEnvironment(environment), Log());
   }
 
   void Click(const int (&at)[2]) { x_.Click(at[0], at[1]); }

@@ -2,6 +2,7 @@
 // with IMA ADPCM audio, in one RIFF and across "AVIX" continuations.
 #include "access_units.h"
 #include "avi_test_support.h"
+#include "child_process.h"
 
 #include <QTemporaryDir>
 #include <sstream>
@@ -21,8 +22,8 @@ class AviReadbackTest : public ::testing::Test {
     dir_ = new QTemporaryDir();
     const std::string h264 = dir_->filePath("source.h264").toStdString();
     const CommandResult made =
-        RunCommand("/usr/bin/ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=352x240:rate=30 -frames:v " +
-            std::to_string(kFrames) + " -c:v libx264 -g 10 -bf 0 -f h264 '" + h264 + "'");
+        RunCommand({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=352x240:rate=30",
+                    "-frames:v", std::to_string(kFrames), "-c:v", "libx264", "-g", "10", "-bf", "0", "-f", "h264", h264});
     if (made.exitCode == 0) units_ = dvrsim::SplitAccessUnits(ReadFile(h264));
   }
   static void TearDownTestSuite() {
@@ -55,9 +56,9 @@ class AviReadbackTest : public ::testing::Test {
   // ffprobe's view of both streams, decoded in full.
   static std::string Probe(const std::string& path) {
     const CommandResult r = RunCommand(
-        "/usr/bin/ffprobe -v error -count_frames -count_packets -show_entries "
-        "stream=codec_name,width,height,sample_rate,channels,nb_read_frames,nb_read_packets "
-        "-of compact=p=0 '" + path + "'");
+        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-count_packets", "-show_entries",
+         "stream=codec_name,width,height,sample_rate,channels,nb_read_frames,nb_read_packets", "-of", "compact=p=0",
+         path});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return r.output;
   }
@@ -73,8 +74,8 @@ class AviReadbackTest : public ::testing::Test {
 
   // "K" or "_" per video packet, as the index flags them.
   static std::string KeyFlags(const std::string& path) {
-    const CommandResult r = RunCommand("/usr/bin/ffprobe -v error -select_streams v:0 -show_entries "
-                                "packet=flags -of csv=p=0 '" + path + "'");
+    const CommandResult r = RunCommand({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "packet=flags", "-of", "csv=p=0", path});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string flags;
     std::istringstream lines(r.output);
@@ -111,7 +112,7 @@ TEST_F(AviReadbackTest, FileContinuedInAvixReadsBackWhole) {
   EXPECT_EQ(KeyFlags(path), ExpectedKeyFlags());
   // A full decode of both streams reports nothing.
   const CommandResult decode =
-      RunCommand("/usr/bin/ffmpeg -nostdin -v error -i '" + path + "' -map 0 -f null -");
+      RunCommand({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0", "-f", "null", "-"});
   EXPECT_EQ(decode.exitCode, 0);
   EXPECT_EQ(decode.output, "");
 }

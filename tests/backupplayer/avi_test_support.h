@@ -1,11 +1,10 @@
 #pragma once
 // Shared helpers of the AVI writer tests: a RIFF walker over any byte source,
-// an index checker, in-memory streams, and ffprobe/ffmpeg runners.
+// an index checker, in-memory streams, and whether ffprobe and ffmpeg are there.
 #include "avi/avi_writer.h"
 #include "avi/le_bytes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -289,22 +288,6 @@ inline Bytes ImaBlock(int seed) {
 
 inline bool HaveFfmpeg() {
   return ::access("/usr/bin/ffprobe", X_OK) == 0 && ::access("/usr/bin/ffmpeg", X_OK) == 0;
-}
-
-struct CommandResult {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
-
-inline CommandResult RunCommand(const std::string& command) {
-  CommandResult r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  r.exitCode = ::pclose(pipe);
-  return r;
 }
 
 }  // namespace avi_test

@@ -71,9 +71,13 @@ TEST_P(ConvertRecording, EveryFrameAndItsAudioReachTheAvi) {
             "codec_name=h264\n" + size + "nb_read_packets=" + std::to_string(rec.FrameCount()) + "\n");
   EXPECT_EQ(ProbeStream(avi, "a:0", "codec_name,sample_rate,channels"),
             "codec_name=adpcm_ima_wav\nsample_rate=7899\nchannels=1\n");
-  const CommandResult keys = RunCommand("/usr/bin/ffprobe -v error -select_streams v:0 -show_entries packet=flags "
-                                        "-of csv=p=0 '" + avi.string() + "' | grep -c K");
-  EXPECT_EQ(std::stoi(keys.output), rec.KeyFrameCount());
+  const CommandResult flags = RunCommand({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                          "packet=flags", "-of", "csv=p=0", avi.string()});
+  ASSERT_EQ(flags.exitCode, 0) << flags.output;
+  std::istringstream lines(flags.output);
+  int keys = 0;
+  for (std::string line; std::getline(lines, line);) keys += line.starts_with("K") ? 1 : 0;
+  EXPECT_EQ(keys, rec.KeyFrameCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // Shared helpers of the conversion tests: a temporary folder, a conversion
 // run with its AVI read back structurally, and FFmpeg's view of a file.
 #include "avi_test_support.h"
+#include "child_process.h"
 #include "convert/avi_conversion.h"
 #include "recording_fixture.h"
 
@@ -13,8 +14,6 @@ namespace convert_test {
 
 namespace fs = std::filesystem;
 using avi_test::Bytes;
-using avi_test::CommandResult;
-using avi_test::RunCommand;
 
 inline void WriteBytes(const fs::path& p, const Bytes& bytes) {
   std::ofstream out(p, std::ios::binary);
@@ -60,9 +59,9 @@ inline ReadBack ReadAvi(const fs::path& avi) {
 
 // Per-frame MD5s of the decoded video (ffmpeg -f framemd5), hashes only.
 inline std::vector<std::string> DecodedFrameHashes(const fs::path& file, const char* inputFormat = nullptr) {
-  std::string command = "/usr/bin/ffmpeg -nostdin -v error ";
-  if (inputFormat) command += std::string("-f ") + inputFormat + " ";
-  command += "-i '" + file.string() + "' -map 0:v:0 -fps_mode passthrough -f framemd5 -";
+  std::vector<std::string> command = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error"};
+  if (inputFormat) command.insert(command.end(), {"-f", inputFormat});
+  command.insert(command.end(), {"-i", file.string(), "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "framemd5", "-"});
   const CommandResult r = RunCommand(command);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   std::vector<std::string> hashes;
@@ -76,9 +75,8 @@ inline std::vector<std::string> DecodedFrameHashes(const fs::path& file, const c
 
 // ffprobe's "key=value" lines for the given entries of one stream.
 inline std::string ProbeStream(const fs::path& file, const std::string& stream, const std::string& entries) {
-  const CommandResult r = RunCommand("/usr/bin/ffprobe -v error -count_packets -select_streams " + stream +
-                                     " -show_entries stream=" + entries + " -of default=nw=1 '" +
-                                     file.string() + "'");
+  const CommandResult r = RunCommand({"/usr/bin/ffprobe", "-v", "error", "-count_packets", "-select_streams", stream,
+                                      "-show_entries", "stream=" + entries, "-of", "default=nw=1", file.string()});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   return r.output;
 }

@@ -96,7 +96,8 @@ TEST_P(PlayerEndTest, EndsCleanlyWhilePlaying) {
   std::vector<std::string> environment = x_.ProgramEnvironment();
   environment.push_back("KARV_HOME=" + folder_.string());
   environment.push_back("PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string());
-  ASSERT_TRUE(player_.Start({(ProgramDir() / "QV_Rewind").string()}, environment, Log(), folder_));
+  ASSERT_TRUE(
+      player_.Start({(ProgramDir() / "QV_Rewind").string()}, InheritedEnvironment(environment), Log(), -1, folder_));
 
   // File > Open, the recording's name typed into the file dialog, which
   // opens in the player's working folder.

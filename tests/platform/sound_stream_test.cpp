@@ -3,14 +3,12 @@
 // client library gave up on when the server did not answer its request in
 // time) may still be made by the server once it runs again, with nobody to
 // feed it: the program has it removed then, so only the stream it plays stays.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,16 +28,9 @@ constexpr char kName[] = "karv-sound";
 // when the tool does not answer.
 int StreamsOnServer() {
   SoundServer& server = *SoundServerEnvironment::Current();
-  const auto listing = server.Folder() / "sink-inputs.txt";
-  const auto fd = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  ChildProcess pactl;
-  std::string error;
-  const bool started = pactl.Spawn({"pactl", "list", "sink-inputs"}, server.ClientEnvironment(), fd,
-                                   server.Folder() / "pactl-list.log", &error);
-  ::close(fd);
-  if (!started || !WaitFor([&] { return pactl.Ended(); }, 20000)) return -1;
-  std::ifstream in(listing);
+  const CommandResult listing = RunCommand({"pactl", "list", "sink-inputs"}, server.ClientEnvironment());
+  if (listing.exitCode != 0) return -1;
+  std::istringstream in(listing.output);
   int streams = 0;
   for (std::string line; std::getline(in, line);)
     if (line.find(std::string("media.name = \"") + kName + "\"") != std::string::npos) ++streams;

@@ -1,6 +1,6 @@
 #include "audio_feed.h"
 
-#include <pthread.h>
+#include "thread_name.h"
 
 AudioFeed::AudioFeed(std::vector<Source> sources, Receiver receiver)
     : sources_(std::move(sources)), receiver_(std::move(receiver)) {
@@ -29,7 +29,7 @@ AudioFeed::Clock::duration AudioFeed::Period() {
 void AudioFeed::Run() {
   // On the sound's way, as a DVR's receive thread: the listening control
   // watches the threads named so.
-  ::pthread_setname_np(::pthread_self(), "karv-feed");
+  NameThisThread("karv-feed");
   const Clock::time_point start = Clock::now();
   for (int chunk = 0;; ++chunk) {
     const Clock::time_point due = start + chunk * Period();

@@ -1,6 +1,5 @@
 #include "listening_control.h"
 
-#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "run_queue_wait.h"
+#include "thread_name.h"
 #include "tone_track.h"
 
 namespace {
@@ -103,11 +103,13 @@ bool ListeningControl::Start(std::string* error) {
   }
   if (!watching_.exchange(true)) watcher_ = std::thread([this] { Watch(); });
   // As the program's stream: about 150 ms held ahead of the speaker.
-  if (!pacat_.Spawn({"pacat", "--playback", "--device=" + std::string(SoundServer::kControlSinkName), "--raw",
+  if (!pacat_.Start({"pacat", "--playback", "--device=" + std::string(SoundServer::kControlSinkName), "--raw",
                      "--format=s16le", "--channels=1", "--rate=" + std::to_string(kRate), "--latency-msec=150",
                      tone.string()},
-                    server_.ClientEnvironment(), -1, server_.Folder() / "pacat.log", error))
+                    server_.ClientEnvironment(), server_.Folder() / "pacat.log")) {
+    *error = "cannot run pacat (is pulseaudio-utils installed?)";
     return false;
+  }
   recordingFrom_ = Clock::now();
   return recorder_.Start(error);
 }
@@ -120,7 +122,7 @@ void ListeningControl::Stop() {
 }
 
 void ListeningControl::Watch() {
-  ::pthread_setname_np(::pthread_self(), "listening-watch");
+  NameThisThread("listening-watch");
   const Clock::time_point watchedFrom = Clock::now();
   Clock::time_point listed{};
   struct Watched {

@@ -1,5 +1,6 @@
 #include "sound_recorder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,17 +31,18 @@ bool SoundRecorder::Start(std::string* error) {
                                          "--raw",        "--format=s16le",
                                          "--channels=1", "--rate=" + std::to_string(kRate),
                                          "--latency-msec=" + std::to_string(kLatencyMilliseconds)};
-  const bool spawned = parec_.Spawn(argv, server_.ClientEnvironment(), fds[1], server_.Folder() / "parec.log", error);
+  const bool spawned = parec_.Start(argv, server_.ClientEnvironment(), server_.Folder() / "parec.log", fds[1]);
   ::close(fds[1]);
   if (!spawned) {
     ::close(fds[0]);
+    *error = "cannot run parec (is pulseaudio-utils installed?)";
     return false;
   }
   readFd_ = fds[0];
   reader_ = std::thread([this, fd = fds[0]] { Read(fd); });
   const auto limit = Clock::now() + kFirstSamplesDeadline;
   while (Count() == 0) {
-    if (parec_.Ended() || Clock::now() >= limit) {
+    if (!parec_.Running() || Clock::now() >= limit) {
       *error = "parec recorded nothing";
       Stop();
       return false;

@@ -1,20 +1,15 @@
 #include "sound_server.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -25,87 +20,7 @@ namespace {
 // loaded two-core machine may take many times that.
 constexpr auto kStartDeadline = std::chrono::seconds(60);
 
-std::string ReadLog(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<char*> CStrings(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 }  // namespace
-
-// ---- ChildProcess ------------------------------------------------------------
-
-bool ChildProcess::Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                         int stdoutFd, const fs::path& errorLog, std::string* error) {
-  Stop();
-  // Everything the child needs is made before fork: after it only calls that
-  // are safe in the child of a threaded program.
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env = environment;
-  std::vector<char*> cargs = CStrings(args);
-  std::vector<char*> cenv = CStrings(env);
-  const int logFd = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (logFd < 0) {
-    *error = "cannot create " + errorLog.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string execFailed = "cannot run " + argv[0] + " (is it installed?)\n";
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);  // the test program is already gone
-    if (stdoutFd >= 0) ::dup2(stdoutFd, STDOUT_FILENO);
-    ::dup2(logFd, STDERR_FILENO);
-    ::execvpe(cargs[0], cargs.data(), cenv.data());
-    [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, execFailed.data(), execFailed.size());
-    ::_exit(127);
-  }
-  ::close(logFd);
-  if (pid < 0) {
-    *error = std::string("fork: ") + std::strerror(errno);
-    return false;
-  }
-  pid_ = pid;
-  return true;
-}
-
-bool ChildProcess::Ended() {
-  if (pid_ <= 0) return true;
-  int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == 0) return false;
-  pid_ = -1;
-  return true;
-}
-
-void ChildProcess::Signal(int sig) {
-  if (pid_ > 0) ::kill(pid_, sig);
-}
-
-void ChildProcess::Stop(std::chrono::milliseconds grace) {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  const auto limit = std::chrono::steady_clock::now() + grace;
-  while (!Ended()) {
-    if (std::chrono::steady_clock::now() >= limit) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// ---- SoundServer -------------------------------------------------------------
 
 // A listening socket in the program's path that takes every connect, notes
 // when, and closes it: a server that is not there yet, as the program sees it.
@@ -215,9 +130,12 @@ std::vector<std::chrono::steady_clock::time_point> SoundServer::Looks() const {
 }
 
 bool SoundServer::KeepProbeSinkAwake(std::string* error) {
-  return keepAwake_.Spawn({"pacat", "--playback", std::string("--device=") + kSinkName, "--raw", "--format=s16le",
-                           "--channels=1", "--rate=" + std::to_string(kSampleRate), "--latency-msec=20", "/dev/zero"},
-                          ClientEnvironment(), -1, folder_ / "keep-awake.log", error);
+  if (keepAwake_.Start({"pacat", "--playback", std::string("--device=") + kSinkName, "--raw", "--format=s16le",
+                        "--channels=1", "--rate=" + std::to_string(kSampleRate), "--latency-msec=20", "/dev/zero"},
+                       ClientEnvironment(), folder_ / "keep-awake.log"))
+    return true;
+  *error = "cannot run pacat (is pulseaudio-utils installed?)";
+  return false;
 }
 
 void SoundServer::Pause() { daemon_.Signal(SIGSTOP); }
@@ -225,18 +143,11 @@ void SoundServer::Pause() { daemon_.Signal(SIGSTOP); }
 void SoundServer::Resume() { daemon_.Signal(SIGCONT); }
 
 bool SoundServer::MakeProbeSinkDefault(std::string* error) {
-  ChildProcess pactl;
-  if (!pactl.Spawn({"pactl", "set-default-sink", kSinkName}, ClientEnvironment(), -1, folder_ / "pactl.log", error))
-    return false;
-  const auto limit = std::chrono::steady_clock::now() + kStartDeadline;
-  while (!pactl.Ended()) {
-    if (std::chrono::steady_clock::now() >= limit) {
-      *error = "pactl did not end";
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  const CommandResult pactl =
+      RunCommand({"pactl", "set-default-sink", kSinkName}, ClientEnvironment(), kStartDeadline);
+  if (pactl.exitCode == 0) return true;
+  *error = "pactl set-default-sink failed: " + pactl.output;
+  return false;
 }
 
 bool SoundServer::Launch(std::string* error) {
@@ -261,15 +172,17 @@ bool SoundServer::Launch(std::string* error) {
       "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "no-bus").string(),
   };
-  return daemon_.Spawn(argv, env, -1, folder_ / "daemon.log", error);
+  if (daemon_.Start(argv, env, folder_ / "daemon.log")) return true;
+  *error = "cannot run pulseaudio (is it installed?)";
+  return false;
 }
 
 bool SoundServer::WaitUntilListening(std::string* error) {
   const fs::path socketPath = DaemonSocket();
   const auto limit = std::chrono::steady_clock::now() + kStartDeadline;
   for (;;) {
-    if (daemon_.Ended()) {
-      *error = "pulseaudio ended at start-up:\n" + ReadLog(folder_ / "daemon.log");
+    if (!daemon_.Running()) {
+      *error = "pulseaudio ended at start-up:\n" + ReadText(folder_ / "daemon.log");
       return false;
     }
     sockaddr_un address{};
@@ -280,7 +193,7 @@ bool SoundServer::WaitUntilListening(std::string* error) {
     if (fd >= 0) ::close(fd);
     if (listening) return true;
     if (std::chrono::steady_clock::now() >= limit) {
-      *error = "pulseaudio did not listen on " + socketPath.string() + ":\n" + ReadLog(folder_ / "daemon.log");
+      *error = "pulseaudio did not listen on " + socketPath.string() + ":\n" + ReadText(folder_ / "daemon.log");
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -16,38 +16,13 @@
 // program's process id).
 #include <sys/types.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-// A child program: started with fork and exec (the child only sets its
-// parent-death signal and its descriptors before exec), ended with SIGTERM,
-// a deadline, then SIGKILL.
-class ChildProcess {
- public:
-  ChildProcess() = default;
-  ~ChildProcess() { Stop(); }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  // argv[0] is looked up in PATH. stdoutFd (when >= 0) becomes the child's
-  // standard output; standard error goes to the file errorLog.
-  bool Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int stdoutFd,
-             const std::filesystem::path& errorLog, std::string* error);
-  // Whether the child has ended (it is then reaped).
-  bool Ended();
-  void Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
-  // Sends sig to the child (nothing when there is none).
-  void Signal(int sig);
-  // The child's process id, -1 when there is none (any thread may ask).
-  pid_t Pid() const { return pid_; }
-
- private:
-  std::atomic<pid_t> pid_{-1};
-};
+#include "child_process.h"
 
 class SoundServer {
  public:
