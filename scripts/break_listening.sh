@@ -73,12 +73,7 @@ git clone -q "$top" "$scratch"
 cd "$scratch"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARV_SANITIZE=ON -DKARV_BUILD_TESTS=ON >/dev/null
 export QT_QPA_PLATFORM=offscreen
-# A quarantine of 32 MB, not 256: each time it is full, the thread that frees
-# next recycles a tenth of it, and 25 MB at a time (unmapped, with a TLB flush
-# on every processor) held a play thread for half a second on a busy machine.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:quarantine_size_mb=32"
-export LSAN_OPTIONS="suppressions=$scratch/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+source "$scratch/scripts/sanitizer-options.sh"
 export KARV_PROGRAM_DIR="$scratch/build/program"
 
 loops=()

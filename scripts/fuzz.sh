@@ -20,9 +20,7 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKARV_SANITIZE=ON -DKARV_FUZZ=ON -DKARV_BUILD_TESTS=OFF
 cmake --build "$build" --target karv_fuzz_targets
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+source "$top/scripts/sanitizer-options.sh"
 mkdir -p "$build/logs"
 failed=()
 summary=()

@@ -29,12 +29,7 @@ cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARV_SA
   -DKARV_BUILD_TESTS=ON
 cmake --build "$top/build/asan"
 (
-  # A quarantine of 32 MB, not 256: each time it is full, the thread that frees
-  # next recycles a tenth of it, and 25 MB at a time (unmapped, with a TLB flush
-  # on every processor) held a play thread for half a second on a busy machine.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:quarantine_size_mb=32"
-  export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  source "$top/scripts/sanitizer-options.sh"
   cd "$top/build/asan"
   run_ctest asan
 )
@@ -43,7 +38,7 @@ cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARV_SA
   -DKARV_BUILD_TESTS=ON
 cmake --build "$top/build/tsan" --target karv_threaded_tests
 (
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp"
+  source "$top/scripts/sanitizer-options.sh"
   cd "$top/build/tsan"
   run_ctest tsan -L threaded
 )
