@@ -84,10 +84,8 @@ void QV_cSocket::Connect() {
   }
   // A host name is looked up apart: nothing here waits on a name server, and
   // an attempt that ends first leaves the lookup behind (its answer dropped).
-  m_Timer.start(dvrdeadline::kLookup);
-  const bool started = m_Lookup.Start([host] { return sitesocket::LookUp(host); },
-                                      [this, port](std::optional<in_addr_t> addr) { OnLookedUp(addr, port); });
-  if (!started) FailLater(Failure::HostNotFound);
+  if (!sitesocket::LookUp(m_Lookup, host, [this, port](std::optional<in_addr_t> addr) { OnLookedUp(addr, port); }))
+    FailLater(Failure::HostNotFound);
 }
 
 void QV_cSocket::OnLookedUp(std::optional<in_addr_t> addr, quint16 port) {
@@ -105,7 +103,8 @@ void QV_cSocket::OnConnected() {
   const auto login = dvrsetting::MakeLoginPayload(m_strUserID.toUtf8().toStdString(), m_strPassword.toUtf8().toStdString());
   const auto& payload = std::get<dvrsetting::LoginPayload>(login);
   m_State = State::LoggingIn;
-  m_LoginDeadline = Clock::now() + dvrdeadline::kReply;
+  m_Replies.Start();
+  m_Replies.Expect(dvrsetting::kOpLoginAccepted);
   WatchReplies();
   SendPacket(dvrsetting::kOpLogin, reinterpret_cast<const char*>(payload.data()), int(payload.size()));
 }
@@ -138,8 +137,9 @@ void QV_cSocket::OnTimeout() {
     Fail(Failure::TimedOut);
     return;
   }
+  const bool unacknowledged = m_Replies.Next().awaited == ReplyDeadlines::Awaited::kAcknowledgement;
   SendPacket(dvrsetting::kOpDisconnect, nullptr, 0);
-  EndSession(Ending::NoReply, 0);
+  EndSession(unacknowledged ? Ending::NoAcknowledgement : Ending::NoReply, 0);
 }
 
 bool QV_cSocket::ReadArrived() {
@@ -175,7 +175,7 @@ void QV_cSocket::ProcessIncoming() {
     const QByteArray chunk = m_pSocket->read(qint64(m_Reader.Wanted()));
     if (chunk.isEmpty()) break;
     // A packet's first byte sets its deadline; those after it do not move it.
-    if (!m_Reader.InPacket()) m_PacketDeadline = m_Replies.ForReplyUnderWay();
+    if (!m_Reader.InPacket()) m_Replies.ReplyBegun();
     m_Reader.Feed(AsBytes(chunk));
   }
   if (m_bPeerGone) {
@@ -187,15 +187,14 @@ void QV_cSocket::ProcessIncoming() {
 
 void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
   const QV_SPACKET_HEADER& header = packet.header;
+  m_Replies.Answered(int(header.opcode));
   if (m_State == State::LoggingIn) {
     if (header.opcode != dvrsetting::kOpLoginAccepted) {
       Fail(Failure::Refused);
       return;
     }
-    m_Timer.stop();
     m_State = State::LoggedIn;
     m_bLogIn = true;
-    m_Replies.Start();
     RequestConfig();
     QPointer<QV_cSocket> alive(this);
     const int attempt = m_nAttempt;
@@ -206,7 +205,6 @@ void QV_cSocket::HandlePacket(dvrsetting::SettingPacket packet) {
     EndSession(Ending::ByDvr, header.ResultCode());
     return;
   }
-  m_Replies.Answered(int(header.opcode));
   if (!packet.payload.empty()) {
     QByteArray payload(reinterpret_cast<const char*>(packet.payload.data()), qsizetype(packet.payload.size()));
     Deliver(UM_DVR_DATA, AsWParam(&payload), AsLParam(&header));
@@ -309,10 +307,8 @@ void QV_cSocket::Request(int opcode) {
 }
 
 std::optional<QV_cSocket::Clock::time_point> QV_cSocket::NextDeadline() const {
-  if (m_State == State::LoggingIn) return m_LoginDeadline;
-  if (m_State != State::LoggedIn) return std::nullopt;
-  // A packet's deadline is never later than the earliest owed reply's.
-  const auto next = m_Reader.InPacket() ? m_PacketDeadline : m_Replies.Next();
+  if (m_State != State::LoggingIn && m_State != State::LoggedIn) return std::nullopt;
+  const auto next = m_Replies.Next().deadline;
   if (next == Clock::time_point::max()) return std::nullopt;
   return next;
 }
@@ -342,7 +338,11 @@ int QV_cSocket::Send_DvrInfo(const char* buffer, const QV_sDvrSection* desc) {
   if (m_State != State::LoggedIn || !buffer || !desc) return 0;
   if (!dvrsetting::IsUploadOpcode(desc->opcode) || desc->size < 0 || std::uint32_t(desc->size) > dvrsetting::kMaxPayload)
     return 0;
-  return SendPacket(desc->opcode, buffer, desc->size) ? 1 : 0;
+  // Noted once it has gone out: nothing is read on this thread meanwhile.
+  if (!SendPacket(desc->opcode, buffer, desc->size)) return 0;
+  m_Replies.Expect(desc->opcode, ReplyDeadlines::Awaited::kAcknowledgement);
+  WatchReplies();
+  return 1;
 }
 
 void QV_cSocket::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -28,15 +28,15 @@
 // The session ends, reported once as UM_DVR_ACK with wParam 33, when the DVR
 // sends opcode 33, sends a header out of bounds (GetEnding() WrongData), the
 // connection ends or breaks, a packet cut short included (ConnectionLost; a
-// cut packet is never delivered), or a reply does not come whole by its
+// cut packet is never delivered), a reply does not come whole by its
 // deadline (NoReply): dvrdeadline::kReply from its request for a
 // configuration, version or disk record asked for (a reply answers the
 // oldest request of its opcode), and from its first byte for a packet the
-// DVR began unasked. Bytes trickling in do not move a deadline. When one runs
-// out, what has arrived is read first, so a reply that came in time counts.
-// The socket is closed by then.
-// Upload acknowledgements are the window's to wait for (ReadArrived lets it
-// read what has arrived before it judges one overdue).
+// DVR began unasked; or an upload is not acknowledged by its deadline,
+// dvrdeadline::kUploadAck from the upload (NoAcknowledgement). Every
+// deadline is kept by ReplyDeadlines; bytes trickling in do not move one.
+// When one runs out, what has arrived is read first, so a reply or an
+// acknowledgement that came in time counts. The socket is closed by then.
 //
 // DisConnect ends the session at any stage (also while connecting) and
 // nothing is reported after it. A message handler may call DisConnect, but
@@ -70,23 +70,28 @@ class QV_cSocket : public QObject {
     None,
     LoginTooLong,      // "uid pwd" needs more than 31 bytes; nothing was sent
     LoginNotSendable,  // empty user ID, or a blank or control character in either
-    HostNotFound,
+    HostNotFound,  // the name does not resolve, or not by its deadline
     Unreachable,  // no TCP connection (refused, no route, or a bad port text)
-    TimedOut,     // no address, connection or log-in reply by its deadline
+    TimedOut,     // no connection or log-in reply by its deadline
     Refused,      // the DVR's first packet was not opcode 0
     BadReply,     // a bad first header, or the connection ended before the reply
   };
   // Why a logged-in session ended.
-  enum class Ending { None, ByDvr, WrongData, ConnectionLost, NoReply };
+  enum class Ending { None, ByDvr, WrongData, ConnectionLost, NoReply, NoAcknowledgement };
 
   explicit QV_cSocket(QObject* parent = nullptr);
   ~QV_cSocket() override;  // DisConnect
 
   void SetEnvironment(const QString& address, const QString& port, const QString& userId, const QString& password);
   void SetReciveWnd(MessageWindow* wnd);
-  // Another reply deadline than dvrdeadline::kReply, for requests and
-  // packets from now on (tests).
-  void SetReplyTimeout(std::chrono::milliseconds timeout) { m_Replies.SetTimeout(timeout); }
+  // Other deadlines than dvrdeadline::kReply and kUploadAck, for the log-in,
+  // requests, packets and uploads from now on (tests).
+  void SetReplyTimeout(std::chrono::milliseconds timeout) {
+    m_Replies.SetTimeout(ReplyDeadlines::Awaited::kReply, timeout);
+  }
+  void SetUploadAckTimeout(std::chrono::milliseconds timeout) {
+    m_Replies.SetTimeout(ReplyDeadlines::Awaited::kAcknowledgement, timeout);
+  }
   // Starts an attempt; ignored while one runs or the session is up.
   void Connect();
 
@@ -96,7 +101,8 @@ class QV_cSocket : public QObject {
   void RequestDvrVersion();   // 37
   void RequestHddInfo();      // 39
   // Uploads section desc->opcode (100-125) of desc->size bytes from buffer in
-  // one packet. 1 when logged in and the whole packet was queued, else 0.
+  // one packet, whose acknowledgement is then awaited. 1 when logged in and
+  // the whole packet was queued, else 0.
   int Send_DvrInfo(const char* buffer, const QV_sDvrSection* desc);
   // Sends opcode 33 when connected and closes.
   void DisConnect();
@@ -137,8 +143,8 @@ class QV_cSocket : public QObject {
   bool SendPacket(int opcode, const char* payload, int size);
   // Sends a header-only request whose reply carries the same opcode.
   void Request(int opcode);
-  // The deadline that runs: the log-in reply's, or while logged in that of
-  // a packet begun, else the earliest owed reply's; none when nothing is owed.
+  // The deadline that runs while logging in or logged in: that of the packet
+  // under way, else the earliest owed; none when nothing is owed.
   std::optional<Clock::time_point> NextDeadline() const;
   // Sets the timer for NextDeadline.
   void WatchReplies();
@@ -152,11 +158,9 @@ class QV_cSocket : public QObject {
 
   State m_State = State::Idle;
   QTcpSocket* m_pSocket = nullptr;  // child; one per attempt
-  QTimer m_Timer;                   // lookup, connect, then the next deadline
+  QTimer m_Timer;                   // the connect, then the next deadline
   BackgroundJob m_Lookup;           // the name lookup of the attempt under way
-  Clock::time_point m_LoginDeadline;
-  ReplyDeadlines m_Replies;            // requests not answered yet
-  Clock::time_point m_PacketDeadline;  // of the packet under way, set by its first byte
+  ReplyDeadlines m_Replies;  // the log-in, requests and uploads not answered yet, and the packet under way
   dvrsetting::SettingReplyReader m_Reader;
   bool m_bDelivering = false;  // inside a message to the window
   bool m_bPeerGone = false;    // the connection ended while delivering

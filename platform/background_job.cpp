@@ -1,6 +1,7 @@
 #include "background_job.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -68,7 +69,7 @@ void BackgroundJob::ServeLane(const std::shared_ptr<Lane>& lane, std::function<v
   }
 }
 
-bool BackgroundJob::Launch(std::function<std::function<void()>()> body) {
+bool BackgroundJob::Launch(std::function<std::function<void()>()> body, std::optional<Deadline> deadline) {
   Drop();
   auto ticket = std::make_shared<Ticket>();
   ticket_ = ticket;
@@ -80,6 +81,12 @@ bool BackgroundJob::Launch(std::function<std::function<void()>()> body) {
       handOver();
     });
   };
+  // Whichever of the answer and the deadline comes first takes the ticket.
+  if (deadline)
+    QTimer::singleShot(deadline->within, QCoreApplication::instance(),
+                       [ticket, handOverEmpty = std::move(deadline->handOverEmpty)] {
+                         if (ticket->wanted.exchange(false)) handOverEmpty();
+                       });
   if (!lane_) {
     if (RunApart(std::move(run))) return true;
     Drop();

@@ -20,9 +20,14 @@
 //   the answer awaited from any earlier one, which is then never handed over
 //   (its work is skipped when it has not begun). Give each window its own
 //   purpose. Jobs without a purpose each run on a thread of their own (for
-//   work that may hang, such as a lookup).
+//   work that may hang, such as a name lookup).
+// - Work that may hang is given a deadline: when its answer has not come by
+//   then, then() gets an empty answer (a default-made result) at the
+//   deadline, and the answer that comes later is dropped.
 // Start, Drop and IsRunning: user-interface thread only.
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,6 +51,20 @@ class BackgroundJob {
       return [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); };
     });
   }
+  // As Start, with a deadline `within` from now: then() gets the answer, or
+  // an empty one at the deadline, whichever comes first. Work that may hang
+  // is given a job without a purpose: a worker of its own.
+  template <typename Work, typename Then>
+  bool Start(Work work, Then then, std::chrono::milliseconds within) {
+    using Result = decltype(work());
+    auto shared = std::make_shared<Then>(std::move(then));
+    return Launch(
+        [work = std::move(work), shared]() mutable -> std::function<void()> {
+          auto result = work();
+          return [shared, result = std::move(result)]() mutable { (*shared)(std::move(result)); };
+        },
+        Deadline{within, [shared] { (*shared)(Result{}); }});
+  }
 
   // Whether an answer is awaited (started, not handed over, not dropped or replaced).
   bool IsRunning() const;
@@ -55,8 +74,13 @@ class BackgroundJob {
  private:
   struct Ticket;
   struct Lane;
+  // When the answer is due, and the call that hands over an empty one then.
+  struct Deadline {
+    std::chrono::milliseconds within;
+    std::function<void()> handOverEmpty;
+  };
   // body runs on the worker and returns the call that hands its answer over.
-  bool Launch(std::function<std::function<void()>()> body);
+  bool Launch(std::function<std::function<void()>()> body, std::optional<Deadline> deadline = std::nullopt);
   // A lane's worker: run, then whatever the lane was given meanwhile.
   static void ServeLane(const std::shared_ptr<Lane>& lane, std::function<void()> run);
 

@@ -56,8 +56,6 @@ QV_cPop_SettingDvr::QV_cPop_SettingDvr(QWidget* parent)
   m_pSystem->hide();
   SetPagesUploadable(false);
   connect(m_pTab, &QTabWidget::currentChanged, this, [this] { OnTcnSelchangeMainTab(); });
-  m_AckTimer.setSingleShot(true);
-  connect(&m_AckTimer, &QTimer::timeout, this, [this] { OnAckTimeout(); });
   OnInitDialog();  // joins the bus: the window hears the operator log out
 }
 
@@ -103,6 +101,7 @@ void QV_cPop_SettingDvr::Connect() {
   m_pSocket = new QV_cSocket(this);
   m_pSocket->SetReciveWnd(this);
   m_pSocket->SetReplyTimeout(m_ReplyTimeout);
+  m_pSocket->SetUploadAckTimeout(m_UploadAckTimeout);
   m_pSocket->SetEnvironment(m_strEnv[2], m_strEnv[3], m_strEnv[0], m_strEnv[1]);
   connect(m_pSocket, &QV_cSocket::connectFinished, this, [this](bool loggedIn) { OnConnectFinished(loggedIn); });
   m_pSocket->Connect();
@@ -127,7 +126,6 @@ void QV_cPop_SettingDvr::OnConnectFinished(bool loggedIn) {
 
 void QV_cPop_SettingDvr::EndSession() {
   m_Staged.clear();
-  m_AckTimer.stop();
   if (!m_pSocket) return;
   QV_cSocket* socket = m_pSocket;
   m_pSocket = nullptr;
@@ -137,6 +135,13 @@ void QV_cPop_SettingDvr::EndSession() {
 
 void QV_cPop_SettingDvr::OnSessionEnded() {
   const QV_cSocket::Ending ending = m_pSocket ? m_pSocket->GetEnding() : QV_cSocket::Ending::None;
+  // The protocol numbers nothing: a late acknowledgement could not be told
+  // from the answer to a later upload of the same section. The session has
+  // ended, so none can arrive; the block keeps what the DVR has confirmed.
+  if (ending == QV_cSocket::Ending::NoAcknowledgement) {
+    LoseSession(Tr(kUnconfirmedInTime));
+    return;
+  }
   if (ending == QV_cSocket::Ending::ConnectionLost || ending == QV_cSocket::Ending::NoReply) {
     LoseSession(LossNotice("Connection Error"));
     return;
@@ -266,7 +271,6 @@ void QV_cPop_SettingDvr::OnReceiveAck(int opcode, int result) {
   if (staged != m_Staged.end()) {
     if (result == 0 && m_pDvrInfo) m_pDvrInfo->SetBuff(opcode, staged->bytes.constData(), int(staged->bytes.size()));
     m_Staged.erase(staged);
-    WatchAcknowledgements();
   }
   // Once nothing is on its way, "Apply" shows what did not reach the DVR.
   if (m_Staged.empty()) CheckPages();
@@ -286,44 +290,12 @@ int QV_cPop_SettingDvr::Send_DvrInfo(const char* buffer, const QV_sDvrSection* d
     QV_cUserDB::ShowNotice(Tr("Connection Error"));
     return 0;
   }
-  m_Staged.push_back({desc->opcode, QByteArray(buffer, desc->size),
-                      Clock::now() + m_UploadAckTimeout});
-  if (m_pSocket->Send_DvrInfo(buffer, desc) != 0) {
-    WatchAcknowledgements();
-    return 1;
-  }
+  m_Staged.push_back({desc->opcode, QByteArray(buffer, desc->size)});
+  if (m_pSocket->Send_DvrInfo(buffer, desc) != 0) return 1;
   m_Staged.pop_back();
   QV_cUserDB::ShowNotice(Tr("Connection Error"));
   if (m_Staged.empty()) CheckPages();
   return 0;
-}
-
-// The oldest staged upload is the first due: the timer runs for it.
-void QV_cPop_SettingDvr::WatchAcknowledgements() {
-  if (m_Staged.empty()) {
-    m_AckTimer.stop();
-    return;
-  }
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_Staged.front().deadline - Clock::now());
-  m_AckTimer.start(int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-}
-
-void QV_cPop_SettingDvr::OnAckTimeout() {
-  if (m_Staged.empty()) return;
-  // An acknowledgement that has come but is not read yet is taken first.
-  if (m_Staged.front().deadline <= Clock::now() && m_pSocket && !m_pSocket->ReadArrived()) {
-    m_AckTimer.start(kAckRecheckMs);  // inside one of the socket's messages: it reads on after it
-    return;
-  }
-  if (m_Staged.empty()) return;
-  if (m_Staged.front().deadline > Clock::now()) {
-    WatchAcknowledgements();
-    return;
-  }
-  // The protocol numbers nothing: a late acknowledgement could not be told
-  // from the answer to a later upload of the same section. The session ends,
-  // so none can arrive; the block keeps what the DVR has confirmed.
-  LoseSession(Tr(kUnconfirmedInTime));
 }
 
 // ---- pages and tabs -----------------------------------------------------------------

@@ -24,12 +24,13 @@
 // relayed by the main window or sent here directly). It is staged and sent;
 // the held block takes it only when the DVR acknowledges it with result 0.
 // A failed send, a non-zero result, a dropped connection or no
-// acknowledgement within dvrdeadline::kUploadAck leaves the block as it was, and
-// the operator is told; the pages then check again, so "Apply" stays
-// enabled for what did not reach the DVR while the session lasts. An
-// acknowledgement names only its section, so one that came after its
-// deadline would be taken for the answer to a retry: the deadline ends the
-// session instead (the window opened again reads what the DVR holds).
+// acknowledgement within dvrdeadline::kUploadAck (the socket keeps that
+// deadline with its replies') leaves the block as it was, and the operator
+// is told; the pages then check again, so "Apply" stays enabled for what did
+// not reach the DVR while the session lasts. An acknowledgement names only
+// its section, so one that came after its deadline would be taken for the
+// answer to a retry: the deadline ends the session instead (the window
+// opened again reads what the DVR holds).
 //
 // Ownership: the pages are handed the new block, or nothing, before the old
 // block is freed; the session is closed before the window goes.
@@ -38,7 +39,6 @@
 #include <QPointer>
 #include <QString>
 #include <QTabWidget>
-#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -82,8 +82,7 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   const QV_cDvrInfo* DvrInfo() const { return m_pDvrInfo.get(); }
   // Logged in to the DVR.
   bool IsConnected() const;
-  // Other deadlines than dvrdeadline::kUploadAck and kReply (tests): the
-  // upload deadline for uploads sent from now on, the reply time-out for
+  // Other deadlines than dvrdeadline::kUploadAck and kReply (tests), for
   // connections made from now on.
   void SetDeadlines(std::chrono::milliseconds uploadAck, std::chrono::milliseconds reply);
 
@@ -109,14 +108,9 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void OnReceiveAck(int opcode, int result);
 
  private:
-  using Clock = std::chrono::steady_clock;
-  // How soon an overdue acknowledgement is looked for again when the socket
-  // could not read at its deadline (it was handing over a reply).
-  static constexpr int kAckRecheckMs = 100;
   struct StagedUpload {
     int opcode;
     QByteArray bytes;
-    Clock::time_point deadline;  // for the DVR's acknowledgement
   };
 
   void Connect();
@@ -140,10 +134,6 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   void CheckPages();
   void SetPagesUploadable(bool on);
   void AskToClose();
-  // An acknowledgement is overdue once what has arrived is read: the
-  // session ends (LoseSession).
-  void OnAckTimeout();
-  void WatchAcknowledgements();
 
   QString m_strEnv[4];
   QPointer<QV_cSocket> m_pSocket;  // a child; null while there is no session
@@ -156,8 +146,7 @@ class QV_cPop_SettingDvr : public QDialog, public QV_cRegedit {
   bool m_bStarted = false;
   bool m_bRetired = false;
   bool m_bLossTold = false;  // the operator knows the session was lost
-  std::deque<StagedUpload> m_Staged;
-  QTimer m_AckTimer;
+  std::deque<StagedUpload> m_Staged;  // sent, its acknowledgement awaited
   std::chrono::milliseconds m_UploadAckTimeout{dvrdeadline::kUploadAck};
   std::chrono::milliseconds m_ReplyTimeout{dvrdeadline::kReply};
 };

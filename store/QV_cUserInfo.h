@@ -19,11 +19,13 @@
 #include <functional>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "background_job.h"
 #include "cancel_token.h"
 #include "frame_sink_slots.h"
 #include "protocol/dvr_frames.h"
@@ -183,7 +185,7 @@ class QV_cUserInfo {
   void EndPlayBack(const char* stopped);
 
   // ---- data (public: read and written across the libraries) -----------------
-  sockaddr_in m_Addr{};  // address of all three connections (set by the connect thread)
+  sockaddr_in m_Addr{};  // address of all three connections (set on the user-interface thread)
   QString m_strKind;     // kind code "0".."3" ("3" = 16 channels)
   QString m_strGroup;
   QString m_strName;
@@ -262,7 +264,7 @@ class QV_cUserInfo {
 
   // ---- connection steps (worker threads) --------------------------------------
   // What a connection worker is given when it starts: the connection kind,
-  // the address (all ones until the host name is looked up) and the log-in.
+  // the address (all ones when the host name did not resolve) and the log-in.
   struct ConnectRequest {
     int kind = 0;
     sockaddr_in addr{};
@@ -271,7 +273,8 @@ class QV_cUserInfo {
     std::string password;
     std::chrono::milliseconds replyTimeout{dvrdeadline::kReply};
   };
-  // Thread bodies: lookup, then connect, then the connection's receive steps.
+  // Thread bodies: connect (or tell that the host did not resolve), then the
+  // connection's receive steps.
   static void proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request);
   static void proc_Connect(QV_cUserInfo* site, const ConnectRequest& request);
   static void proc_Receive(QV_cUserInfo* site, const ConnectRequest& request);
@@ -279,8 +282,12 @@ class QV_cUserInfo {
   static void proc_SendNext(QV_cUserInfo* site);
   // Log-in: 1 accepted, 0 refused (or the search connection is busy).
   int Certify(const ConnectRequest& request);
-  // The camera information asked for at the log-in, by deadline.
-  bool ReceiveCameraInfo(sitesocket::Deadline deadline);
+  // Keys of the replies a connection awaits besides the search replies
+  // (dvrproto::AnswerTo): a log-in step's, the camera information's.
+  static constexpr int kLogInReply = -1;
+  static constexpr int kCameraInfoReply = -2;
+  // The camera information asked for at the log-in, by its deadline.
+  bool ReceiveCameraInfo();
   void ReceiveReport();
   // Live receive loop; the frame under assembly.
   int ReceiveData();
@@ -304,6 +311,9 @@ class QV_cUserInfo {
   void StatusText(int kind, const char* text, bool translate = true);
   const CancelToken* TokenOf(int kind) const;
   ConnectRequest MakeRequest(int kind) const;
+  // The name lookup of request's connection has answered (nullopt: the host
+  // did not resolve): its worker starts.
+  void OnLookedUp(ConnectRequest request, std::optional<in_addr_t> addr);
   // A connect of kind failed: undo statusStep, count the failure, end the busy state.
   void FailConnection(int kind, int statusStep);
   // A refused log-in (or a busy search connection): the socket goes as well.
@@ -363,7 +373,6 @@ class QV_cUserInfo {
   // The report connection's log-in went through whole, camera information
   // included, and its records flow (report thread).
   std::atomic<bool> m_bReportWhole{false};
-  sitesocket::Deadline m_CameraInfoDue{};  // set as the camera information is asked for (report thread)
   std::atomic<bool> m_bClosedAsked{false};
   std::atomic<int> m_nLiveViewMask{0};  // channels the live connection asked for at its log-in
   std::atomic<bool> m_bBusyShown[3] = {false, false, false};
@@ -380,10 +389,14 @@ class QV_cUserInfo {
   // channels runs at a time (search thread; cleared by a playback's start).
   std::atomic<bool> m_bBlockAsked{false};
   std::vector<std::uint8_t> m_pSearchBuf;  // reply buffer of the search thread, reused
-  ReplyDeadlines m_SearchReplies;          // what the search connection is owed
+  // What each connection is owed: its log-in steps' replies, then the
+  // report connection's camera information, the search connection's replies.
+  ReplyDeadlines m_Replies[3];
   std::uint32_t m_nEndedChannels = 0;  // playback channels switched off by their end (under m_cs)
   std::mutex m_csSendNext;
   std::condition_variable m_cvSendNext;
+  // The name lookup of each connection's attempt under way (user-interface thread).
+  BackgroundJob m_Lookup[3];
   // [0] report, [1] live, [2] search, each with its worker thread. Declared
   // last, so it is torn down (its workers joined) before what they use.
   SiteConnection m_Socket[3];

@@ -1,6 +1,6 @@
-// Opening a site's connections: Connect on the user-interface thread, then on
-// the connection's worker the name lookup, the TCP connect, the log-in and
-// the connection's receive steps. Every step is reported on the bus; a
+// Opening a site's connections: Connect and the name lookup's answer on the
+// user-interface thread, then on the connection's worker the TCP connect,
+// the log-in and the connection's receive steps. Every step is reported on the bus; a
 // broadcast from a worker carries its connection's token, so closing the
 // connection ends the wait at once.
 #include <arpa/inet.h>
@@ -45,6 +45,10 @@ void QV_cUserInfo::EndBusy(int kind) {
 }
 
 void QV_cUserInfo::CloseConnection(int kind) {
+  if (m_Lookup[kind].IsRunning()) {  // left to finish alone, its answer dropped
+    m_Lookup[kind].Drop();
+    LeaveQuietly(kind);
+  }
   m_Socket[kind].BeginClose();
   WakeSendNext();
   m_Socket[kind].FinishCloseWhenFree();
@@ -99,7 +103,23 @@ void QV_cUserInfo::Connect(int kind) {
   if (status == 0) StatusText(-1, "Trying to connect...");
   m_Socket[kind].Reap();  // before m_nPending is set: a finishing worker may still clear it
   m_nPending = kind;
-  m_Socket[kind].Start([this, request] { proc_Begin_Connect(this, request); });
+  if (request.addr.sin_addr.s_addr != INADDR_NONE) {
+    m_Socket[kind].Start([this, request] { proc_Begin_Connect(this, request); });
+    return;
+  }
+  // Closing the connection drops the lookup (CloseConnection).
+  if (!sitesocket::LookUp(m_Lookup[kind], request.host,
+                          [this, request](std::optional<in_addr_t> addr) { OnLookedUp(request, addr); }))
+    OnLookedUp(request, std::nullopt);  // no thread to be had: not resolved this time
+}
+
+void QV_cUserInfo::OnLookedUp(ConnectRequest request, std::optional<in_addr_t> addr) {
+  if (addr) {
+    request.addr.sin_addr.s_addr = *addr;
+    std::lock_guard lock(m_cs);
+    m_Addr = request.addr;
+  }
+  m_Socket[request.kind].Start([this, request] { proc_Begin_Connect(this, request); });
 }
 
 int QV_cUserInfo::ReTriConnection(int kind) {
@@ -165,27 +185,16 @@ bool QV_cUserInfo::HasDroppedConnection() const {
 // ---- worker ------------------------------------------------------------------------
 
 void QV_cUserInfo::proc_Begin_Connect(QV_cUserInfo* site, const ConnectRequest& request) {
-  ConnectRequest resolved = request;
-  if (resolved.addr.sin_addr.s_addr == INADDR_NONE) {
-    // Closing the connection ends the wait at once; the lookup is left to finish alone.
-    SiteConnection& conn = site->m_Socket[request.kind];
-    const auto addr = sitesocket::ResolveIPv4(resolved.host, sitesocket::Clock::now() + dvrdeadline::kLookup,
-                                              [&conn] { return conn.IsClosing(); });
-    if (conn.IsClosing()) return site->LeaveQuietly(request.kind);
-    if (!addr) {
-      // Shown as "not resolved" only while nothing else of the site is up.
-      int idle = 0;
-      if (site->m_nStatus.compare_exchange_strong(idle, -1) && !QV_cUserDB::IsClosing())
-        site->Broadcast(request.kind, UM_DVR_STATUS, WPARAM(site->m_nID), LPARAM(-1));
-      site->FailConnection(request.kind, 0);
-      return;
-    }
-    resolved.addr.sin_addr.s_addr = *addr;
-    std::lock_guard lock(site->m_cs);
-    site->m_Addr = resolved.addr;
+  if (request.addr.sin_addr.s_addr == INADDR_NONE) {
+    // Shown as "not resolved" only while nothing else of the site is up.
+    int idle = 0;
+    if (site->m_nStatus.compare_exchange_strong(idle, -1) && !QV_cUserDB::IsClosing())
+      site->Broadcast(request.kind, UM_DVR_STATUS, WPARAM(site->m_nID), LPARAM(-1));
+    site->FailConnection(request.kind, 0);
+    return;
   }
   site->BeginBusy(request.kind);
-  proc_Connect(site, resolved);
+  proc_Connect(site, request);
 }
 
 void QV_cUserInfo::proc_Connect(QV_cUserInfo* site, const ConnectRequest& request) {
@@ -219,7 +228,7 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
       site->m_nPending = -1;  // the next connection may be asked for
       site->EndBusy(kind);
       site->SetStatus(+1, kind);
-      if (site->ReceiveCameraInfo(site->m_CameraInfoDue)) {
+      if (site->ReceiveCameraInfo()) {
         site->m_nConnectFail = 0;
         site->m_bReportWhole = true;
         // Told once the log-in is whole and its count reset, so whoever sees
@@ -244,7 +253,7 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
       if (site->m_bPendingPlay.exchange(0)) site->StartPlayBack();
       site->ReceiveSearch();
       site->m_bSearchLoggedIn = false;
-      site->m_SearchReplies.Stop();
+      site->m_Replies[2].Stop();
       break;
   }
   // The DVR ended the connection: drop the socket so the keep-alive's next
@@ -255,13 +264,18 @@ void QV_cUserInfo::proc_Receive(QV_cUserInfo* site, const ConnectRequest& reques
 
 int QV_cUserInfo::Certify(const ConnectRequest& request) {
   SiteConnection& conn = m_Socket[request.kind];
+  ReplyDeadlines& replies = m_Replies[request.kind];
+  // From the connect on, every reply the connection awaits has its deadline.
+  replies.SetTimeout(ReplyDeadlines::Awaited::kReply, request.replyTimeout);
+  replies.Start();
+  replies.Expect(kLogInReply);  // the connect asks for the first
   const auto loginLine = dvrproto::LoginCommand(request.userId, request.password);
   for (int round = 0; round < kLoginRounds; ++round) {
     // A DVR that stops talking (or a service that is no DVR) ends the log-in
     // as refused, so the attempt fails and the reconnection goes on.
-    const sitesocket::Deadline deadline = sitesocket::Clock::now() + request.replyTimeout;
     std::array<std::uint8_t, dvrproto::kReplyHeaderSize> bytes;
-    if (!sitesocket::RecvExact(conn.Fd(), bytes.data(), bytes.size(), deadline)) return 0;
+    if (!sitesocket::RecvExact(conn.Fd(), bytes.data(), bytes.size(), replies.Next().deadline)) return 0;
+    replies.Answered(kLogInReply);
     const auto header = dvrproto::ParseReplyHeader(bytes);
     if (!header) return 0;
     if (header->IsLoginAccepted()) {
@@ -283,15 +297,12 @@ int QV_cUserInfo::Certify(const ConnectRequest& request) {
             command = m_strCommand.toStdString();
             for (int ch = 0; ch < GetLimitCh(); ++ch) m_bSearchEcho[ch] = 0;
           }
-          // From here every request has its reply's deadline.
-          m_SearchReplies.SetTimeout(request.replyTimeout);
-          m_SearchReplies.Start();
           SendOnSearch(command);
           return 1;
         }
         default:
           StatusText(0, "Successful connection");
-          m_CameraInfoDue = sitesocket::Clock::now() + request.replyTimeout;
+          replies.Expect(kCameraInfoReply);
           conn.Send(dvrproto::CameraInfoCommand());
           command = dvrproto::ReportStartCommand();
           break;
@@ -301,6 +312,7 @@ int QV_cUserInfo::Certify(const ConnectRequest& request) {
     }
     // A user ID or password that cannot stand in a command line is never sent.
     if (!loginLine) return 0;
+    replies.Expect(kLogInReply);
     conn.Send(*loginLine);
   }
   return 0;

@@ -8,8 +8,9 @@
 #include "QV_cUserInfo.h"
 #include "site_socket.h"
 
-bool QV_cUserInfo::ReceiveCameraInfo(sitesocket::Deadline deadline) {
+bool QV_cUserInfo::ReceiveCameraInfo() {
   const int fd = m_Socket[0].Fd();
+  const sitesocket::Deadline deadline = m_Replies[0].Next().deadline;
   std::array<std::uint8_t, dvrproto::kReplyHeaderSize> head;
   if (!sitesocket::RecvExact(fd, head.data(), head.size(), deadline)) return false;
   // A length over the reply cap means the stream cannot be trusted: the
@@ -25,6 +26,7 @@ bool QV_cUserInfo::ReceiveCameraInfo(sitesocket::Deadline deadline) {
   const std::size_t kept = std::min<std::size_t>(length, payload.size());
   if (!sitesocket::RecvExact(fd, payload.data(), kept, deadline) || !sitesocket::Discard(fd, length - kept, deadline))
     return false;
+  m_Replies[0].Answered(kCameraInfoReply);
   const dvrproto::CameraInfoTable cameras = dvrproto::ParseCameraInfo(std::span(payload).first(kept));
   QV_cUserDB::cs_EnterCamera();
   m_CameraInfo = cameras;

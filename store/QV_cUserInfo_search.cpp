@@ -94,7 +94,7 @@ void QV_cUserInfo::WakeSendNext() {
 bool QV_cUserInfo::SendOnSearch(std::string_view line) {
   // Noted before it goes out: the answer may be read before Send returns. A
   // line that does not go out whole ends the connection, and what it is owed with it.
-  if (const auto answer = dvrproto::AnswerTo(line)) m_SearchReplies.Expect(*answer);
+  if (const auto answer = dvrproto::AnswerTo(line)) m_Replies[2].Expect(*answer);
   return m_Socket[2].Send(line);
 }
 
@@ -124,16 +124,16 @@ constexpr auto kSearchIdleCheck = std::chrono::milliseconds(200);
 
 bool QV_cUserInfo::AwaitSearchReply(int fd) {
   for (;;) {
-    const auto due = m_SearchReplies.Next();
+    const auto due = m_Replies[2].Next().deadline;
     if (sitesocket::WaitReadable(fd, std::min(due, sitesocket::Clock::now() + kSearchIdleCheck))) return true;
-    if (m_SearchReplies.Next() <= sitesocket::Clock::now()) return false;
+    if (m_Replies[2].Next().deadline <= sitesocket::Clock::now()) return false;
   }
 }
 
 void QV_cUserInfo::GiveUpSearch() {
   SiteConnection& conn = m_Socket[2];
   if (conn.IsClosing()) return;  // closed by the user-interface thread meanwhile
-  m_SearchReplies.Stop();
+  m_Replies[2].Stop();
   conn.BeginClose();
   conn.PostWhileAlive([this, worker = conn.Generation()] { EndFailedSearch(worker); });
 }
@@ -146,7 +146,8 @@ void QV_cUserInfo::ReceiveSearch() {
   for (;;) {
     if (!AwaitSearchReply(fd)) return GiveUpSearch();
     // The reply has begun: it must be whole by its deadline, however it trickles in.
-    const auto due = m_SearchReplies.ForReplyUnderWay();
+    m_Replies[2].ReplyBegun();
+    const auto due = m_Replies[2].Next().deadline;
     const auto readWhole = [&](std::uint8_t* dst, std::size_t n) {
       if (sitesocket::RecvExact(fd, dst, n, due)) return true;
       if (sitesocket::Clock::now() >= due || m_Socket[2].WasCut()) GiveUpSearch();
@@ -163,7 +164,7 @@ void QV_cUserInfo::ReceiveSearch() {
       if (m_pSearchBuf.size() < kHead + length) m_pSearchBuf.resize(kHead + length);
       if (!readWhole(m_pSearchBuf.data() + kHead, length)) return;
     }
-    m_SearchReplies.Answered(header->AnswerCode());
+    m_Replies[2].Answered(header->AnswerCode());
     if (header->BlockChannel()) m_bBlockAsked = false;  // the DVR answers in order
     if (length == 0) {
       // An empty block: that channel of the running playback has no more

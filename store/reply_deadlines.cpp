@@ -2,47 +2,56 @@
 
 #include <algorithm>
 
-void ReplyDeadlines::SetTimeout(std::chrono::milliseconds timeout) {
+void ReplyDeadlines::SetTimeout(Awaited awaited, std::chrono::milliseconds timeout) {
   std::lock_guard lock(mutex_);
-  timeout_ = timeout;
+  (awaited == Awaited::kReply ? replyTimeout_ : acknowledgementTimeout_) = timeout;
 }
 
 void ReplyDeadlines::Start() {
   std::lock_guard lock(mutex_);
   running_ = true;
   owed_.clear();
+  underWay_ = {};
 }
 
 void ReplyDeadlines::Stop() {
   std::lock_guard lock(mutex_);
   running_ = false;
   owed_.clear();
+  underWay_ = {};
 }
 
-void ReplyDeadlines::Expect(int answer) {
+void ReplyDeadlines::Expect(int answer, Awaited awaited) {
   std::lock_guard lock(mutex_);
-  if (running_) owed_.push_back({answer, Clock::now() + timeout_});
+  const auto timeout = awaited == Awaited::kReply ? replyTimeout_ : acknowledgementTimeout_;
+  if (running_) owed_.push_back({answer, {Clock::now() + timeout, awaited}});
+}
+
+void ReplyDeadlines::ReplyBegun() {
+  std::lock_guard lock(mutex_);
+  const Due unasked{Clock::now() + replyTimeout_, Awaited::kReply};
+  const Due earliest = EarliestOwedLocked();
+  underWay_ = earliest.deadline <= unasked.deadline ? earliest : unasked;
 }
 
 void ReplyDeadlines::Answered(int answer) {
   std::lock_guard lock(mutex_);
+  underWay_ = {};
   const auto oldest = std::find_if(owed_.begin(), owed_.end(), [answer](const Owed& o) { return o.answer == answer; });
   if (oldest != owed_.end()) owed_.erase(oldest);
 }
 
-ReplyDeadlines::Clock::time_point ReplyDeadlines::EarliestLocked() const {
-  // In request order, and earliest first unless the timeout was shortened meanwhile.
-  auto earliest = Clock::time_point::max();
-  for (const Owed& o : owed_) earliest = std::min(earliest, o.deadline);
+ReplyDeadlines::Due ReplyDeadlines::EarliestOwedLocked() const {
+  // In request order, and earliest first unless a time-out was shortened
+  // meanwhile or an acknowledgement is owed before a reply.
+  Due earliest;
+  for (const Owed& o : owed_)
+    if (o.due.deadline < earliest.deadline) earliest = o.due;
   return earliest;
 }
 
-ReplyDeadlines::Clock::time_point ReplyDeadlines::Next() const {
+ReplyDeadlines::Due ReplyDeadlines::Next() const {
   std::lock_guard lock(mutex_);
-  return EarliestLocked();
-}
-
-ReplyDeadlines::Clock::time_point ReplyDeadlines::ForReplyUnderWay() const {
-  std::lock_guard lock(mutex_);
-  return std::min(EarliestLocked(), Clock::now() + timeout_);
+  const Due owed = EarliestOwedLocked();
+  return underWay_.deadline <= owed.deadline ? underWay_ : owed;
 }

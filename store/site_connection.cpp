@@ -37,7 +37,7 @@ bool SiteConnection::Send(std::string_view bytes) {
   std::lock_guard lock(sendMutex_);
   const int fd = fd_.load();
   if (fd < 0) return false;
-  if (sitesocket::SendAll(fd, bytes, MSG_DONTWAIT) == bytes.size()) return true;
+  if (sitesocket::SendAll(fd, bytes) == bytes.size()) return true;
   cut_ = true;
   ::shutdown(fd, SHUT_RDWR);
   return false;
@@ -47,7 +47,7 @@ void SiteConnection::SendParting(std::string_view bytes) {
   std::unique_lock lock(sendMutex_, std::try_to_lock);
   const int fd = fd_.load();
   if (!lock.owns_lock() || fd < 0 || bytes.empty()) return;
-  sitesocket::SendAll(fd, bytes, MSG_DONTWAIT);
+  sitesocket::SendAll(fd, bytes);
 }
 
 void SiteConnection::Reap() {

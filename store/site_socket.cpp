@@ -12,11 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace sitesocket {
 namespace {
@@ -45,9 +42,6 @@ bool WaitConnected(int fd, const std::function<bool()>& cancelled) {
   return false;
 }
 
-// How often a lookup's wait looks at its cancel flag.
-constexpr auto kLookupPoll = std::chrono::milliseconds(10);
-
 std::optional<in_addr_t> SystemLookup(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -66,14 +60,6 @@ Resolver CurrentResolver() {
   std::lock_guard lock(g_resolverMutex);
   return g_resolver ? g_resolver : Resolver(SystemLookup);
 }
-
-// What a lookup's thread hands back; shared with it, so the waiter may leave first.
-struct LookupAnswer {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool answered = false;
-  std::optional<in_addr_t> addr;
-};
 
 }  // namespace
 
@@ -101,34 +87,9 @@ void SetResolver(Resolver resolver) {
   g_resolver = std::move(resolver);
 }
 
-std::optional<in_addr_t> LookUp(const std::string& host) {
-  return host.empty() ? std::nullopt : CurrentResolver()(host);
-}
-
-std::optional<in_addr_t> ResolveIPv4(const std::string& host, Deadline deadline,
-                                     const std::function<bool()>& cancelled) {
-  if (host.empty()) return std::nullopt;
-  auto answer = std::make_shared<LookupAnswer>();
-  // The system's lookup has no deadline of its own and cannot be stopped:
-  // it runs on its own thread, which this wait may leave behind.
-  try {
-    std::thread([answer, host, resolve = CurrentResolver()] {
-      const auto addr = resolve(host);
-      std::lock_guard lock(answer->mutex);
-      answer->addr = addr;
-      answer->answered = true;
-      answer->done.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return std::nullopt;  // no thread to be had: not resolved this time
-  }
-  std::unique_lock lock(answer->mutex);
-  while (!answer->answered) {
-    const auto now = Clock::now();
-    if (cancelled() || now >= deadline) return std::nullopt;
-    answer->done.wait_until(lock, std::min(deadline, now + kLookupPoll));
-  }
-  return answer->addr;
+bool LookUp(BackgroundJob& job, const std::string& host, std::function<void(std::optional<in_addr_t>)> then) {
+  return job.Start([host, resolve = CurrentResolver()] { return host.empty() ? std::nullopt : resolve(host); },
+                   std::move(then), dvrdeadline::kLookup);
 }
 
 int ConnectWithTimeout(const sockaddr_in& addr, const std::function<bool()>& cancelled) {
@@ -175,10 +136,10 @@ bool Discard(int fd, std::size_t n, Deadline deadline) {
   return true;
 }
 
-std::size_t SendAll(int fd, std::string_view bytes, int extraFlags) {
+std::size_t SendAll(int fd, std::string_view bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | extraFlags);
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     sent += std::size_t(n);

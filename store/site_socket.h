@@ -1,8 +1,8 @@
 #pragma once
-// The blocking POSIX socket steps of a DVR connection: a name lookup and a
-// connect that each give up at their deadline (dvr_deadlines.h) or when the
-// connection is being closed, exact reads (with a deadline where a reply is
-// awaited) and sends that never wait.
+// The POSIX socket steps of a DVR connection: a name lookup apart from the
+// window, a blocking connect that gives up at its deadline (dvr_deadlines.h)
+// or when the connection is being closed, exact reads (with a deadline where
+// a reply is awaited) and sends that never wait.
 #include <netinet/in.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "background_job.h"
 #include "dvr_deadlines.h"
 
 namespace sitesocket {
@@ -33,17 +34,14 @@ using Resolver = std::function<std::optional<in_addr_t>(const std::string& host)
 // an empty resolver brings the system's back.
 void SetResolver(Resolver resolver);
 
-// Looks host up with the resolver in place, and takes as long as it takes:
-// for work apart from the window that nobody waits for. nullopt for an
-// empty host or one that does not resolve.
-std::optional<in_addr_t> LookUp(const std::string& host);
-
-// The first IPv4 address of host, in network order; nullopt when it does not
-// resolve by deadline, or once cancelled() turns true (looked at every few
-// milliseconds). The lookup runs apart, and is left to finish by itself when
-// the caller stops waiting for it.
-std::optional<in_addr_t> ResolveIPv4(const std::string& host, Deadline deadline,
-                                     const std::function<bool()>& cancelled);
+// Looks host up with the resolver in place, on job's worker (a job without
+// a purpose: the system's lookup may hang and cannot be stopped, so each
+// runs on a thread of its own): then(address) comes on the user-interface
+// thread, with nullopt for an empty host, one that does not resolve, or no
+// answer by dvrdeadline::kLookup. job.Drop() gives the lookup up; it is left
+// to finish by itself. False when no thread could be had (then() never
+// comes). User-interface thread.
+bool LookUp(BackgroundJob& job, const std::string& host, std::function<void(std::optional<in_addr_t>)> then);
 
 // Opens a TCP connection to addr. Gives up after dvrdeadline::kConnect, or
 // soon after cancelled() turns true. Returns the connected blocking socket
@@ -63,10 +61,10 @@ bool RecvExact(int fd, void* dst, std::size_t n, Deadline deadline = kNoDeadline
 // Reads and drops n bytes; false as for RecvExact.
 bool Discard(int fd, std::size_t n, Deadline deadline = kNoDeadline);
 
-// Sends every byte (MSG_NOSIGNAL, plus extraFlags: with MSG_DONTWAIT, what
-// the socket takes at once); returns the number of bytes sent, fewer than
-// bytes.size() when a send failed.
-std::size_t SendAll(int fd, std::string_view bytes, int extraFlags = 0);
+// Sends what the socket takes at once, never waiting (MSG_DONTWAIT,
+// MSG_NOSIGNAL); returns the number of bytes sent, fewer than bytes.size()
+// when the socket had no room for them all or a send failed.
+std::size_t SendAll(int fd, std::string_view bytes);
 
 // Exact reads from a stream of packets through one receive buffer. A recv
 // takes as much as the buffer has room for, so a run of packets costs one

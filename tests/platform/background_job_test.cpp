@@ -68,6 +68,44 @@ TEST(BackgroundJob, DroppedAnswersNeverArrive) {
   EXPECT_EQ(answers, std::vector<int>{3});
 }
 
+// Work that may hang (a name lookup) is given a deadline: then() gets its
+// answer or, when none has come by the deadline, an empty one then; never
+// both, and nothing once the job is dropped. The worker is never waited for.
+TEST(BackgroundJob, WorkWithADeadlineIsAnsweredOnceByItsDeadline) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* what;
+    bool answers;  // the work ends at once, else only after the deadline
+    bool dropped;  // while the work hangs
+    std::chrono::milliseconds within;
+    std::vector<int> told;
+  };
+  const Case cases[] = {
+      {"answered in time", true, false, 1000ms, {7}},
+      {"no answer by the deadline", false, false, 300ms, {0}},
+      {"dropped while it hangs", false, true, 300ms, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto gate = std::make_shared<Gate>();
+    gate->open = c.answers;
+    std::vector<int> answers;
+    BackgroundJob job;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(job.Start(gate->Work(7), [&](int answer) { answers.push_back(answer); }, c.within));
+    if (c.dropped) job.Drop();
+    ASSERT_TRUE(PumpUntil([&] { return !job.IsRunning(); }));
+    if (!c.answers && !c.dropped) {
+      EXPECT_GE(std::chrono::steady_clock::now() - start, c.within);
+    }
+    gate->open = true;  // the hung work ends at last
+    ASSERT_TRUE(PumpUntil([&] { return gate->finished == 1; }));
+    // Past the deadline, and any answer posted last.
+    PumpUntil([&] { return std::chrono::steady_clock::now() > start + c.within + 200ms; });
+    EXPECT_EQ(answers, c.told);
+  }
+}
+
 // A dialog closed during its password check leaves the check running (it
 // cannot be stopped, and holds 64 MiB): reopened, its next check waits for
 // that one rather than running beside it, and a check started while one

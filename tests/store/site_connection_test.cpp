@@ -1,5 +1,5 @@
-// The waits under a DVR connection: a name lookup that ends at its deadline
-// or as soon as the connection closes (the lookup itself is left behind), an
+// The waits under a DVR connection: a name lookup apart from the window that
+// answers nothing once given up (the lookup itself is left behind), an
 // exact read that takes what has come by its deadline, sends that never wait
 // and cut the connection rather than leave part of a line, and a join put
 // off until the user-interface thread is free, which joins only the worker
@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <string>
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "hang_watchdog.h"
 #include "hanging_resolver.h"
@@ -26,41 +28,34 @@ namespace {
 using namespace std::chrono_literals;
 using sitesocket::Clock;
 
-TEST(SiteConnectionTest, ANameLookupEndsAtItsDeadlineOrWhenCancelledAndGivesTheAnswerItGets) {
+// A name is looked up apart from the window: the answer comes as the name
+// server gives it, on the user-interface thread; a lookup given up (its
+// connection closed) answers nothing, then or later. Its deadline is the
+// background job's (background_job_test).
+TEST(SiteConnectionTest, ANameLookupAnswersAsTheNameServerDoesUnlessGivenUp) {
   struct Case {
     const char* what;
-    bool answered;                        // the name server answers at once
-    std::chrono::milliseconds deadline;   // from the call
-    std::chrono::milliseconds cancelAfter;  // 0: never cancelled
-    bool found;
+    std::optional<in_addr_t> answer;
+    bool givenUp;  // while the name server does not answer
+    std::vector<std::optional<in_addr_t>> told;
   };
   const Case cases[] = {
-      {"answered", true, 5s, 0ms, true},
-      {"no answer by the deadline", false, 300ms, 0ms, false},
-      {"cancelled while waiting", false, 60s, 100ms, false},
+      {"resolved", 0x0401A8C0, false, {0x0401A8C0}},
+      {"not resolved", std::nullopt, false, {std::nullopt}},
+      {"given up", 0x0401A8C0, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HangingResolver resolver;
-    if (c.answered) resolver.Answer(0x0401A8C0);
-    std::atomic<bool> cancelled{false};
-    // Before the canceller starts: the cancel comes cancelAfter after this at the soonest.
-    const auto start = Clock::now();
-    std::thread canceller([&] {
-      if (c.cancelAfter.count() == 0) return;
-      std::this_thread::sleep_for(c.cancelAfter);
-      cancelled = true;
-    });
-    const auto addr = sitesocket::ResolveIPv4("dvr.example", start + c.deadline, [&] { return cancelled.load(); });
-    const auto took = Clock::now() - start;
-    canceller.join();
-    EXPECT_EQ(addr.has_value(), c.found);
-    if (c.found) {
-      EXPECT_EQ(*addr, 0x0401A8C0u);
-    }
-    const auto end = c.cancelAfter.count() > 0 ? c.cancelAfter : c.answered ? 0ms : c.deadline;
-    EXPECT_GE(took, end);
-    EXPECT_LT(took, end + 3s) << "the wait ends with its deadline or its cancel, not the lookup";
+    BackgroundJob job;
+    std::vector<std::optional<in_addr_t>> told;
+    ASSERT_TRUE(sitesocket::LookUp(job, "dvr.example", [&](std::optional<in_addr_t> addr) { told.push_back(addr); }));
+    ASSERT_TRUE(resolver.WaitForLookups(1));
+    if (c.givenUp) job.Drop();
+    resolver.Answer(c.answer);
+    ASSERT_TRUE(PumpUntil([&] { return !job.IsRunning(); }));
+    PumpUntil([] { return false; }, 100ms);  // an answer posted last
+    EXPECT_EQ(told, c.told);
   }
 }
 
