@@ -1,7 +1,8 @@
 #pragma once
-// What the setting-connection tests share: a window that records every reply
-// the socket delivers, a socket session wired to it, and a silent DVR that
-// accepts one connection, keeps what it receives and never answers.
+// What the setting-connection tests share: the simulator as their DVR, a
+// window that records every reply the socket delivers, a socket session
+// wired to it, and a silent DVR that accepts one connection, keeps what it
+// receives and never answers.
 #include <QByteArray>
 #include <QString>
 
@@ -15,8 +16,26 @@
 
 #include "QV_cDvrInfo.h"
 #include "QV_cSocket.h"
+#include "dvr_simulator.h"
 #include "message_window.h"
 #include "qv_messages.h"
+
+// The simulator's configuration for the setting tests: log-in admin / 1234.
+inline dvrsim::SimConfig Config(int channels = 4, bool pal = false) {
+  dvrsim::SimConfig config;
+  config.channels = channels;
+  config.userId = "admin";
+  config.password = "1234";
+  config.setting.pal = pal;
+  return config;
+}
+
+// The simulator, running, and its setting port.
+struct Dvr {
+  explicit Dvr(dvrsim::SimConfig config) : sim(std::move(config)) { sim.Start(); }
+  std::uint16_t Port() const { return sim.SettingPort(); }
+  dvrsim::DvrSimulator sim;
+};
 
 struct DeliveredReply {
   UINT msg = 0;  // UM_DVR_DATA or UM_DVR_ACK

@@ -4,209 +4,27 @@
 // the sound is turned on again after beeps played while it was off.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QPoint>
-#include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <random>
 
 #include "QV_cAlarmView.h"
-#include "QV_cEventSetup.h"
 #include "QV_cUpdateData.h"
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
 #include "audio_feed.h"
-#include "events_fixture.h"
-#include "listening_judge.h"
+#include "beeps_heard_fixture.h"
 #include "sound_in_step.h"
-#include "sound_recorder.h"
-#include "sound_server_environment.h"
 #include "tone_track.h"
-#include "wait_for.h"
 #include "wav_sound.h"
 
 namespace {
 
+using namespace beeps_heard;
+
 [[maybe_unused]] auto* const kSoundServer = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-constexpr int kRate = SoundRecorder::kRate;
-// A beep is heard at its time, give or take this.
-constexpr double kBeepSeconds = 0.1;
-// The Test button's beeps come this far apart.
-constexpr double kBeepSpacing = 0.6;
-// The beeps' stream holds this much ahead of the speaker: a beep is heard
-// that long after it is asked for.
-constexpr double kHeldAhead = 0.15;
-// Louder than this is sound; beeps are separated by at least this much quiet.
-constexpr int kLevel = 300;
-constexpr std::size_t kQuiet = kRate * 15 / 100;
-
-// The moment seconds after t.
-Clock::time_point After(Clock::time_point t, double seconds) {
-  return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-// The quiet (no louder than kLevel) in samples [from, to): how much, and its
-// longest run, in samples from `from`.
-struct Quiet {
-  std::size_t total = 0, from = 0, to = 0;
-};
-Quiet QuietIn(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
-  Quiet quiet;
-  to = std::min(to, samples.size());
-  for (std::size_t i = from, run = 0; i < to; ++i) {
-    if (std::abs(int(samples[i])) > kLevel) {
-      run = 0;
-      continue;
-    }
-    ++quiet.total;
-    if (++run > quiet.to - quiet.from) {
-      quiet.from = i + 1 - run - from;
-      quiet.to = i + 1 - from;
-    }
-  }
-  return quiet;
-}
-
-// A beep's sound file as the beeps test needs it: how long it sounds, and
-// how much of it is quiet.
-struct BeepSound {
-  double seconds = 0, quietSeconds = 0;
-};
-BeepSound ReadBeepSound(const fs::path& root, const char* name) {
-  const auto wav = ReadWavSound(root / "Sound" / name);
-  if (!wav) return {};
-  const double rate = wav->sampleRate;
-  return {double(wav->samples.size()) / rate, double(QuietIn(wav->samples, 0, wav->samples.size()).total) / rate};
-}
-
-class BeepsHeard : public EventsTest {
- protected:
-  void SetUp() override {
-    EventsTest::SetUp();
-    SetMessageBeeper(nullptr);  // the program's own player, not the counter
-    // The beeps are the program folder's sound files.
-    fs::copy(fs::path(KARV_PROGRAM_DIR) / "Sound", Root() / "Sound", fs::copy_options::recursive);
-    page_ = std::make_unique<QV_cEventSetup>();
-    page_->OnInitDialog();
-    page_->resize(655, 445);
-    page_->show();
-  }
-  void TearDown() override {
-    page_.reset();
-    recorder_.Stop();
-    EventsTest::TearDown();
-  }
-
-  // Listens as a listening test does (judged against its control): each run
-  // with the recording running.
-  void Listen(const std::function<void(ListeningRun&)>& listen) {
-    JudgeListening(*SoundServerEnvironment::Current(), [&](ListeningRun& run) {
-      std::string error;
-      ASSERT_TRUE(recorder_.Start(&error)) << error;
-      // A beep is told by the quiet before it: the recording starts with some.
-      ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
-      listen(run);
-      recorder_.Stop();
-    }, ListeningControl::Way::kWithUserInterface);
-  }
-
-  // Chooses the sound (its index in the list) and the alarm sound's box.
-  void UseSound(int index, bool alarmSound) {
-    static_cast<QComboBox*>(page_->Item(QV_cEventSetup::kSound))->setCurrentIndex(index);
-    static_cast<QCheckBox*>(page_->Item(QV_cEventSetup::kSoundOn))->setChecked(alarmSound);
-  }
-  Clock::time_point ClickTest() {
-    const Clock::time_point at = Clock::now();
-    QTest::mouseClick(page_->Item(QV_cEventSetup::kTest), Qt::LeftButton);
-    return at;
-  }
-  void RecordUntil(Clock::time_point t, double extraSeconds) {
-    ASSERT_TRUE(WaitFor([&] { return recorder_.Reached(t, extraSeconds); }));
-  }
-  // Where each beep starts and ends from time t on, in seconds after t.
-  std::vector<std::pair<double, double>> Beeps(Clock::time_point t) {
-    const auto samples = recorder_.Samples();
-    const double origin = recorder_.PositionOf(t);
-    // The quiet before t counts: a beep may start soon after it.
-    const auto from = std::size_t(std::max(0.0, origin - double(kQuiet)));
-    std::vector<std::pair<double, double>> beeps;
-    for (std::size_t onset : FindOnsets(samples, kLevel, kQuiet, from)) {
-      std::size_t end = onset;
-      for (std::size_t i = onset, quiet = 0; i < samples.size() && quiet < kQuiet; ++i) {
-        if (std::abs(int(samples[i])) > kLevel) {
-          end = i + 1;
-          quiet = 0;
-        } else {
-          ++quiet;
-        }
-      }
-      beeps.emplace_back((double(onset) - origin) / kRate, (double(end) - origin) / kRate);
-    }
-    return beeps;
-  }
-  // A beep heard from start to end (seconds after t) sounds as long as its
-  // file: shorter, part of it is missing; longer with quiet inside that the
-  // file does not have, the sound broke off within it; longer with sound,
-  // something else sounds with it.
-  void CheckWhole(ListeningRun& run, Clock::time_point t, double start, double end, const BeepSound& sound,
-                  const std::string& which) {
-    const std::string what =
-        which + " lasts " + std::to_string(end - start) + " s of its " + std::to_string(sound.seconds);
-    run.CheckGap(end - start >= sound.seconds - 0.02, After(t, std::min(end, start + sound.seconds)),
-                 After(t, start + sound.seconds), what);
-    if (end - start <= sound.seconds + 0.02) return;
-    const double origin = recorder_.PositionOf(t);
-    const auto first = std::size_t(std::max(0.0, origin + start * kRate));
-    const Quiet quiet = QuietIn(recorder_.Samples(), first, std::size_t(std::max(0.0, origin + end * kRate)));
-    const double broke = double(quiet.total) / kRate - sound.quietSeconds;
-    if (broke >= end - start - sound.seconds - 0.02)
-      run.CheckGap(false, After(t, start + double(quiet.from) / kRate), After(t, start + double(quiet.to) / kRate),
-                   what + ", broken off within it for " + std::to_string(broke) + " s");
-    else
-      run.CheckWrong(false, After(t, start + sound.seconds), After(t, end), what + ", with more sound");
-  }
-  // The beeps heard after a click against the beeps due (seconds after the
-  // click): each sound heard is matched to the next beep due when it starts
-  // within kBeepSeconds of it; a sound before that is early or extra (never the
-  // machine's), a beep whose time passed without its sound is late.
-  void CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point clicked, const std::vector<double>& due,
-                              const std::vector<std::pair<double, double>>& beeps, const BeepSound& sound,
-                              double heardUntil, const std::string& which) {
-    const auto at = [&](double seconds) { return After(clicked, seconds); };
-    std::size_t next = 0;
-    for (const auto& [start, end] : beeps) {
-      // Beeps whose time passed before this sound: late, perhaps run into it.
-      while (next < due.size() && start > due[next] + kBeepSeconds) {
-        run.CheckLate(at(due[next]), at(start), kBeepSeconds,
-                      which + "beep " + std::to_string(next) + " is not heard at its time");
-        ++next;
-      }
-      if (next == due.size() || start < due[next] - kBeepSeconds) {
-        run.CheckWrong(false, at(start), at(end),
-                       which + "a sound at " + std::to_string(start) + " s, out of time");
-        continue;
-      }
-      CheckWhole(run, clicked, start, end, sound, which + "beep " + std::to_string(next));
-      ++next;
-    }
-    for (; next < due.size(); ++next)
-      run.CheckLate(at(due[next]), at(heardUntil), kBeepSeconds,
-                    which + "beep " + std::to_string(next) + " is never heard");
-  }
-  static std::string Describe(const std::vector<std::pair<double, double>>& beeps) {
-    std::string text;
-    for (const auto& [start, end] : beeps) text += std::to_string(start) + "-" + std::to_string(end) + " s\n";
-    return text;
-  }
-  std::unique_ptr<QV_cEventSetup> page_;
-  SoundRecorder recorder_{*SoundServerEnvironment::Current()};
-};
 
 TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
   UseSound(0, false);  // "System Asterisk": two notes
@@ -299,7 +117,7 @@ TEST_F(BeepsHeard, BeepsAskedForWhileTheSoundServerIsAwayAreNotHeardLater) {
     // again and one is heard.
     int asked = 0;
     Clock::time_point last, before;
-    std::vector<std::pair<double, double>> beeps;
+    Heard beeps;
     for (const auto limit = Clock::now() + std::chrono::seconds(60); beeps.empty() && Clock::now() < limit; ++asked) {
       before = last;
       last = Clock::now();

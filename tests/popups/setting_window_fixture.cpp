@@ -2,24 +2,12 @@
 
 #include <QTest>
 
+#include "../dvrsetup/setting_socket_fixture.h"
 #include "QV_cUserDB.h"
 #include "config_layout.h"
 #include "qv_messages.h"
 #include "ui_thread.h"
 #include "wait_for.h"
-
-namespace {
-
-dvrsim::SimConfig Config(int channels, bool pal) {
-  dvrsim::SimConfig config;
-  config.channels = channels;
-  config.userId = "admin";
-  config.password = "1234";
-  config.setting.pal = pal;
-  return config;
-}
-
-}  // namespace
 
 SettingWindowFixture::SettingWindowFixture(int channels, bool pal) : sim(Config(channels, pal)) {
   sim.Start();
