@@ -195,8 +195,13 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
 // aside, and so does any notice after it. No box lies over another.
 TEST_F(SettingLifetimeTest, ALossNoticeStandsAsideFromTheOpenQuestion) {
   operator_notices::Install();
-  QV_cUserDB::SetConfirmHook(nullptr);  // the real question box
   CMainFrame& frame = OpenBook();
+  // The first tick's session handling asks "Log out?" too, declined by the
+  // test's hook: a real box then, on a slow machine before the watch below
+  // runs, would stand unanswered.
+  frame.GetMenuView()->OnTimer();
+  RunEvents(50);
+  QV_cUserDB::SetConfirmHook(nullptr);  // the real question box
   ASSERT_TRUE(ConnectGate());
   QPointer<QV_cPop_SettingDvr> window = OpenLoaded();
   ASSERT_TRUE(window);
