@@ -1,8 +1,8 @@
 // Opening a site's connections: Connect and the name lookup's answer on the
 // user-interface thread, then on the connection's worker the TCP connect,
-// the log-in and the connection's receive steps. Every step is reported on the bus; a
-// broadcast from a worker carries its connection's token, so closing the
-// connection ends the wait at once.
+// the log-in and the connection's receive steps. Every step is reported on
+// the bus; a broadcast from a worker carries its connection's token, so
+// closing the connection ends the wait at once.
 #include <arpa/inet.h>
 
 #include <array>
