@@ -371,6 +371,10 @@ bool SoundStream::IsConnected() const {
   return AskLocked(*client_, [](const Client& c) { return c.ContextReady(); });
 }
 
+bool SoundStream::WaitsForServer() const {
+  return AskLocked(*client_, [](const Client& c) { return c.wanted && !c.ContextReady(); });
+}
+
 bool SoundStream::IsPlaying() const {
   return AskLocked(*client_, [](const Client& c) { return c.StreamOpen(); });
 }
