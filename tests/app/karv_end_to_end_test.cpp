@@ -30,6 +30,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -594,7 +595,10 @@ TEST_F(EndToEndTest, PlaybackToTheEndThenPlayAgain) {
     ASSERT_TRUE(WaitFor([&] { return quay_->GetVideoChCount(QV_cUserInfo::kPlaybackSel) == 0; }, 60000));
     EXPECT_FALSE(play->isEnabled());
     // Each window says that its playback has ended.
-    for (QV_c264Wnd* wnd : Windows(playbackId)) EXPECT_TRUE(wnd->PlaybackEnded());
+    EXPECT_TRUE(WaitFor([&] {
+      const auto windows = Windows(playbackId);
+      return std::all_of(windows.begin(), windows.end(), [](QV_c264Wnd* wnd) { return wnd->PlaybackEnded(); });
+    }));
     Shot(QString("ended_%1").arg(pass));
     QWidget* stop = search->childAt(QPoint(92, 42));
     ASSERT_TRUE(stop && stop->isEnabled()) << "Stop";
