@@ -92,8 +92,11 @@ void QV_cPop_001::OnPopupInit(LPARAM parameter) {
   m_pConfirm->clear();
   m_pDescription->setText(m_strAccount[3]);
   // The top map and the save folder are every operator's: an administrator's to change.
-  m_pFindBackground->setEnabled(administrator);
-  m_pFindFolder->setEnabled(administrator);
+  const QString why = administrator ? QString() : Tr("Only an administrator can change this.");
+  for (QPushButton* find : {m_pFindBackground, m_pFindFolder}) {
+    find->setEnabled(administrator);
+    find->setToolTip(why);
+  }
   m_pManage->setVisible(administrator);
   m_pSaveFolder->setText(popuprules::FolderText(QV_cUserDB::GetSaveFilePath()));
   if (parameter == kAccountManager) {

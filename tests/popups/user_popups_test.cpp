@@ -46,6 +46,8 @@ TEST_F(UserPopupTest, OwnPasswordDescriptionAndSaveFolder) {
   EXPECT_FALSE(Ctrl<QPushButton>(pop, 5002)->isVisible());
   EXPECT_FALSE(Ctrl<QPushButton>(pop, 5001)->isEnabled());
   EXPECT_FALSE(Ctrl<QPushButton>(pop, 5003)->isEnabled());
+  EXPECT_EQ(Ctrl<QPushButton>(pop, 5003)->toolTip(), "Only an administrator can change this.");
+  SaveShot(pop->grab().toImage(), "user_popup_limited_account");
 
   const struct {
     const char* password;
@@ -90,6 +92,7 @@ TEST_F(UserPopupTest, OwnPasswordDescriptionAndSaveFolder) {
   LogOn("chief", "chief-pw");
   ShowUser();
   ASSERT_TRUE(Ctrl<QPushButton>(pop, 5003)->isEnabled());
+  EXPECT_TRUE(Ctrl<QPushButton>(pop, 5003)->toolTip().isEmpty());
   chosenFolder_ = dir_.filePath("missing");
   notices_.clear();
   Click(pop, 5003);
