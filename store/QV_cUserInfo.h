@@ -379,6 +379,10 @@ class QV_cUserInfo {
   // A block the playback asked for is not answered yet: one sweep over the
   // channels runs at a time (search thread; cleared by a playback's start).
   std::atomic<bool> m_bBlockAsked{false};
+  // The recorded second the running sweep's blocks belong to: the DVR plays
+  // second by second from the start, one channel table per second (set by
+  // the start, counted by the search thread).
+  std::atomic<std::int64_t> m_tRecordedSecond{0};
   std::vector<std::uint8_t> m_pSearchBuf;  // reply buffer of the search thread, reused
   ReplyDeadlines m_SearchReplies;          // what the search connection is owed
   std::uint32_t m_nEndedChannels = 0;  // playback channels switched off by their end (under m_cs)

@@ -53,6 +53,8 @@ void CQV_RewindView::OpenFile(const QString& path) {
   m_pWave->Init(&m_bMute);
   m_pWave->SetFile();
   m_pWave->SetMute(m_bMute);
+  m_strFile = path;
+  if (onPlayingChanged) onPlayingChanged();
 }
 
 void CQV_RewindView::RunConversion() {
@@ -86,6 +88,9 @@ void CQV_RewindView::CloseWindows() {
   }
   delete m_pWave;
   m_pWave = nullptr;
+  if (m_strFile.isEmpty()) return;
+  m_strFile.clear();
+  if (onPlayingChanged) onPlayingChanged();
 }
 
 void CQV_RewindView::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 // User-interface thread only.
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "message_window.h"
 
@@ -34,6 +35,10 @@ class CQV_RewindView : public QWidget, public MessageWindow {
 
   QV_c264Wnd* GetVideo() const { return m_pVideo; }
   QV_cWaveWnd* GetWave() const { return m_pWave; }
+  // The recording that plays; empty while none does.
+  QString PlayingFile() const { return m_strFile; }
+  // Called whenever a recording starts or stops playing (the frame names it).
+  std::function<void()> onPlayingChanged;
 
  protected:
   // The open-file dialog; empty when cancelled.
@@ -50,4 +55,5 @@ class CQV_RewindView : public QWidget, public MessageWindow {
   QV_c264Wnd* m_pVideo = nullptr;  // non-null exactly while a recording is open
   QV_cWaveWnd* m_pWave = nullptr;
   int m_bMute = 0;  // the audio window keeps its address
+  QString m_strFile;
 };
