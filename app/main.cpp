@@ -7,12 +7,16 @@
 #include "orderly_exit.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened (the display, the database, sockets, sound):
+  // from here on a stop signal ends the run cleanly.
+  OrderlyExit::CatchStopSignals();
   QApplication app(argc, argv);
   CQV_KARVApp theApp;
   // File > Exit, the signals of a desktop session and the display going all
   // end in the same close: recordings closed, DVRs logged out, every worker
   // joined, the database closed.
   OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
+  if (OrderlyExit::StopAsked()) return 0;  // before the main window: nothing to close
   if (!theApp.InitInstance()) return 1;
   return orderly.Exec();
 }

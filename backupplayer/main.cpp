@@ -6,11 +6,16 @@
 #include "shell/CQV_RewindApp.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened (the display, sound): from here on a stop
+  // signal ends the run cleanly.
+  OrderlyExit::CatchStopSignals();
   QApplication app(argc, argv);
   CQV_RewindApp theApp;
   // Closing the window, the signals of a desktop session and the display
-  // going all end in the same close: the play, load and sound threads joined.
+  // going all end in the same close: a conversion abandoned, the play, load
+  // and sound threads joined.
   OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
+  if (OrderlyExit::StopAsked()) return 0;  // before the main window: nothing to close
   if (!theApp.InitInstance()) return 0;
   return orderly.Exec();
 }
