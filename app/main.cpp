@@ -6,10 +6,11 @@
 #include "CQV_KARVApp.h"
 #include "orderly_exit.h"
 
+// A stop signal ends the run cleanly from the program's first instant, before
+// anything is opened (the display, the database, sockets, sound).
+CATCH_STOP_SIGNALS_FIRST();
+
 int main(int argc, char** argv) {
-  // Before anything is opened (the display, the database, sockets, sound):
-  // from here on a stop signal ends the run cleanly.
-  OrderlyExit::CatchStopSignals();
   QApplication app(argc, argv);
   CQV_KARVApp theApp;
   // File > Exit, the signals of a desktop session and the display going all

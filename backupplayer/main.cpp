@@ -5,10 +5,11 @@
 #include "orderly_exit.h"
 #include "shell/CQV_RewindApp.h"
 
+// A stop signal ends the run cleanly from the program's first instant, before
+// anything is opened (the display, sound).
+CATCH_STOP_SIGNALS_FIRST();
+
 int main(int argc, char** argv) {
-  // Before anything is opened (the display, sound): from here on a stop
-  // signal ends the run cleanly.
-  OrderlyExit::CatchStopSignals();
   QApplication app(argc, argv);
   CQV_RewindApp theApp;
   // Closing the window, the signals of a desktop session and the display

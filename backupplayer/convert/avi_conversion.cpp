@@ -66,7 +66,7 @@ AviConversion::AviConversion(std::filesystem::path source, std::filesystem::path
     : m_strSource(std::move(source)), m_strTarget(std::move(target)), m_options(options) {}
 
 AviConversion::~AviConversion() {
-  Cancel();
+  Abandon();
   Join();
 }
 
