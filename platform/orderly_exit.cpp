@@ -81,9 +81,11 @@ thread_local CloseAtThreadEnd t_close;
 }  // namespace
 
 void OrderlyExit::CatchStopSignals() {
-  // A fresh start (tests make one after another).
-  if (InstallStopSignalHandlers()) DrainSignalPipe();
+  // A fresh start (tests make one after another), before the handlers are
+  // in place: a signal that comes once they are is kept.
   g_signalled = false;
+  if (g_signalPipe[0] >= 0) DrainSignalPipe();
+  InstallStopSignalHandlers();
 }
 
 bool OrderlyExit::StopAsked() { return g_signalled; }
