@@ -90,10 +90,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::ShutDown() {
-  // A conversion under way stops with its AVI completed and its workers
-  // joined; the dialog that ran it is gone by now unless the program ends
-  // inside it (the display went).
-  for (QV_cConvert* conversion : findChildren<QV_cConvert*>()) conversion->reject();
+  // A conversion under way is abandoned, its workers joined: what it wrote
+  // goes, and the next start tells the operator. The dialog that ran it is
+  // gone by now unless the program ends inside it (the display went).
+  for (QV_cConvert* conversion : findChildren<QV_cConvert*>()) conversion->Abandon();
   // The video window's threads end before the window they draw into goes.
   SendTo(m_pView, UM_CLOSE_VIDEO, 0, 0);
 }

@@ -40,7 +40,7 @@ class CMainFrame : public QMainWindow, public MessageWindow {
 
   // UM_PLAYBACK_STOPPED is answered with 0.
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // The close: a conversion under way is cancelled, then the view's video
+  // The close: a conversion under way is abandoned, then the view's video
   // and audio windows close (their threads joined). Run by closing the
   // window and by every other way out of the program.
   void ShutDown();

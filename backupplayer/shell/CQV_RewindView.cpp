@@ -24,6 +24,15 @@ QString CQV_RewindView::ChooseFile() { return convert::ChooseRecording(this); }
 
 void CQV_RewindView::ShowError(const QString& text) { QMessageBox::warning(this, window()->windowTitle(), text); }
 
+void CQV_RewindView::ShowUnfinished(const QString& text) {
+  QMessageBox::warning(this, QStringLiteral("Convert File"), text);
+}
+
+void CQV_RewindView::TellUnfinishedConversions() {
+  const QString text = QV_cConvert::UnfinishedText(convert::CollectUnfinished(convert::NotesFolder()));
+  if (!text.isEmpty()) ShowUnfinished(text);
+}
+
 void CQV_RewindView::OnFileOpen() {
   const QString path = ChooseFile();
   if (!path.isEmpty()) OpenFile(path);
@@ -58,7 +67,9 @@ void CQV_RewindView::OpenFile(const QString& path) {
 }
 
 void CQV_RewindView::RunConversion() {
-  QV_cConvert dialog(this);
+  convert::Options options;
+  options.notesFolder = convert::NotesFolder();
+  QV_cConvert dialog(this, options);
   dialog.DoModal();
 }
 

@@ -26,6 +26,9 @@ class CQV_RewindView : public QWidget, public MessageWindow {
   void OpenFile(const QString& path);
   // "Convert to avi": runs the conversion dialog, only while nothing plays.
   void OnConvertAvi();
+  // Tells the operator of the conversions an earlier run did not finish
+  // (their unfinished files are removed now); run at the start.
+  void TellUnfinishedConversions();
   // "Convert to avi" is offered only while no recording is open.
   bool CanConvert() const { return m_pVideo == nullptr; }
 
@@ -47,6 +50,8 @@ class CQV_RewindView : public QWidget, public MessageWindow {
   virtual void RunConversion();
   // Message box for a file that can't be played.
   virtual void ShowError(const QString& text);
+  // Message box for conversions that did not finish.
+  virtual void ShowUnfinished(const QString& text);
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -94,6 +94,21 @@ class ChildProcess {
     if (pid_ > 0) ::kill(pid_, signal);
   }
 
+  // Holds it (SIGSTOP) and waits until it is held; false when it was not.
+  bool Hold() const {
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid_), &info, WSTOPPED | WNOWAIT) == 0 && info.si_code == CLD_STOPPED;
+  }
+
+  // Whether it has a handler of its own for signal now (SigCgt of /proc).
+  bool Catches(int signal) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+  }
+
   void Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
