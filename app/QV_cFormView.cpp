@@ -80,6 +80,9 @@ LRESULT QV_cFormView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_CTRL_MENU:
       for (auto& wnd : m_arr264Wnd) wnd->OnShowCtrlMenu(wParam, 0);
       return 0;
+    case UM_PLAYBACK_CHANNEL_DONE:
+      if (wParam) OnPlaybackChannelDone(FromParam<std::atomic<MessageWindow*>>(wParam)->load());
+      return 0;
     default: return 0;
   }
 }
@@ -111,10 +114,22 @@ void QV_cFormView::OnAddDvrWindows(int kind, QV_cUserInfo* site) {
       site->Set264_Live(wnd.get(), i);
     m_arr264Wnd.push_back(std::move(wnd));
   }
-  if (MapShown())
-    PlaceOnMap();
-  else
-    LayOut(before);
+  if (MapShown()) return PlaceOnMap();
+  // A playback opens where the operator looks: the grid pages to its windows.
+  const int n = int(m_arr264Wnd.size());
+  const int first =
+      playback && n > before ? grid_layout::FirstRowShowing(m_nFirstRow, before, n, m_szGrid) : m_nFirstRow;
+  if (first == m_nFirstRow) return LayOut(before);
+  m_nFirstRow = first;
+  ClearSelection();  // as every scroll does
+  LayOut(0);
+}
+
+void QV_cFormView::OnPlaybackChannelDone(const MessageWindow* ended) {
+  // The window stays with its last picture, which now says that nothing follows.
+  for (auto& wnd : m_arr264Wnd) {
+    if (static_cast<const MessageWindow*>(wnd.get()) == ended) wnd->SetPlaybackEnded();
+  }
 }
 
 void QV_cFormView::RemoveWindows(int id, QV_cUserInfo* site, bool playback) {

@@ -8,7 +8,9 @@
 //
 // Placement: a window's index in the list decides its cell. The grid shows
 // C x R cells of 720:480 aspect centred left of a 39-pixel strip (two page
-// buttons and the scroll position) and scrolls by whole rows. A window is in
+// buttons and the scroll position) and scrolls by whole rows; a playback's
+// new windows are paged into view, since the operator who pressed Play looks
+// for them there. A window is in
 // one of three places: a grid cell (child of this view), the group viewer
 // (Ctrl+click group shown enlarged) or the map viewer (map mode: the map
 // DVR's windows lie on its camera elements). A popped-out window has no
@@ -76,6 +78,8 @@ class QV_cFormView : public QWidget, public QV_cRegedit {
  private:
   // Messages.
   void OnAddDvrWindows(int kind, QV_cUserInfo* site);
+  // A playback channel sent its last frame: its window says so.
+  void OnPlaybackChannelDone(const MessageWindow* ended);
   void RemoveWindows(int id, QV_cUserInfo* site, bool playback);
   void OnSetLayout(const QPoint* division);
   void OnPage(int step);

@@ -44,6 +44,13 @@ int FirstRowAfterRemoval(int firstRow, int lastRemoved, int windowsLeft, QSize g
   return std::min(firstRow, HiddenRows(windowsLeft, grid));
 }
 
+int FirstRowShowing(int firstRow, int index, int windows, QSize grid) {
+  if (!IsValidGrid(grid)) return firstRow;
+  const int row = index / grid.width();
+  if (row >= firstRow && row < firstRow + grid.height()) return firstRow;
+  return std::min(row, HiddenRows(windows, grid));
+}
+
 Strip StripGeometry(QSize client, int firstRow, int windows, QSize grid) {
   Strip strip;
   const int w = client.width();

@@ -40,6 +40,11 @@ bool CanPageUp(int firstRow);
 // would hold fewer rows than it could (HiddenRows of what is left).
 int FirstRowAfterRemoval(int firstRow, int lastRemoved, int windowsLeft, QSize grid);
 
+// The first row that brings the window at index into view: firstRow when it
+// is on the page already, otherwise its own row, but never so far down that
+// the page would hold fewer rows than it could.
+int FirstRowShowing(int firstRow, int index, int windows, QSize grid);
+
 // The scroll strip: track, thumb (board picture) and the two row numbers.
 struct Strip {
   bool shown = false;

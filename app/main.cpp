@@ -6,6 +6,10 @@
 #include "CQV_KARVApp.h"
 #include "orderly_exit.h"
 
+// A stop signal ends the run cleanly from the program's first instant, before
+// anything is opened (the display, the database, sockets, sound).
+CATCH_STOP_SIGNALS_FIRST();
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   CQV_KARVApp theApp;
@@ -13,6 +17,7 @@ int main(int argc, char** argv) {
   // end in the same close: recordings closed, DVRs logged out, every worker
   // joined, the database closed.
   OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
+  if (OrderlyExit::StopAsked()) return 0;  // before the main window: nothing to close
   if (!theApp.InitInstance()) return 1;
   return orderly.Exec();
 }

@@ -5,12 +5,18 @@
 #include "orderly_exit.h"
 #include "shell/CQV_RewindApp.h"
 
+// A stop signal ends the run cleanly from the program's first instant, before
+// anything is opened (the display, sound).
+CATCH_STOP_SIGNALS_FIRST();
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   CQV_RewindApp theApp;
   // Closing the window, the signals of a desktop session and the display
-  // going all end in the same close: the play, load and sound threads joined.
+  // going all end in the same close: a conversion abandoned, the play, load
+  // and sound threads joined.
   OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
+  if (OrderlyExit::StopAsked()) return 0;  // before the main window: nothing to close
   if (!theApp.InitInstance()) return 0;
   return orderly.Exec();
 }

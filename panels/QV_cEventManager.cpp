@@ -302,7 +302,8 @@ LRESULT QV_cEventManager::OnReceiveReport(QV_cUserInfo* site, const QV_sReportCh
   m_liveRows.push_back({std::chrono::steady_clock::now(), row});
   ForgetOldLiveRows();
   if (!m_activeFilter.Matches(row)) return 0;
-  m_pList->Model().InsertTop(row);
+  // Without "Fixed Currently" the rows stay under the operator's pointer.
+  m_pList->InsertTop(row, !m_pFixed->isChecked());
   if (m_pFixed->isChecked()) {
     m_pList->SelectRow(0);
     ShowEvent(&row.name, std::make_unique<QV_SDVR_REPORT>(*change.report));

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "QV_cMultiLanguage.h"
+#include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "QV_cUtil.h"
 #include "color_ref.h"
@@ -70,6 +71,7 @@ void QV_cEventSetup::OnInitDialog() {
   }
   for (const SoundItem& sound : kSounds) m_pSound->addItem(QV_cMultiLanguage::GetTrans(sound.text));
   m_pSound->setCurrentIndex(-1);
+  FollowRights();
 }
 
 void QV_cEventSetup::BuildControls() {
@@ -161,8 +163,27 @@ void QV_cEventSetup::ReloadControls() {
   const int sound = GetnValue(Key(6));
   // An index outside the list selects nothing; nothing selected plays the default sound.
   m_pSound->setCurrentIndex(sound >= 0 && sound < m_pSound->count() ? sound : -1);
-  m_pSound->setEnabled(true);
+  m_pSound->setEnabled(MayChange());
   m_pTest->setEnabled(true);
+}
+
+// ---- who may change the settings -----------------------------------------------------
+
+// The settings and the event log are every operator's: only an administrator
+// changes them. Others see the page as it is and may still try the sound.
+bool QV_cEventSetup::MayChange() { return QV_cUserDB::GetPermision() == 0; }
+
+void QV_cEventSetup::FollowRights() {
+  const bool may = MayChange();
+  const QString why =
+      may ? QString() : QV_cMultiLanguage::GetTrans("Only an administrator can change the alarm settings.");
+  for (int id :
+       {kMotion, kVideoLoss, kSensor, kPrevious6, kPrevious3, kPrevious1, kNothing, kSoundOn, kSound, kApply}) {
+    QWidget* control = Item(id);
+    control->setToolTip(why);
+    // The sound list is off while the test beeps run; they turn it back on.
+    if (id != kSound || !m_testTimer.isActive()) control->setEnabled(may);
+  }
 }
 
 // ---- Apply, Cancel, deleting old events -----------------------------------------
@@ -177,6 +198,7 @@ int QV_cEventSetup::DeleteMonths() const {
 }
 
 void QV_cEventSetup::OnApply() {
+  if (!RequireAdministrator()) return;
   const int months = DeleteMonths();
   if (!WriteSettings()) QV_cUserDB::ShowNotice(QV_cMultiLanguage::GetTrans("The alarm settings could not be saved."));
   if (DeleteOldEvents(months) == 1) ReloadControls();
@@ -212,7 +234,7 @@ void QV_cEventSetup::OnTimer(int id) {
   if (++m_nTestBeep >= kTestBeeps) {
     m_nTestBeep = 0;
     m_testTimer.stop();
-    m_pSound->setEnabled(true);
+    m_pSound->setEnabled(MayChange());
     m_pTest->setEnabled(true);
   }
   Beep();
@@ -227,6 +249,9 @@ LRESULT QV_cEventSetup::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case UM_ALARM_BEEP:
       if (m_pSoundOn && m_pSoundOn->isChecked()) Beep();
+      return 0;
+    case UM_LOGON_CHANGED:
+      if (m_pMotion) FollowRights();
       return 0;
     default: return 0;
   }

@@ -6,7 +6,10 @@
 // occurred, tells the alarm strip (UM_ALARM_NOTICE) and stores the event in
 // the bus's last-event slot. It beeps for the alarm strip (UM_ALARM_BEEP)
 // while the alarm sound is on. Alarm raising reads the controls, so a change
-// counts at once; the file changes only on Apply. User-interface thread only.
+// counts at once; the file changes only on Apply. The settings and the event
+// log are shared by every operator: only an administrator changes them (the
+// controls follow the log-on, and Apply checks again). User-interface thread
+// only.
 #include <QTimer>
 #include <QWidget>
 
@@ -52,8 +55,9 @@ class QV_cEventSetup : public QWidget, public QV_cRegedit, public QV_cBaseCFG {
   void Init() override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // Apply: writes the settings (completing a missing or partial file), then
-  // deletes old events when asked; the page reloads when that went through.
+  // Apply (administrators only): writes the settings (completing a missing or
+  // partial file), then deletes old events when asked; the page reloads when
+  // that went through.
   void OnApply();
   // Cancel: the controls return to the file's values (hides the manager).
   void OnCancel();
@@ -78,6 +82,10 @@ class QV_cEventSetup : public QWidget, public QV_cRegedit, public QV_cBaseCFG {
 
  private:
   void BuildControls();
+  static bool MayChange();
+  // The controls that change shared settings: enabled for an administrator,
+  // otherwise disabled with a tooltip that says why.
+  void FollowRights();
   bool LoadSettings();
   bool WriteSettings();
   void ReloadControls();

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 EventLogRows EventLogModel::SetRows(EventLogRows rows) {
   beginResetModel();
@@ -67,6 +68,15 @@ void QV_cListCtrl::SelectRow(int r) {
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   viewport()->update();
   scrollTo(model_.index(r, 0));
+}
+
+void QV_cListCtrl::InsertTop(const EventLogRow& row, bool holdView) {
+  QScrollBar* bar = verticalScrollBar();
+  const int before = bar->value();
+  model_.InsertTop(row);
+  if (!holdView) return;
+  updateGeometries();  // the scroll range takes the new row now, not at the next layout
+  bar->setValue(before + (verticalScrollMode() == ScrollPerItem ? 1 : rowHeight(0)));
 }
 
 void QV_cListCtrl::mousePressEvent(QMouseEvent* event) {

@@ -41,6 +41,10 @@ class QV_cListCtrl : public QTableView {
   int SelectionMark() const;
   // Selects and shows row r without counting as the operator's choice.
   void SelectRow(int r);
+  // Puts a live row on top. With holdView the rows in view stay where they
+  // are on the screen (the list scrolls by the new row, as far as it can),
+  // so the row under the pointer is still the one the operator aimed at.
+  void InsertTop(const EventLogRow& row, bool holdView);
 
   // Called with the row under a right click (-1 below the last row).
   std::function<void(int row)> onRightClick;

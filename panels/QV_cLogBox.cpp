@@ -82,8 +82,8 @@ bool QV_cLogBox::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void QV_cLogBox::Fail(const char* text, QLineEdit* edit) {
-  QV_cUserDB::ShowNotice(QString::fromLatin1(text));
+void QV_cLogBox::Fail(const QString& text, QLineEdit* edit) {
+  QV_cUserDB::ShowNotice(text);
   edit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -94,7 +94,9 @@ void QV_cLogBox::ComfirmLog() {
   const QString password = m_editPassword.text().trimmed();
   if (!m_bFirstAdministrator) return CheckLogOn(id, password);
   if (password.isEmpty()) return Fail("Password Failed", &m_editPassword);
-  if (m_editConfirm.text().trimmed() != password) return Fail("Password Failed", &m_editConfirm);
+  if (m_editConfirm.text().trimmed() != password) {
+    return Fail(PanelText("The two passwords differ: type the same password in both fields."), &m_editConfirm);
+  }
   SetChecking(true);
   QV_cUserDB::CreateFirstAdministrator(&m_check, id, password,
                                        [this, id, password](bool created, const QString& whyNotStored) {

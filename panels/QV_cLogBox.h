@@ -9,7 +9,8 @@
 //
 // While the site database holds no account at all the dialog says so and
 // asks for the password twice: the ID and password typed make the first
-// administrator, who is then logged on. When the database will not store
+// administrator, who is then logged on; two passwords that differ are told
+// as such. When the database will not store
 // the account (read-only, or held by another program for longer than a
 // moment) the operator is told why and everything typed stays for another try.
 //
@@ -62,7 +63,7 @@ class QV_cLogBox : public QDialog {
   // While a check runs the edits take no typing.
   void SetChecking(bool checking);
   // Tells the operator what failed and puts the focus into edit.
-  void Fail(const char* text, QLineEdit* edit);
+  void Fail(const QString& text, QLineEdit* edit);
   void LoggedOn();
 
   QImage m_pBitmap;

@@ -36,20 +36,29 @@ void OnSignal(int number) {
   errno = saved;
 }
 
-void SetStopSignalAction(void (*action)(int)) {
+// Once per process; the handlers stay until it ends. Without a pipe the
+// signals keep their default action.
+bool InstallStopSignalHandlers() {
+  if (g_signalPipe[0] >= 0) return true;
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   struct sigaction sa {};
-  sa.sa_handler = action;
+  sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   // Blocking calls of the workers go on as if nothing happened.
   sa.sa_flags = SA_RESTART;
   for (int number : kStopSignals) ::sigaction(number, &sa, nullptr);
+  return true;
+}
+
+void DrainSignalPipe() {
+  char bytes[16];
+  while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 // On the user-interface thread, once a stop signal came.
 void OnStopSignal() {
-  char bytes[16];
-  while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-  }
+  DrainSignalPipe();
   // exit(), not quit(): quit() would first close the windows, and the main
   // window's close asks the operator.
   QCoreApplication::exit(0);
@@ -71,24 +80,31 @@ thread_local CloseAtThreadEnd t_close;
 
 }  // namespace
 
+void OrderlyExit::CatchStopSignals() {
+  // A fresh start (tests make one after another), before the handlers are
+  // in place: a signal that comes once they are is kept.
+  g_signalled = false;
+  if (g_signalPipe[0] >= 0) DrainSignalPipe();
+  InstallStopSignalHandlers();
+}
+
+bool OrderlyExit::StopAsked() { return g_signalled; }
+
 OrderlyExit::OrderlyExit(std::function<void()> close) {
   t_close.close = std::move(close);
   OpenUiThreadQueue();
-  g_signalled = false;  // a fresh start (tests make one after another)
-  // Without a pipe the signals keep their default action.
-  if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (!InstallStopSignalHandlers()) return;
+  // A signal that came before is waiting in the pipe.
   m_pNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
   QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, OnStopSignal);
-  SetStopSignalAction(OnSignal);
 }
 
-OrderlyExit::~OrderlyExit() {
-  t_close.close = nullptr;
-  if (m_pNotifier) SetStopSignalAction(SIG_DFL);
-}
+OrderlyExit::~OrderlyExit() { t_close.close = nullptr; }
 
 int OrderlyExit::Exec() {
-  const int status = QCoreApplication::exec();
+  // A stop asked for during the start-up (which a nested loop of it may
+  // already have taken): no loop to run, only the close.
+  const int status = StopAsked() ? 0 : QCoreApplication::exec();
   t_close.RunOnce();
   return status;
 }

@@ -6,16 +6,27 @@
 //   going, Ctrl+C) become an event of the user-interface thread's loop: the
 //   handler only writes to a pipe that a socket notifier watches. The event
 //   ends every event loop, nested ones (a modal box) included, so that the
-//   close runs in Exec(), below every handler. A second signal ends the
-//   process at once, killed by that signal.
+//   close runs in Exec(), below every handler. The handlers are installed
+//   before any code of the program runs (CATCH_STOP_SIGNALS_FIRST: before
+//   the shared libraries are initialised, long before the display, the
+//   database or a socket is opened) and stay until the process ends: a
+//   signal before the loop runs ends the run as soon as it does (or at once,
+//   before the main window is made), and one during the close is absorbed
+//   by it. A second signal ends the process at once, killed by that signal.
 // - exit() called on the main thread by a library (Qt's X11 plugin calls
 //   exit(1) when the display goes) destroys that thread's thread_local
 //   objects before any static one: the close runs there.
 //
-// One object, made in main on the user-interface thread after the
-// application object, holding what the close needs:
-//   OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
-//   return orderly.Exec();
+// In the program's main.cpp:
+//   CATCH_STOP_SIGNALS_FIRST();
+//   int main(int argc, char** argv) {
+//     QApplication app(argc, argv);
+//     ... the application object ...
+//     OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
+//     if (OrderlyExit::StopAsked()) return 0;
+//     ... its start-up ...
+//     return orderly.Exec();
+//   }
 // The close runs once, whichever way comes first.
 #include <functional>
 #include <memory>
@@ -24,15 +35,32 @@ class QSocketNotifier;
 
 class OrderlyExit {
  public:
+  // Installs the stop signals' handlers (once per process) and forgets any
+  // signal taken before: a fresh start.
+  static void CatchStopSignals();
+  // Whether a stop signal has come since.
+  static bool StopAsked();
+
+  // Arms the close and watches for stop signals (installing their handlers
+  // if CatchStopSignals has not).
   explicit OrderlyExit(std::function<void()> close);
-  // Disarms the close and gives the signals back their default action.
+  // Disarms the close; the handlers stay.
   ~OrderlyExit();
   OrderlyExit(const OrderlyExit&) = delete;
   OrderlyExit& operator=(const OrderlyExit&) = delete;
 
-  // QCoreApplication::exec(), then the close; returns exec()'s status.
+  // QCoreApplication::exec() (unless a stop signal came already: 0), then
+  // the close; returns exec()'s status.
   int Exec();
 
  private:
   std::unique_ptr<QSocketNotifier> m_pNotifier;
 };
+
+// Installs the stop signals' handlers from the executable's pre-initialisation
+// array, which runs before any shared library is initialised (only the
+// sanitizer runtime of a sanitizer build comes first). Once, in main.cpp.
+#define CATCH_STOP_SIGNALS_FIRST()                                                                       \
+  [[gnu::used, gnu::section(".preinit_array")]] static void (*const catch_stop_signals_first)(int, char**, \
+                                                                                               char**) = \
+      [](int, char**, char**) { OrderlyExit::CatchStopSignals(); }

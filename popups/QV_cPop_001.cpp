@@ -91,7 +91,12 @@ void QV_cPop_001::OnPopupInit(LPARAM parameter) {
   m_pPassword->clear();
   m_pConfirm->clear();
   m_pDescription->setText(m_strAccount[3]);
-  m_pFindBackground->setEnabled(administrator);
+  // The top map and the save folder are every operator's: an administrator's to change.
+  const QString why = administrator ? QString() : Tr("Only an administrator can change this.");
+  for (QPushButton* find : {m_pFindBackground, m_pFindFolder}) {
+    find->setEnabled(administrator);
+    find->setToolTip(why);
+  }
   m_pManage->setVisible(administrator);
   m_pSaveFolder->setText(popuprules::FolderText(QV_cUserDB::GetSaveFilePath()));
   if (parameter == kAccountManager) {
@@ -109,7 +114,7 @@ void QV_cPop_001::ForgetPasswords() {
 }
 
 void QV_cPop_001::OnFindFolder() {
-  if (!Allowed(2)) return;
+  if (!Allowed(0)) return;
   const QString chosen = popupchooser::ChooseFolder(this, m_pSaveFolder->text());
   if (chosen.isEmpty()) return;
   if (!popuprules::IsWritableFolder(chosen)) {
@@ -148,8 +153,10 @@ void QV_cPop_001::OnOK() {
   if (password != m_pConfirm->text().trimmed()) return Refuse("Invalid password", m_pPassword);
   if (password.isEmpty() && !m_pPassword->text().isEmpty()) return Refuse("Password Error", m_pPassword);
 
+  // Only an administrator moves the save folder; another's OK keeps it.
   const QString folder = m_pSaveFolder->text();
-  const bool newFolder = folder != popuprules::FolderText(QV_cUserDB::GetSaveFilePath());
+  const bool newFolder =
+      QV_cUserDB::GetPermision() == 0 && folder != popuprules::FolderText(QV_cUserDB::GetSaveFilePath());
   if (newFolder && !popuprules::IsWritableFolder(folder)) {
     return Refuse("The save folder does not exist or cannot be written to.", m_pSaveFolder);
   }

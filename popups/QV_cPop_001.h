@@ -1,7 +1,7 @@
 #pragma once
 // The user pop-up: the logged-on operator's own password (never shown; empty
-// keeps it), description and save folder, and for an administrator the top
-// map's background and the account manager, which this pop-up owns.
+// keeps it) and description, and for an administrator the save folder, the
+// top map's background and the account manager, which this pop-up owns.
 #include <QPointer>
 
 #include "popup_dialog.h"

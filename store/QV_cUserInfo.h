@@ -388,6 +388,10 @@ class QV_cUserInfo {
   // A block the playback asked for is not answered yet: one sweep over the
   // channels runs at a time (search thread; cleared by a playback's start).
   std::atomic<bool> m_bBlockAsked{false};
+  // The recorded second the running sweep's blocks belong to: the DVR plays
+  // second by second from the start, one channel table per second (set by
+  // the start, counted by the search thread).
+  std::atomic<std::int64_t> m_tRecordedSecond{0};
   std::vector<std::uint8_t> m_pSearchBuf;  // reply buffer of the search thread, reused
   // What each connection is owed: its log-in steps' replies, then the
   // report connection's camera information, the search connection's replies.

@@ -49,6 +49,7 @@ void QV_cUserInfo::StartPlayBack() {
   m_bFirstData = 1;
   m_bPlayData = 0;
   m_bBlockAsked = false;
+  m_tRecordedSecond = std::int64_t(start) - 1;  // the first channel table is the start's second
   m_bPlayBack = 1;
   // The grid view makes the playback windows during this call.
   Broadcast(2, UM_ADD_DVR_WINDOWS, WPARAM(m_nID + kPlaybackSel), AsLParam(this));
@@ -227,6 +228,7 @@ void QV_cUserInfo::OnChannelTable(std::span<const std::uint8_t> payload) {
   // taken as this one's first, and this is this one's own. The sweep it
   // started goes on; a second one would ask for every second twice.
   if (m_bBlockAsked) return;
+  ++m_tRecordedSecond;
   if (const int first = GetNextChID(0); first >= 0) RequestBlock(first);
 }
 
@@ -240,7 +242,9 @@ void QV_cUserInfo::OnBlock(int ch, std::span<const std::uint8_t> payload) {
     for (int i = 0; i < count; ++i) {
       const auto frame = dvrproto::NextBlockFrame(rest);
       if (!frame || QV_cUserDB::IsClosing()) break;
-      m_SearchSinks.Deliver(ch, dvrproto::MakePlaybackGop(*frame, info.rateCode, info.IsPal() ? 1 : 0, info.resolution));
+      GopPtr gop = dvrproto::MakePlaybackGop(*frame, info.rateCode, info.IsPal() ? 1 : 0, info.resolution);
+      if (gop) gop->recorded = m_tRecordedSecond;
+      m_SearchSinks.Deliver(ch, std::move(gop));
       rest = rest.subspan(frame->bytes.size());
     }
   }

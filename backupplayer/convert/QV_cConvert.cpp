@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -52,12 +53,28 @@ void QV_cConvert::ShowError(const QString& text) { QMessageBox::warning(this, wi
 
 void QV_cConvert::ShowWarning(const QString& text) { QMessageBox::warning(this, windowTitle(), text); }
 
-QString QV_cConvert::DamageText(const convert::Result& result) {
-  return QStringLiteral("Converted %1 frames; the recording is damaged at byte %2 and the remaining %3 bytes "
-                        "were not converted.")
+void QV_cConvert::ShowDone(const QString& text) { QMessageBox::information(this, windowTitle(), text); }
+
+QString QV_cConvert::DoneText(const convert::Result& result, const QString& target) {
+  return QStringLiteral("Converted %1 frames into \"%2\".").arg(result.frames).arg(target);
+}
+
+QString QV_cConvert::DamageText(const convert::Result& result, const QString& target) {
+  return QStringLiteral("Converted %1 frames into \"%2\"; the recording is damaged at byte %3 and the remaining "
+                        "%4 bytes were not converted.")
       .arg(result.frames)
+      .arg(target)
       .arg(result.damagedAt)
       .arg(result.bytesLeft);
+}
+
+QString QV_cConvert::UnfinishedText(const std::vector<convert::Unfinished>& unfinished) {
+  QStringList texts;
+  for (const convert::Unfinished& u : unfinished)
+    texts << QStringLiteral("The conversion of \"%1\" into \"%2\" did not finish: the program ended while it ran. "
+                            "Its unfinished file was removed; convert the recording again.")
+                 .arg(QString::fromStdString(u.source.string()), QString::fromStdString(u.target.string()));
+  return texts.join(QStringLiteral("\n\n"));
 }
 
 int QV_cConvert::DoModal() {
@@ -66,7 +83,11 @@ int QV_cConvert::DoModal() {
   m_strTarget = convert::DefaultTarget(m_strSource);
   if (!ChooseTarget(m_strSource, m_strTarget)) return QDialog::Rejected;
   StartConversion(m_strSource, m_strTarget);
-  return exec();
+  const int result = exec();
+  // A conversion stopped at damage has said so, with where its file is.
+  if (result == QDialog::Accepted && m_Result.outcome == convert::Outcome::kDone && m_Result.bytesLeft == 0)
+    ShowDone(DoneText(m_Result, m_strTarget));
+  return result;
 }
 
 void QV_cConvert::StartConversion(const QString& source, const QString& target) {
@@ -90,8 +111,17 @@ void QV_cConvert::reject() {
     QDialog::accept();
     return;
   }
+  Stop(/*abandon=*/false);
+}
+
+void QV_cConvert::Abandon() { Stop(/*abandon=*/true); }
+
+void QV_cConvert::Stop(bool abandon) {
   if (m_pConversion && !m_bFinished) {
-    m_pConversion->Cancel();
+    if (abandon)
+      m_pConversion->Abandon();
+    else
+      m_pConversion->Cancel();
     m_pConversion->Join();
     m_Result = m_pConversion->GetResult();
     m_bFinished = true;
@@ -120,7 +150,7 @@ void QV_cConvert::OnFinished(int outcome, const QString& error, int frames) {
   m_Progress->setValue(std::min(frames, m_Progress->maximum()));
   update();
   if (m_Result.bytesLeft > 0) {
-    ShowWarning(DamageText(m_Result));
+    ShowWarning(DamageText(m_Result, m_strTarget));
     QDialog::accept();
     return;
   }

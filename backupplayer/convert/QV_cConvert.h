@@ -1,16 +1,21 @@
 #pragma once
 // "Convert File": asks for a .264 recording and the AVI to make of it, then
 // converts it with a progress bar and a Cancel button. The dialog closes by
-// itself one second after the file is written. A failure is shown in a
-// message box naming the file and the reason, and closes the dialog. A
-// recording damaged before its end is converted up to the damage; a warning
-// says where and how much was left out, and the dialog closes once it is read.
+// itself one second after the file is written, and a message box says where
+// the file is. A failure is shown in a message box naming the file and the
+// reason, and closes the dialog. A recording damaged before its end is
+// converted up to the damage; a warning says where the file is and how much
+// was left out, and the dialog closes once it is read.
 //
 // Cancel (button, Escape, closing the window) stops both conversion workers
 // and waits for them: the AVI is completed with the frames written so far,
-// and no worker outlives the dialog. The workers report progress and their
-// end by queued signals; they never wait for this thread.
+// and no worker outlives the dialog. The program's close abandons the
+// conversion instead (Abandon, or the dialog going while it converts): its
+// unfinished file is removed and the next start tells the operator
+// (UnfinishedText). The workers report progress and their end by queued
+// signals; they never wait for this thread.
 #include "convert/avi_conversion.h"
+#include "convert/unfinished_conversions.h"
 
 #include <QDialog>
 #include <QString>
@@ -44,8 +49,18 @@ class QV_cConvert : public QDialog {
   QProgressBar* GetProgress() const { return m_Progress; }
   // The percentage as painted (" % 2d %%").
   QString PercentText() const;
-  // The warning for a conversion that stopped at damage.
-  static QString DamageText(const convert::Result& result);
+  // What the operator is told of a conversion that was done, and of one
+  // that stopped at damage.
+  static QString DoneText(const convert::Result& result, const QString& target);
+  static QString DamageText(const convert::Result& result, const QString& target);
+  // What the operator is told of conversions an earlier run did not finish;
+  // "" for none.
+  static QString UnfinishedText(const std::vector<convert::Unfinished>& unfinished);
+
+  // The program closes: the conversion under way stops and leaves nothing
+  // (its unfinished file removed, its note kept for the next start); the
+  // dialog closes with Rejected.
+  void Abandon();
 
  signals:
   // Emitted on the write worker; delivered queued.
@@ -66,12 +81,17 @@ class QV_cConvert : public QDialog {
   virtual void ShowError(const QString& text);
   // Message box for a conversion that stopped at damage.
   virtual void ShowWarning(const QString& text);
+  // Message box for a conversion that was done.
+  virtual void ShowDone(const QString& text);
 
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void OnProgress(int position, int range);
   void OnFinished(int outcome, const QString& error, int frames);
+  // Cancels or abandons the conversion under way, joins its workers and
+  // closes with Rejected.
+  void Stop(bool abandon);
 
   convert::Options m_Options;
   QString m_strSource;

@@ -4,11 +4,17 @@
 #include "convert/avi_stream_setup.h"
 #include "convert/conversion_paths.h"
 #include "convert/payload_window.h"
+#include "convert/unfinished_conversions.h"
 #include "record/recording_format.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace convert {
@@ -43,13 +49,24 @@ void RemoveTarget(const std::filesystem::path& target) {
     std::filesystem::remove(target, ignored);
 }
 
+// Whether what was written to file (or into folder) has reached the disk.
+bool SyncToDisk(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}
+
 }  // namespace
 
 AviConversion::AviConversion(std::filesystem::path source, std::filesystem::path target, Options options)
     : m_strSource(std::move(source)), m_strTarget(std::move(target)), m_options(options) {}
 
 AviConversion::~AviConversion() {
-  Cancel();
+  Abandon();
   Join();
 }
 
@@ -65,6 +82,11 @@ void AviConversion::Cancel() {
   m_bCancel = true;
   std::lock_guard lock(m_scanLock);
   m_scanChanged.notify_all();
+}
+
+void AviConversion::Abandon() {
+  m_bAbandon = true;
+  Cancel();
 }
 
 void AviConversion::Join() { m_write.Join(); }
@@ -143,14 +165,17 @@ Result AviConversion::Convert() {
   m_scan.SetThread([this](QV_cThread& self) { ScanIndex(self); });
   m_scan.SetPlay();
 
+  const std::filesystem::path work = WritesInPlace(m_strTarget) ? m_strTarget : WorkFile(m_strTarget);
+  std::optional<ConversionNote> note;
+  if (!m_options.notesFolder.empty()) note.emplace(m_options.notesFolder, m_strSource, m_strTarget);
   SAviWriter writer(kWriteBufferBytes, m_options.riffSizeLimit);
   const AviStreams streams = AddStreams(writer);
   StreamShape shape;
   if (streams.ok()) DescribeStreams(streams, shape);
-  if (!streams.ok() || !writer.Open(m_strTarget)) {
+  if (!streams.ok() || !writer.Open(work)) {
     StopScan();
     result.error = writer.GetError();
-    if (writer.CreatedFile()) RemoveTarget(m_strTarget);
+    if (writer.CreatedFile()) RemoveTarget(work);
     return result;
   }
 
@@ -187,19 +212,27 @@ Result AviConversion::Convert() {
     if (i % kProgressEvery == 0) ReportProgress(i);
   }
   StopScan();
+  result.frames = i;
+  if (m_bAbandon) {
+    // Nothing of it is kept; the writer lets go of the file as it goes.
+    RemoveTarget(work);
+    if (note) note->Keep();
+    result.outcome = Outcome::kAbandoned;
+    return result;
+  }
 
   DescribeStreams(streams, shape);
   if (!writer.Close() && !failed) {
     result.error = writer.GetError();
     failed = true;
   }
-  result.frames = i;
   if (!failed && i == 0 && !m_bCancel) {
     result.error = "Cannot convert " + Quoted(m_strSource) + ": no frame was found in it";
     failed = true;
   }
+  if (!failed && work != m_strTarget && !PutInPlace(work, result.error)) failed = true;
   if (failed) {
-    RemoveTarget(m_strTarget);
+    RemoveTarget(work);
     result.outcome = Outcome::kFailed;
     return result;
   }
@@ -207,6 +240,20 @@ Result AviConversion::Convert() {
   if (result.outcome == Outcome::kDone) NoteUnconvertedTail(result);
   ReportProgress(i);
   return result;
+}
+
+bool AviConversion::PutInPlace(const std::filesystem::path& work, std::string& why) const {
+  if (!SyncToDisk(work)) {
+    why = "Cannot write " + Quoted(work) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (std::rename(work.c_str(), m_strTarget.c_str()) != 0) {
+    why = "Cannot rename " + Quoted(work) + " to " + Quoted(m_strTarget) + ": " + std::strerror(errno);
+    return false;
+  }
+  // The new name reaches the disk too.
+  SyncToDisk(m_strTarget.parent_path().empty() ? "." : m_strTarget.parent_path());
+  return true;
 }
 
 void AviConversion::NoteUnconvertedTail(Result& result) const {

@@ -9,14 +9,20 @@
 // next frame or has ended. A recording cut off anywhere converts up to its
 // last whole frame.
 //
+// The AVI is written under a name that says it is unfinished (WorkFile of
+// the target), flushed to the disk once complete, and only then renamed to
+// the target: a file under the target's name is always whole.
+//
 // A conversion that fails (source unreadable, no frame in it, target not
 // creatable, a write refused, disk full) reports why, naming the file, and
-// removes its partial target. A source that is not a regular file, or a FIFO
-// or socket as the target, is refused before anything is opened: opening a
-// FIFO would block beyond the reach of Cancel. A cancelled one completes the
-// AVI with the frames written so far. One that stops at damage before the
-// end of the recording keeps the AVI of the frames before it and says where
-// it stopped.
+// removes its unfinished file. A source that is not a regular file, or a
+// FIFO or socket as the target, is refused before anything is opened:
+// opening a FIFO would block beyond the reach of Cancel. A cancelled one
+// completes the AVI with the frames written so far. One that stops at damage
+// before the end of the recording keeps the AVI of the frames before it and
+// says where it stopped. One abandoned (the program closes under it, or the
+// object goes first) removes its unfinished file and keeps its note (see
+// unfinished_conversions.h), so that the next start tells the operator.
 #include "pacing/QV_cThread.h"
 #include "record/QV_c02_IndexInfo.h"
 
@@ -32,7 +38,7 @@ namespace convert {
 
 class PayloadWindow;
 
-enum class Outcome { kDone, kCancelled, kFailed };
+enum class Outcome { kDone, kCancelled, kFailed, kAbandoned };
 
 struct Result {
   Outcome outcome = Outcome::kFailed;
@@ -48,6 +54,8 @@ struct Result {
 struct Options {
   // Size at which the first RIFF continues in an "AVIX"; only tests lower it.
   std::uint32_t riffSizeLimit = 0x3F000000;
+  // Where the conversion notes itself while it runs; empty: no note.
+  std::filesystem::path notesFolder;
 };
 
 class AviConversion {
@@ -59,7 +67,7 @@ class AviConversion {
   using FinishedFn = std::function<void(const Result&)>;
 
   AviConversion(std::filesystem::path source, std::filesystem::path target, Options options = {});
-  // Cancels and joins both workers.
+  // Abandons the conversion and joins both workers.
   ~AviConversion();
   AviConversion(const AviConversion&) = delete;
   AviConversion& operator=(const AviConversion&) = delete;
@@ -69,6 +77,8 @@ class AviConversion {
   void Start(ProgressFn progress = {}, FinishedFn finished = {});
   // Both workers stop at their next frame; the AVI is completed.
   void Cancel();
+  // Both workers stop at their next frame; the unfinished file is removed.
+  void Abandon();
   // Waits until both workers have ended.
   void Join();
   // Start, Join and the result, on the calling thread.
@@ -85,6 +95,9 @@ class AviConversion {
   Result Convert();
   // Opens the source for the scan and for the payloads; false with why.
   bool OpenSource(PayloadWindow& payloads, std::string& why);
+  // The complete AVI at work reaches the disk and takes the target's name;
+  // false with why.
+  bool PutInPlace(const std::filesystem::path& work, std::string& why) const;
   // Waits until frame i is indexed (true) or the scan has ended without it
   // or the conversion was cancelled (false).
   bool WaitForFrame(int i);
@@ -101,6 +114,7 @@ class AviConversion {
 
   QV_c02_IndexInfo m_index;
   std::atomic<bool> m_bCancel{false};
+  std::atomic<bool> m_bAbandon{false};
   std::mutex m_scanLock;
   std::condition_variable m_scanChanged;
   int m_nScanned = 0;       // guarded by m_scanLock

@@ -1,5 +1,7 @@
 #include "convert/conversion_paths.h"
 
+#include "program_folder.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <system_error>
@@ -25,6 +27,23 @@ QString DefaultTarget(const QString& source) { return WithoutRecordingExtension(
 QString TargetInFolder(const QString& folder, const QString& sourceFileName) {
   return QDir(folder).filePath(WithoutRecordingExtension(sourceFileName) + kAviExtension);
 }
+
+std::filesystem::path WorkFile(const std::filesystem::path& target) { return target.string() + ".converting"; }
+
+bool WritesInPlace(const std::filesystem::path& target) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(target, ec).type();
+  return !ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found;
+}
+
+void RemoveWorkFile(const std::filesystem::path& target) {
+  const std::filesystem::path work = WorkFile(target);
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(work, ignored)))
+    std::filesystem::remove(work, ignored);
+}
+
+std::filesystem::path NotesFolder() { return program_folder::File("CFG/Converting"); }
 
 QString ChooseRecording(QWidget* parent) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), QString::fromLatin1(kRecordingFilter));

@@ -1,6 +1,7 @@
 #pragma once
 // Where a converted recording goes: next to the source by default, or into a
-// folder the operator picks, named after the source.
+// folder the operator picks, named after the source; and where it is written
+// until it is whole.
 #include <QString>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,19 @@ QString TargetInFolder(const QString& folder, const QString& sourceFileName);
 
 // The open-file dialog for a .264 recording; empty when cancelled.
 QString ChooseRecording(QWidget* parent);
+
+// Where a conversion into target writes until its AVI is whole: beside the
+// target, "<target>.converting". It takes the target's name only then.
+std::filesystem::path WorkFile(const std::filesystem::path& target);
+// Whether a conversion writes straight into target: a target that exists as
+// anything but a regular file (a device such as /dev/null), onto which no
+// file may be renamed.
+bool WritesInPlace(const std::filesystem::path& target);
+// Removes WorkFile(target) when it is a regular file.
+void RemoveWorkFile(const std::filesystem::path& target);
+// Where the player notes its conversions under way: CFG/Converting of the
+// program folder (see unfinished_conversions.h).
+std::filesystem::path NotesFolder();
 
 // "not a regular file" for a source that exists as anything but a regular
 // file or a folder: opening a FIFO blocks until a writer comes, and a device

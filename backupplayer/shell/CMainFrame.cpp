@@ -13,17 +13,21 @@
 #include <QStatusBar>
 
 CMainFrame::CMainFrame(CQV_RewindView* view) : m_pView(view ? view : new CQV_RewindView) {
-  setWindowTitle(m_Doc.GetTitle() + " - " + QStringLiteral("QV_Rewind"));
+  m_pView->onPlayingChanged = [this] { FollowView(); };
+  UpdateTitle();
   resize(kInitialWidth, kInitialHeight);
   setCentralWidget(m_pView);
   BuildMenu();
   statusBar()->showMessage(QStringLiteral("Ready"));
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  m_pView->onPlayingChanged = nullptr;  // the view goes after this frame's members
+}
 
 void CMainFrame::BuildMenu() {
   m_pFileMenu = menuBar()->addMenu(QStringLiteral("File(&F)"));
+  m_pFileMenu->setToolTipsVisible(true);  // a command that is off says why
   m_pOpen = m_pFileMenu->addAction(QStringLiteral("Open(&O)..."));
   m_pOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   m_pOpen->setStatusTip(QStringLiteral("Open an existing document"));
@@ -60,7 +64,19 @@ QAction* CMainFrame::Action(int command) const {
 
 void CMainFrame::UpdateCommandUI() {
   m_pOpen->setEnabled(true);
-  m_pConvert->setEnabled(m_pView->CanConvert());
+  const bool convert = m_pView->CanConvert();
+  m_pConvert->setEnabled(convert);
+  m_pConvert->setToolTip(convert ? QString()
+                                 : QStringLiteral("Close the recording that plays first: recordings are converted "
+                                                  "while none plays."));
+}
+
+void CMainFrame::UpdateTitle() { setWindowTitle(m_Doc.GetTitle() + " - " + QStringLiteral("QV_Rewind")); }
+
+void CMainFrame::FollowView() {
+  m_Doc.SetPathName(m_pView->PlayingFile());
+  UpdateTitle();
+  UpdateCommandUI();
 }
 
 LRESULT CMainFrame::OnMessage(UINT, WPARAM, LPARAM) {
@@ -74,10 +90,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::ShutDown() {
-  // A conversion under way stops with its AVI completed and its workers
-  // joined; the dialog that ran it is gone by now unless the program ends
-  // inside it (the display went).
-  for (QV_cConvert* conversion : findChildren<QV_cConvert*>()) conversion->reject();
+  // A conversion under way is abandoned, its workers joined: what it wrote
+  // goes, and the next start tells the operator. The dialog that ran it is
+  // gone by now unless the program ends inside it (the display went).
+  for (QV_cConvert* conversion : findChildren<QV_cConvert*>()) conversion->Abandon();
   // The video window's threads end before the window they draw into goes.
   SendTo(m_pView, UM_CLOSE_VIDEO, 0, 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The player's main window: menu (File: Open, Convert to avi, Close; Help:
-// About), a status bar, and the view that plays the recording. Closing it
+// About), a status bar, and the view that plays the recording, whose file
+// names the window ("Untitled" while none plays). Closing it
 // (or any other way out of the program) closes the view's video and audio
 // windows before the window goes.
 #include <QMainWindow>
@@ -32,12 +33,14 @@ class CMainFrame : public QMainWindow, public MessageWindow {
   CQV_RewindView* GetActiveView() const { return m_pView; }
   QAction* Action(int command) const;
   QMenu* FileMenu() const { return m_pFileMenu; }
-  // Enables the menu's commands for the view's state (run as the File menu opens).
+  // Enables the menu's commands for the view's state (run as the File menu
+  // opens and as a recording starts or stops); "Convert to avi", when off,
+  // tells why in its tooltip.
   void UpdateCommandUI();
 
   // UM_PLAYBACK_STOPPED is answered with 0.
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // The close: a conversion under way is cancelled, then the view's video
+  // The close: a conversion under way is abandoned, then the view's video
   // and audio windows close (their threads joined). Run by closing the
   // window and by every other way out of the program.
   void ShutDown();
@@ -47,6 +50,9 @@ class CMainFrame : public QMainWindow, public MessageWindow {
 
  private:
   void BuildMenu();
+  void UpdateTitle();
+  // A recording started or stopped playing: title and commands follow.
+  void FollowView();
 
   CQV_RewindDoc m_Doc;
   CQV_RewindView* m_pView;

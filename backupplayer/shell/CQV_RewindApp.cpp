@@ -1,6 +1,7 @@
 #include "shell/CQV_RewindApp.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/CQV_RewindView.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ bool CQV_RewindApp::InitInstance() {
   QApplication::setApplicationName(QStringLiteral("QV_Rewind"));
   m_pMainWnd = std::make_unique<CMainFrame>();
   m_pMainWnd->show();
+  m_pMainWnd->GetActiveView()->TellUnfinishedConversions();
   return true;
 }
 

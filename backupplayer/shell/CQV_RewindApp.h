@@ -1,6 +1,7 @@
 #pragma once
-// The backup player's application object: names the program and opens its
-// main window. A recording named on the command line is not opened; the
+// The backup player's application object: names the program, opens its
+// main window and tells the operator of conversions an earlier run did not
+// finish. A recording named on the command line is not opened; the
 // operator opens one from the File menu.
 #include <memory>
 

@@ -24,6 +24,15 @@ QString CQV_RewindView::ChooseFile() { return convert::ChooseRecording(this); }
 
 void CQV_RewindView::ShowError(const QString& text) { QMessageBox::warning(this, window()->windowTitle(), text); }
 
+void CQV_RewindView::ShowUnfinished(const QString& text) {
+  QMessageBox::warning(this, QStringLiteral("Convert File"), text);
+}
+
+void CQV_RewindView::TellUnfinishedConversions() {
+  const QString text = QV_cConvert::UnfinishedText(convert::CollectUnfinished(convert::NotesFolder()));
+  if (!text.isEmpty()) ShowUnfinished(text);
+}
+
 void CQV_RewindView::OnFileOpen() {
   const QString path = ChooseFile();
   if (!path.isEmpty()) OpenFile(path);
@@ -53,10 +62,14 @@ void CQV_RewindView::OpenFile(const QString& path) {
   m_pWave->Init(&m_bMute);
   m_pWave->SetFile();
   m_pWave->SetMute(m_bMute);
+  m_strFile = path;
+  if (onPlayingChanged) onPlayingChanged();
 }
 
 void CQV_RewindView::RunConversion() {
-  QV_cConvert dialog(this);
+  convert::Options options;
+  options.notesFolder = convert::NotesFolder();
+  QV_cConvert dialog(this, options);
   dialog.DoModal();
 }
 
@@ -86,6 +99,9 @@ void CQV_RewindView::CloseWindows() {
   }
   delete m_pWave;
   m_pWave = nullptr;
+  if (m_strFile.isEmpty()) return;
+  m_strFile.clear();
+  if (onPlayingChanged) onPlayingChanged();
 }
 
 void CQV_RewindView::resizeEvent(QResizeEvent* event) {

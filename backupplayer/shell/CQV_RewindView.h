@@ -7,6 +7,7 @@
 // User-interface thread only.
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "message_window.h"
 
@@ -25,6 +26,9 @@ class CQV_RewindView : public QWidget, public MessageWindow {
   void OpenFile(const QString& path);
   // "Convert to avi": runs the conversion dialog, only while nothing plays.
   void OnConvertAvi();
+  // Tells the operator of the conversions an earlier run did not finish
+  // (their unfinished files are removed now); run at the start.
+  void TellUnfinishedConversions();
   // "Convert to avi" is offered only while no recording is open.
   bool CanConvert() const { return m_pVideo == nullptr; }
 
@@ -34,6 +38,10 @@ class CQV_RewindView : public QWidget, public MessageWindow {
 
   QV_c264Wnd* GetVideo() const { return m_pVideo; }
   QV_cWaveWnd* GetWave() const { return m_pWave; }
+  // The recording that plays; empty while none does.
+  QString PlayingFile() const { return m_strFile; }
+  // Called whenever a recording starts or stops playing (the frame names it).
+  std::function<void()> onPlayingChanged;
 
  protected:
   // The open-file dialog; empty when cancelled.
@@ -42,6 +50,8 @@ class CQV_RewindView : public QWidget, public MessageWindow {
   virtual void RunConversion();
   // Message box for a file that can't be played.
   virtual void ShowError(const QString& text);
+  // Message box for conversions that did not finish.
+  virtual void ShowUnfinished(const QString& text);
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -50,4 +60,5 @@ class CQV_RewindView : public QWidget, public MessageWindow {
   QV_c264Wnd* m_pVideo = nullptr;  // non-null exactly while a recording is open
   QV_cWaveWnd* m_pWave = nullptr;
   int m_bMute = 0;  // the audio window keeps its address
+  QString m_strFile;
 };

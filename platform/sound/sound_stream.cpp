@@ -55,7 +55,9 @@ struct SoundStream::Client {
   pa_time_event* idleStop = nullptr;
   pa_time_event* dropConnection = nullptr;
   std::vector<std::uint8_t> buffer;  // the stream's thread: the sound being written
-  bool wanted = false;
+  // Written under the locks; read without them by WaitsForServer.
+  std::atomic<bool> wanted{false};
+  std::atomic<bool> ready{false};  // the context is connected to a server
   bool ending = false;
   std::uint64_t starts = 0;        // grows with each Start: an idle stop asked before one is void
   std::uint64_t idleAtStart = 0;   // the starts count when the source reported idle
@@ -98,6 +100,7 @@ struct SoundStream::Client {
 
   void DropContext() {
     DropStream();
+    ready = false;
     if (!context) return;
     pa_context_set_state_callback(context, nullptr, nullptr);
     pa_context_disconnect(context);
@@ -165,6 +168,7 @@ struct SoundStream::Client {
     if (context != c->context) return;
     switch (pa_context_get_state(context)) {
       case PA_CONTEXT_READY:
+        c->ready = true;
         ++c->owner.connections_;
         if (c->wanted) c->OpenStream();
         break;
@@ -369,6 +373,13 @@ bool AskLocked(Client& c, Ask ask) {
 
 bool SoundStream::IsConnected() const {
   return AskLocked(*client_, [](const Client& c) { return c.ContextReady(); });
+}
+
+bool SoundStream::WaitsForServer() const {
+  // Without the locks: the caller may be the user-interface thread, which
+  // takes no lock the stream's thread may hold while it is descheduled.
+  const Client& c = *client_;
+  return c.loop && c.wanted && !c.ready;
 }
 
 bool SoundStream::IsPlaying() const {

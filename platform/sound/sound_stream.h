@@ -54,6 +54,9 @@ class SoundStream {
 
   // A server is connected, and the stream is open on it.
   bool IsConnected() const;
+  // Started, and no server has taken the stream (none runs, or it is not
+  // there yet). Takes no lock: any thread may ask at any time.
+  bool WaitsForServer() const;
   bool IsPlaying() const;
   // Times the server ran out of our sound while playing (our thread came too late).
   std::uint64_t Underflows() const { return underflows_; }

@@ -17,6 +17,7 @@ struct QV_SGOP_HEADER {
   std::int64_t arrived = 0;     // steady-clock ticks when that window took it (live)
   std::int32_t pal = 0;         // 0 = NTSC, anything else = PAL
   std::int32_t resolution = 0;  // resolution index
+  std::int64_t recorded = 0;    // playback: the recorded second it belongs to (seconds since 1970), 0 = unknown
 
   bool IsKeyFrame() const { return frameType == 0; }
   bool IsPal() const { return pal != 0; }

@@ -77,6 +77,22 @@ TEST(GridLayout, FirstRowAfterRemovals) {
   }
 }
 
+TEST(GridLayout, FirstRowShowingAWindow) {
+  struct Case {
+    int firstRow, index, windows, expected;
+  } cases[] = {
+      {0, 16, 20, 1},   // below the page: paged down as far as rows remain
+      {0, 20, 40, 5},   // far below: its row becomes the first
+      {2, 9, 24, 2},    // on the page: the page stays
+      {3, 4, 30, 1},    // above the page: back up to its row
+      {0, 15, 16, 0},   // everything fits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstRowShowing(c.firstRow, c.index, c.windows, {4, 4}), c.expected)
+        << "first row " << c.firstRow << ", window " << c.index << " of " << c.windows;
+  }
+}
+
 TEST(GridLayout, ScrollStripOnlyWithHiddenRowsAndRoom) {
   EXPECT_FALSE(StripGeometry({759, 480}, 0, 16, {4, 4}).shown);
   EXPECT_FALSE(StripGeometry({759, 209}, 0, 17, {4, 4}).shown);

@@ -116,20 +116,32 @@ TEST_F(GridViewTest, ChannelWindowsFillTheCellsAndPageByRows) {
   PageDown();  // 16 fit: nothing to scroll
   EXPECT_EQ(view_.FirstRow(), 0);
 
-  AddWindows(four_, 5 + QV_cFormView::kPlaybackId);  // a playback of four channels
+  // A playback of four channels: the grid pages to its windows.
+  AddWindows(four_, 5 + QV_cFormView::kPlaybackId);
   ASSERT_EQ(view_.Windows().size(), 20u);
   EXPECT_EQ(Wnd(16)->GetTitle(), "Yard [CH 1]_PB");
   EXPECT_EQ(four_.Get264_Search(0), static_cast<MessageWindow*>(Wnd(16)));
-  EXPECT_EQ(Shown(), Range(0, 16));
-
-  PageDown();
   EXPECT_EQ(view_.FirstRow(), 1);
   EXPECT_EQ(Shown(), Range(4, 20));
   EXPECT_EQ(Wnd(4)->geometry(), Cell(0));
+  EXPECT_EQ(Wnd(16)->geometry(), Cell(12));
+  // A channel whose recording ends: its window says so.
+  QV_cUserDB::QVMessage(UM_PLAYBACK_CHANNEL_DONE, AsWParam(&four_.m_pSearchWnd[1]), 0);
+  EXPECT_TRUE(Wnd(17)->PlaybackEnded());
+  EXPECT_FALSE(Wnd(16)->PlaybackEnded());
+
   PageDown();
   EXPECT_EQ(view_.FirstRow(), 1);
   PageUp();
   EXPECT_EQ(view_.FirstRow(), 0);
+  EXPECT_EQ(Shown(), Range(0, 16));
+  // Live windows added below the page leave the page where it is.
+  AddWindows(four_, 5);
+  EXPECT_EQ(view_.FirstRow(), 0);
+  EXPECT_EQ(Shown(), Range(0, 16));
+  PageDown();
+  EXPECT_EQ(view_.FirstRow(), 1);
+  PageUp();
 
   QPoint twoByTwo(2, 2);
   QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&twoByTwo));

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -40,6 +41,7 @@
 #include "QV_cEventManager.h"
 #include "QV_cEventSetup.h"
 #include "QV_cFormView.h"
+#include "QV_cLattice.h"
 #include "QV_cLiveView.h"
 #include "QV_cLogBox.h"
 #include "QV_cMenuButton.h"
@@ -55,6 +57,7 @@
 #include "dvr_simulator.h"
 #include "end_to_end_fixture.h"
 #include "frame_test_support.h"
+#include "lattice_grid.h"
 #include "operator_notices.h"
 #include "menu/site_menu.h"
 #include "protocol/config_layout.h"
@@ -114,7 +117,16 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   EXPECT_GT(reader.ReadGopHead(), 10) << "frames read back from " << recordings[0];
   reader.Close();
 
-  // ---- search the day, an hour and a minute; play back ----------------------------------------
+  // ---- a 2 x 2 grid: the live pictures fill its page ------------------------------------------
+  ClickAt(tools->Button(QV_cMenuView::kWindowCell), {20, 20});
+  QV_cLattice* picker = tools->Lattice();
+  ASSERT_TRUE(picker && picker->isVisible());
+  const QPoint twoByTwo = lattice_grid::LatticeCell(1, 1).center();
+  QTest::mouseMove(picker, twoByTwo);
+  QTest::mouseClick(picker, Qt::LeftButton, {}, twoByTwo);
+  ASSERT_EQ(frame.GetFormView()->Grid(), QSize(2, 2));
+
+  // ---- search the day, an hour and a minute; play back where the operator looks ----------------
   ClickTab(2);
   QV_cSearchView* search = frame.GetControlDlg()->GetSearchView();
   ASSERT_NO_FATAL_FAILURE(ChooseStart(10, 30));
@@ -124,6 +136,8 @@ TEST_F(EndToEndTest, AnOperatorsDay) {
   ClickAt(play, {10, 10});
   ASSERT_TRUE(WaitFor([&] { return ShowPictures(quay->GetID() + QV_cFormView::kPlaybackId, 4); }, 60000))
       << "playback pictures in the grid: " << Describe(quay->GetID() + QV_cFormView::kPlaybackId);
+  EXPECT_EQ(frame.GetFormView()->FirstRow(), 2) << "the grid paged to the playback";
+  for (QV_c264Wnd* wnd : Windows(quay->GetID() + QV_cFormView::kPlaybackId)) EXPECT_TRUE(wnd->isVisible());
   Shot("10_playback");
   QWidget* stop = search->childAt(QPoint(92, 42));
   ASSERT_TRUE(stop && stop->isEnabled()) << "Stop";
@@ -291,6 +305,12 @@ TEST_F(EndToEndTest, PlaybackToTheEndThenPlayAgain) {
     // Every channel ends: each is switched off, and Play waits for a Stop.
     ASSERT_TRUE(WaitFor([&] { return quay_->GetVideoChCount(QV_cUserInfo::kPlaybackSel) == 0; }, 60000));
     EXPECT_FALSE(play->isEnabled());
+    // Each window says that its playback has ended.
+    EXPECT_TRUE(WaitFor([&] {
+      const auto windows = Windows(playbackId);
+      return std::all_of(windows.begin(), windows.end(), [](QV_c264Wnd* wnd) { return wnd->PlaybackEnded(); });
+    }));
+    Shot(QString("ended_%1").arg(pass));
     QWidget* stop = search->childAt(QPoint(92, 42));
     ASSERT_TRUE(stop && stop->isEnabled()) << "Stop";
     ClickAt(stop, {10, 10});

@@ -3,14 +3,21 @@
 // own (Xvfb, started and killed here: the offscreen platform has no display
 // to lose), live on the 4 channels of a simulated DVR and recording them
 // (Save ticked), and is ended by File > Exit, by SIGTERM, SIGHUP and SIGINT,
-// and by killing the X server under it. Each time:
+// and by killing the X server under it. A SIGTERM also comes at either edge
+// of a run: while the program starts (before it is live) and while File >
+// Exit's close is under way. Each time:
 // - it ends in time with exit status 0, or 1 when the display went (Qt's
 //   X11 plugin calls exit(1) then; the program closes in that exit);
 // - its output holds no sanitizer report;
-// - the DVR was told: the live and report connections' log-out lines;
+// - the DVR, where it was connected, was told: the live and report
+//   connections' log-out lines;
 // - every recording reads whole to its end (at most a second of its tail
 //   unreadable);
 // - the database was closed (no -wal file left) and passes its integrity check.
+//
+// The edges are tried at a few moments each; CI tries one of each kind (the
+// start's as soon as the program catches the signal, whatever the machine's
+// speed), and KARV_END_MATRIX=full tries them all.
 //
 // The operator's steps go through the X server (xdotool): the first log-on
 // makes the administrator, the DVR connects by itself (its automatic
@@ -27,6 +34,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,12 +78,18 @@ constexpr int kRecordedFrames = kFramesPerSecond;
 constexpr auto kStepTimeout = 60s;
 constexpr auto kEndTimeout = 60s;
 
-enum class Way { kExit, kSigterm, kSighup, kSigint, kDisplayGone };
+constexpr std::chrono::milliseconds kWhenCaught{-1};
+
+enum class Way { kExit, kSigterm, kSighup, kSigint, kDisplayGone, kSigtermWhileStarting, kSigtermAfterExit };
 
 struct EndCase {
   Way way;
   const char* name;
   int exitStatus;
+  // kSigtermWhileStarting: after the start (kWhenCaught: as soon as the
+  // program catches it); kSigtermAfterExit: after the OK of "Log out?".
+  std::chrono::milliseconds after{0};
+  bool inCi = true;  // else only with KARV_END_MATRIX=full
 };
 
 std::ostream& operator<<(std::ostream& out, const EndCase& c) { return out << c.name; }
@@ -142,6 +156,7 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
     std::vector<std::string> environment = x_.ProgramEnvironment();
     environment.push_back("KARV_HOME=" + folder_.string());
     environment.push_back("PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string());
+    started_ = Clock::now();
     return program_.Start({(ProgramDir() / "QV_KARV").string()}, InheritedEnvironment(environment), Log());
   }
 
@@ -194,9 +209,10 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
   }
 
   // Ends the program the case's way; the moment the end was asked for.
-  Clock::time_point End(Way way) {
-    switch (way) {
-      case Way::kExit: {
+  Clock::time_point End(const EndCase& c) {
+    switch (c.way) {
+      case Way::kExit:
+      case Way::kSigtermAfterExit: {
         Click(kFileMenu);
         EXPECT_FALSE(WaitForWindow("QV_KARV").empty()) << "no File menu";  // untitled
         Click(kExitItem);
@@ -204,12 +220,25 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
         EXPECT_FALSE(WaitForWindow("Log out").empty()) << "File > Exit asked nothing" << x_.Screenshot("no_question");
         const auto asked = Clock::now();
         Click(kLogOutOk);
-        return asked;
+        if (c.way == Way::kExit) return asked;
+        std::this_thread::sleep_for(c.after);  // from the OK's click
+        program_.Signal(SIGTERM);
+        break;
       }
       case Way::kSigterm: program_.Signal(SIGTERM); break;
       case Way::kSighup: program_.Signal(SIGHUP); break;
       case Way::kSigint: program_.Signal(SIGINT); break;
       case Way::kDisplayGone: x_.Kill(); break;
+      case Way::kSigtermWhileStarting: {
+        for (;;) {
+          if (!caught_ && program_.Catches(SIGTERM)) caught_ = Clock::now();
+          if (c.after == kWhenCaught ? caught_.has_value() : Clock::now() >= started_ + c.after) break;
+          if (Clock::now() >= started_ + kStepTimeout || !program_.Running()) break;
+          std::this_thread::sleep_for(1ms);
+        }
+        program_.Signal(SIGTERM);
+        break;
+      }
     }
     return Clock::now();
   }
@@ -221,19 +250,32 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {
   std::unique_ptr<dvrsim::DvrSimulator> dvr_;
   XServer x_;
   ChildProcess program_;
+  Clock::time_point started_;
+  std::optional<Clock::time_point> caught_;  // when the program was first seen to catch SIGTERM
 };
 
 TEST_P(ProgramEndTest, EndsCleanly) {
   const EndCase& c = GetParam();
+  if (!c.inCi && qEnvironmentVariable("KARV_END_MATRIX") != "full") GTEST_SKIP() << "KARV_END_MATRIX=full tries it";
+  const bool starting = c.way == Way::kSigtermWhileStarting;
   ASSERT_TRUE(StartProgram()) << "QV_KARV did not start from " << ProgramDir();
-  ASSERT_NO_FATAL_FAILURE(LogOn());
-  ASSERT_NO_FATAL_FAILURE(GoLiveAndRecord());
-  x_.Screenshot(std::string("live_recording_before_") + c.name);
+  if (!starting) {
+    ASSERT_NO_FATAL_FAILURE(LogOn());
+    ASSERT_NO_FATAL_FAILURE(GoLiveAndRecord());
+    x_.Screenshot(std::string("live_recording_before_") + c.name);
+  }
 
-  const Clock::time_point asked = End(c.way);
+  const Clock::time_point asked = End(c);
   const std::optional<int> status = program_.Wait(kEndTimeout);
   const double took = Seconds(Clock::now() - asked);
   const std::string output = ReadText(Log());
+  if (starting) {
+    if (caught_)
+      std::printf("SIGTERM caught from %.0f ms after the start\n", Seconds(*caught_ - started_) * 1000);
+    else
+      std::printf("SIGTERM came before the program could catch it (its loading and, in a sanitizer build, the "
+                  "sanitizer's start)\n");
+  }
   ASSERT_TRUE(status) << "still running " << Seconds(kEndTimeout) << " s after the end was asked for"
                       << (c.way == Way::kDisplayGone ? "" : x_.Screenshot(std::string("still_running_") + c.name));
 
@@ -243,14 +285,19 @@ TEST_P(ProgramEndTest, EndsCleanly) {
   EXPECT_EQ(exitStatus, c.exitStatus);
   EXPECT_FALSE(HasSanitizerReport(output));
 
-  // The DVR was told.
+  // The DVR, where it was connected, was told.
+  const bool connected = !dvr_->ReceivedLines(ConnectionKind::Any).empty();
   const bool liveOut = dvr_->WaitForLine(ConnectionKind::Live, "view -T\n", 1s);
   const bool reportOut = dvr_->WaitForLine(ConnectionKind::Report, "report -T\n", 1s);
-  EXPECT_TRUE(liveOut && reportOut) << "log-out lines: live " << liveOut << ", report " << reportOut;
+  if (!starting || connected) {
+    EXPECT_TRUE(liveOut && reportOut) << "log-out lines: live " << liveOut << ", report " << reportOut;
+  }
 
   // Every recording reads whole to within a second of its end.
   const std::vector<fs::path> files = Recordings(folder_);
-  EXPECT_GE(int(files.size()), kChannels);
+  if (!starting) {
+    EXPECT_GE(int(files.size()), kChannels);
+  }
   std::uint64_t worstTail = 0;
   for (const fs::path& file : files) {
     const Readable readable = ReadRecording(file);
@@ -272,14 +319,25 @@ TEST_P(ProgramEndTest, EndsCleanly) {
   std::printf("ended by %s: exit status %d, %.2f s, %s, log-out lines %s, %zu recordings (largest unreadable tail "
               "%llu bytes), database %s, integrity %s\n",
               c.name, exitStatus, took, HasSanitizerReport(output) ? "sanitizer report" : "no crash",
-              liveOut && reportOut ? "seen" : "missing", files.size(), static_cast<unsigned long long>(worstTail),
+              liveOut && reportOut ? "seen" : connected ? "missing" : "none (no DVR connected)", files.size(),
+              static_cast<unsigned long long>(worstTail),
               walLeft ? "-wal left" : "closed", check[0][0].toUtf8().constData());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, ProgramEndTest,
-                         ::testing::Values(EndCase{Way::kExit, "Exit", 0}, EndCase{Way::kSigterm, "SIGTERM", 0},
-                                           EndCase{Way::kSighup, "SIGHUP", 0}, EndCase{Way::kSigint, "SIGINT", 0},
-                                           EndCase{Way::kDisplayGone, "display_gone", 1}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, ProgramEndTest,
+    ::testing::Values(EndCase{Way::kExit, "Exit", 0}, EndCase{Way::kSigterm, "SIGTERM", 0},
+                      EndCase{Way::kSighup, "SIGHUP", 0}, EndCase{Way::kSigint, "SIGINT", 0},
+                      EndCase{Way::kDisplayGone, "display_gone", 1},
+                      EndCase{Way::kSigtermWhileStarting, "SIGTERM_when_first_caught", 0, kWhenCaught},
+                      EndCase{Way::kSigtermWhileStarting, "SIGTERM_200ms_after_start", 0, 200ms, false},
+                      EndCase{Way::kSigtermWhileStarting, "SIGTERM_500ms_after_start", 0, 500ms, false},
+                      EndCase{Way::kSigtermWhileStarting, "SIGTERM_1s_after_start", 0, 1000ms, false},
+                      EndCase{Way::kSigtermWhileStarting, "SIGTERM_2s_after_start", 0, 2000ms, false},
+                      EndCase{Way::kSigtermAfterExit, "SIGTERM_0ms_after_Exit", 0, 0ms, false},
+                      EndCase{Way::kSigtermAfterExit, "SIGTERM_50ms_after_Exit", 0, 50ms},
+                      EndCase{Way::kSigtermAfterExit, "SIGTERM_100ms_after_Exit", 0, 100ms, false},
+                      EndCase{Way::kSigtermAfterExit, "SIGTERM_300ms_after_Exit", 0, 300ms, false}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 
@@ -192,7 +193,8 @@ TEST_F(SettingLifetimeTest, DvrDropsUnderAnOpenNoticeBox) {
 // With the setting window open and an edit not applied, the operator presses
 // the Session button and the DVR drops while "Log out?" waits for an answer:
 // the loss notice, larger than the question and centred like it, stands
-// aside, and so does any notice after it. No box lies over another.
+// aside, and so does any notice after it: none lies over the question, and
+// each lies wholly on the screen.
 TEST_F(SettingLifetimeTest, ALossNoticeStandsAsideFromTheOpenQuestion) {
   operator_notices::Install();
   CMainFrame& frame = OpenBook();
@@ -238,10 +240,13 @@ TEST_F(SettingLifetimeTest, ALossNoticeStandsAsideFromTheOpenQuestion) {
   EXPECT_TRUE(QV_cUserDB::GetPermision() < 3) << "the question was declined";
   ASSERT_GE(shown.size(), 2u);
   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& box) { return box.first.contains(kUnsent); }));
-  for (std::size_t a = 0; a < shown.size(); ++a)
-    for (std::size_t b = a + 1; b < shown.size(); ++b)
-      EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
-          << shown[a].first.toStdString() << " and " << shown[b].first.toStdString();
+  const QRect screen = frame.screen()->availableGeometry();
+  const auto asked = std::find_if(shown.begin(), shown.end(), [](const auto& box) { return box.first == "Log out?"; });
+  ASSERT_NE(asked, shown.end());
+  for (const auto& [text, at] : shown) {
+    EXPECT_TRUE(screen.contains(at)) << text.toStdString();
+    if (text != asked->first) EXPECT_FALSE(at.intersects(asked->second)) << text.toStdString();
+  }
   EXPECT_TRUE(WaitFor([] { return NoticeBoxes().empty(); }));
 }
 

@@ -1,12 +1,14 @@
 // Conversions that meet a damaged recording, a file that can't be read or
 // written, a full disk, or a cancel: what reaches the AVI, what the operator
-// is told, and that no partial target is left behind by a failure.
+// is told, and that no partial file is left behind by a failure.
+#include "convert/conversion_paths.h"
 #include "convert/payload_window.h"
 #include "convert_test_support.h"
 #include "file_size_limit.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 
@@ -206,16 +208,24 @@ TEST_F(ConvertTest, FullDiskFailsAndRemovesThePartialTarget) {
   EXPECT_NE(result.error.find(avi.string()), std::string::npos) << result.error;
   EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
   EXPECT_FALSE(fs::exists(avi));
+  EXPECT_FALSE(fs::exists(convert::WorkFile(avi)));
 }
 
+// Until the AVI is complete it is written under a name that says so; only
+// then does it take the target's name.
 TEST_F(ConvertTest, CancelInTheMiddleLeavesACompleteAviOfTheFramesWritten) {
   const auto rec = Make("long.264", {.frames = 3000});
   const fs::path avi = Path("long.avi");
   convert::AviConversion conversion(rec.file, avi);
+  std::optional<bool> unfinishedName;
   const convert::Result result = conversion.Run([&](int position, int) {
-    if (position >= 90) conversion.Cancel();
+    if (position < 90 || unfinishedName) return;
+    unfinishedName = fs::exists(convert::WorkFile(avi)) && !fs::exists(avi);
+    conversion.Cancel();
   });
   ASSERT_EQ(result.outcome, convert::Outcome::kCancelled) << result.error;
+  EXPECT_EQ(unfinishedName, true);
+  EXPECT_FALSE(fs::exists(convert::WorkFile(avi)));
   EXPECT_GE(result.frames, 91);
   EXPECT_LT(result.frames, 3000);
   ExpectFirstFrames(rec, avi, result.frames);

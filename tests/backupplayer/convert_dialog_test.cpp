@@ -1,7 +1,9 @@
 // The conversion dialogs: where the target goes, the "Info" folder choice,
-// a conversion that closes by itself, Cancel in the middle (workers joined
-// before the dialog goes), a failure or a damaged recording shown to the
-// operator, and a choice cancelled before anything is written.
+// a conversion that closes by itself and says where its file is, Cancel in
+// the middle (workers joined before the dialog goes), the program closing
+// in the middle (nothing left, told at the next start), a failure or a
+// damaged recording shown to the operator, and a choice cancelled before
+// anything is written.
 #include "convert/QV_cConvert.h"
 #include "convert/QV_cSaveInfo.h"
 #include "convert/conversion_paths.h"
@@ -12,6 +14,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -54,17 +58,14 @@ TEST(ConvertSaveInfo, ChosenFolderChangesTheCallersTargetAtOnce) {
 
 class StubConvert : public QV_cConvert {
  public:
+  using QV_cConvert::QV_cConvert;
   QString source;
   bool acceptTarget = true;
   QString offeredTarget;
   QStringList errors;
   QStringList warnings;
-  std::atomic<bool> rejecting{false};
-
-  void reject() override {
-    rejecting = true;
-    QV_cConvert::reject();
-  }
+  QStringList dones;
+  std::atomic<bool> stopping{false};
 
  protected:
   QString ChooseSource() override { return source; }
@@ -74,6 +75,7 @@ class StubConvert : public QV_cConvert {
   }
   void ShowError(const QString& text) override { errors << text; }
   void ShowWarning(const QString& text) override { warnings << text; }
+  void ShowDone(const QString& text) override { dones << text; }
 };
 
 using ConvertDialog = ConvertTest;
@@ -89,34 +91,92 @@ TEST_F(ConvertDialog, ConvertsNextToTheSourceAndClosesByItself) {
   EXPECT_EQ(dialog.GetProgress()->value(), 45);
   EXPECT_EQ(dialog.PercentText(), "  100 %");  // " % 2d %%"
   EXPECT_TRUE(dialog.errors.isEmpty());
+  EXPECT_EQ(dialog.dones, QStringList{QString("Converted 45 frames into \"%1\".").arg(Path("x.avi").c_str())});
   EXPECT_EQ(ReadAvi(Path("x.avi")).video.data.size(), 45u);
+  EXPECT_FALSE(fs::exists(convert::WorkFile(Path("x.avi"))));
+}
+
+// The write worker is held at its first progress until stop() (on the
+// user-interface thread) is under way, so the conversion cannot reach its
+// end first on a busy machine.
+void StopAtFirstProgress(StubConvert& dialog, std::function<void()> stop) {
+  auto asked = std::make_shared<std::atomic<bool>>(false);
+  QObject::connect(
+      &dialog, &QV_cConvert::progressed, &dialog,
+      [&dialog, asked, stop] {
+        if (asked->exchange(true)) return;
+        PostToUiThread([&dialog, stop] {
+          dialog.stopping = true;
+          stop();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!dialog.stopping && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      },
+      Qt::DirectConnection);
 }
 
 TEST_F(ConvertDialog, CancelStopsAndJoinsTheWorkersAndKeepsTheFramesWritten) {
   const auto rec = Make("long.264", {.frames = 20000, .audioEvery = 0, .keepPayloads = false});
   StubConvert dialog;
   dialog.source = QString::fromStdString(rec.file.string());
-  // The write worker is held at its first progress until Cancel is under way,
-  // so the conversion cannot reach its end first on a busy machine.
-  std::atomic<bool> asked{false};
-  QObject::connect(
-      &dialog, &QV_cConvert::progressed, &dialog,
-      [&] {
-        if (asked.exchange(true)) return;
-        PostToUiThread([&] { dialog.reject(); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!dialog.rejecting && std::chrono::steady_clock::now() < deadline) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      },
-      Qt::DirectConnection);
+  StopAtFirstProgress(dialog, [&] { dialog.reject(); });
   EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
   EXPECT_FALSE(dialog.IsConverting());
   const convert::Result& result = dialog.GetResult();
   EXPECT_EQ(result.outcome, convert::Outcome::kCancelled);
   EXPECT_LT(result.frames, 20000);
   EXPECT_EQ(ReadAvi(Path("long.avi")).video.data.size(), std::size_t(result.frames));
+  EXPECT_FALSE(fs::exists(convert::WorkFile(Path("long.avi"))));
+}
+
+// The program closes in the middle (a signal, the display going): nothing
+// of the conversion is left, and the next start of the player tells the
+// operator, once. A target of an earlier conversion stays as it was.
+TEST_F(ConvertDialog, TheProgramsCloseLeavesNothingAndTheNextStartTells) {
+  const auto rec = Make("long.264", {.frames = 20000, .audioEvery = 0, .keepPayloads = false});
+  const fs::path target = Path("long.avi");
+  WriteBytes(target, {'o', 'l', 'd'});
+  const fs::path notes = Path("notes");
+  convert::Options options;
+  options.notesFolder = notes;
+  StubConvert dialog(nullptr, options);
+  dialog.source = QString::fromStdString(rec.file.string());
+  StopAtFirstProgress(dialog, [&] { dialog.Abandon(); });
+  EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+  EXPECT_EQ(dialog.GetResult().outcome, convert::Outcome::kAbandoned);
+  EXPECT_EQ(avi_test::ReadFile(target.string()), Bytes({'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(convert::WorkFile(target)));
+  EXPECT_TRUE(dialog.dones.isEmpty() && dialog.errors.isEmpty());
+
+  EXPECT_EQ(QV_cConvert::UnfinishedText(convert::CollectUnfinished(notes)),
+            QString("The conversion of \"%1\" into \"%2\" did not finish: the program ended while it ran. Its "
+                    "unfinished file was removed; convert the recording again.")
+                .arg(rec.file.c_str(), target.c_str()));
+  EXPECT_TRUE(convert::CollectUnfinished(notes).empty());
+}
+
+// What the next start finds of a conversion killed in the middle (its note
+// and its unfinished file), beside one that still runs in another player.
+TEST_F(ConvertDialog, TheNextStartRemovesWhatAKilledConversionLeft) {
+  const fs::path notes = Path("notes");
+  const fs::path killed = Path("killed.avi"), running = Path("running.avi");
+  WriteBytes(convert::WorkFile(killed), Bytes(4096));
+  WriteBytes(convert::WorkFile(running), Bytes(4096));
+  convert::ConversionNote killedNote(notes, Path("killed.264"), killed);
+  killedNote.Keep();  // its process is gone, and its lock with it
+  convert::ConversionNote runningNote(notes, Path("running.264"), running);
+  ASSERT_TRUE(runningNote.Written());
+
+  const std::vector<convert::Unfinished> found = convert::CollectUnfinished(notes);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].source, Path("killed.264"));
+  EXPECT_EQ(found[0].target, killed);
+  EXPECT_FALSE(fs::exists(convert::WorkFile(killed)));
+  EXPECT_TRUE(fs::exists(convert::WorkFile(running)));
+  EXPECT_TRUE(convert::CollectUnfinished(notes).empty());
 }
 
 // Cancel or Escape while the finished bar is shown must not turn a written
@@ -146,6 +206,7 @@ TEST_F(ConvertDialog, FailureIsShownAndLeavesNoTarget) {
   EXPECT_TRUE(dialog.errors[0].contains(target)) << dialog.errors[0].toStdString();
   EXPECT_EQ(dialog.GetResult().outcome, convert::Outcome::kFailed);
   EXPECT_FALSE(fs::exists(Path("big.avi")));
+  EXPECT_FALSE(fs::exists(convert::WorkFile(Path("big.avi"))));
 }
 
 TEST_F(ConvertDialog, SourceWithoutAFrameIsShownAsAnError) {
@@ -174,10 +235,12 @@ TEST_F(ConvertDialog, DamageInTheMiddleIsShownAsAWarningAndTheAviKept) {
   EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
   EXPECT_TRUE(dialog.errors.isEmpty());
   ASSERT_EQ(dialog.warnings.size(), 1);
-  EXPECT_EQ(dialog.warnings[0], QString("Converted 5 frames; the recording is damaged at byte %1 and the remaining "
-                                        "%2 bytes were not converted.")
+  EXPECT_EQ(dialog.warnings[0], QString("Converted 5 frames into \"%1\"; the recording is damaged at byte %2 and "
+                                        "the remaining %3 bytes were not converted.")
+                                    .arg(Path("damaged.avi").c_str())
                                     .arg(damage)
                                     .arg(bytes.size() - damage));
+  EXPECT_TRUE(dialog.dones.isEmpty());
   EXPECT_EQ(ReadAvi(Path("damaged.avi")).video.data.size(), 5u);
 }
 

@@ -7,6 +7,7 @@
 #include "controlbar/QV_cCtrlMenu.h"
 #include "qv_messages.h"
 #include "recording_fixture.h"
+#include "shots.h"
 #include "shell/CMainFrame.h"
 #include "shell/CQV_RewindView.h"
 #include "ui_thread.h"
@@ -14,6 +15,9 @@
 #include "window/QV_c264Wnd.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -90,8 +94,10 @@ QTemporaryDir* PlayerShell::dir_ = nullptr;
 
 TEST_F(PlayerShell, OpensPlaysPausesSeeksAndCloses) {
   EXPECT_TRUE(ConvertOffered());
+  EXPECT_EQ(frame_->windowTitle(), "Untitled - QV_Rewind");
   Open("a.264");
   ASSERT_NE(Video(), nullptr);
+  EXPECT_EQ(frame_->windowTitle(), "a.264 - QV_Rewind");
   ASSERT_NE(view_->GetWave(), nullptr);
   EXPECT_TRUE(view_->GetWave()->IsFileMode());
   EXPECT_TRUE(view_->GetWave()->isHidden());
@@ -127,6 +133,38 @@ TEST_F(PlayerShell, OpensPlaysPausesSeeksAndCloses) {
   ASSERT_TRUE(WaitFor([&] { return Video() == nullptr; }));
   EXPECT_EQ(view_->GetWave(), nullptr);
   EXPECT_TRUE(ConvertOffered());
+  EXPECT_EQ(frame_->windowTitle(), "Untitled - QV_Rewind");
+}
+
+// "Convert to avi" is off while a recording plays; hovered in the open File
+// menu, its tooltip says why. Back to idle, it is offered without one.
+TEST_F(PlayerShell, ConvertToAviOffTellsWhyInItsTooltip) {
+  const QString why = "Close the recording that plays first: recordings are converted while none plays.";
+  QAction* convert = frame_->Action(CMainFrame::ID_CONVERT_AVI);
+  QMenu* menu = frame_->FileMenu();
+  const auto hoverTip = [&] {
+    menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
+    RunEvents(50);
+    const QPoint at = menu->actionGeometry(convert).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+    QApplication::sendEvent(menu, &help);
+    RunEvents(50);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    return shown;
+  };
+  Open("b.264");
+  EXPECT_FALSE(convert->isEnabled()) << "off as soon as the recording plays, before the menu opens";
+  EXPECT_EQ(hoverTip(), why);
+  SaveShot(menu->grab().toImage(), "player_file_menu_while_playing");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) SaveShot(w->grab().toImage(), "player_convert_tooltip");
+  menu->close();
+  QToolTip::hideText();
+
+  SendTo(view_, UM_CLOSE_VIDEO, 0, 0);
+  EXPECT_TRUE(convert->isEnabled());
+  EXPECT_TRUE(hoverTip().isEmpty());
+  menu->close();
 }
 
 // Opening a FIFO would block the reader for good; it is refused and what

@@ -2,10 +2,13 @@
 // list and its filters, the event-log search by days and DVR, live rows, the
 // detail view following the selection, the row colours, the context menu's
 // request, and hiding.
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -26,10 +29,13 @@ struct MainWindow : MessageWindow {
   MainWindow() { QV_cUserDB::SetMainWnd(this); }
   ~MainWindow() override { QV_cUserDB::SetMainWnd(nullptr); }
   LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
-    if (msg == UM_EVENT_LOG_MENU) menus.push_back({*FromParam<const QString>(w), *FromParam<const QString>(l)});
+    if (msg != UM_EVENT_LOG_MENU) return 0;
+    if (whileMenuOpen) whileMenuOpen();
+    menus.push_back({*FromParam<const QString>(w), *FromParam<const QString>(l)});
     return 0;
   }
   std::vector<std::pair<QString, QString>> menus;  // {DVR key, time text}
+  std::function<void()> whileMenuOpen;  // what happens while the operator looks at the menu
 };
 
 class EventManagerTest : public EventsTest {
@@ -186,6 +192,38 @@ TEST_F(EventManagerTest, RowsAreColouredByKindAndTheContextMenuAsksForPlayback) 
   QTest::mouseClick(manager_->EventList()->viewport(), Qt::RightButton, {}, RowPoint(1));
   ASSERT_EQ(main.menus.size(), 1u);
   EXPECT_EQ(main.menus[0], (std::pair<QString, QString>{"k1", QV_cUserDB::EventTimeText(noon_)}));
+}
+
+// The operator aims at a row, events arrive, the right click lands and
+// more events arrive while the menu is open: the menu plays the row aimed
+// at, every time, wherever the list is scrolled. Without "Fixed Currently"
+// new rows do not move the rows in view.
+TEST_F(EventManagerTest, RightClickActsOnTheRowAimedAtWhileEventsArrive) {
+  for (int i = 1; i <= 60; ++i) AddEventRow(noon_ - 7200 - 60 * i, i % 2 ? "Cam1" : "Cam2", i % 2 ? "k1" : "k2", i);
+  MainWindow main;
+  Open(1);
+  QV_cListCtrl* list = manager_->EventList();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(0));  // lets go of the newest
+  ASSERT_FALSE(manager_->FixedCurrently()->isChecked());
+  std::time_t next = noon_ + 60;
+  const auto eventsArrive = [&] {
+    for (int j = 0; j < 3; ++j, next += 60) Report(j % 2 ? "k2" : "k1", next, 0x2);
+  };
+  main.whileMenuOpen = eventsArrive;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE(attempt);
+    if (attempt == 5) list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const QPoint aim = list->viewport()->rect().center() + QPoint(0, (attempt % 5 - 2) * list->rowHeight(0));
+    const EventLogRow* aimed = list->Row(list->indexAt(aim).row());
+    ASSERT_NE(aimed, nullptr);
+    const std::string expected = (aimed->key + " " + QV_cUserDB::EventTimeText(aimed->viewTime)).toStdString();
+    eventsArrive();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, aim);
+    ASSERT_EQ(main.menus.size(), std::size_t(attempt + 1));
+    EXPECT_EQ((main.menus.back().first + " " + main.menus.back().second).toStdString(), expected);
+  }
+  EXPECT_EQ(list->GetItemCount(), 64 + 60);
+  SaveShot(Grab(manager_.get()), "event_manager_rows_hold_still");
 }
 
 TEST_F(EventManagerTest, CommentsFollowTheDayAndTheDvr) {

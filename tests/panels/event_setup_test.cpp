@@ -118,6 +118,16 @@ class EventSetupTest : public EventsTest {
   T* Control(int id) {
     return static_cast<T*>(page_->Item(id));
   }
+  // Motion appears on channel 1 of DVR k1: the alarm notices it raised (one
+  // exactly when motion alarms are on).
+  static std::size_t MotionAlarms(QV_cUserDB& db, AlarmBusLog& bus) {
+    const QV_SDVR_REPORT report = Report(1700000000, 0x1);
+    QV_sReportChange change{&report};
+    QV_cUserDB::QVMessage(UM_REPORT_CHANGED, AsWParam(db.GetInfo(QString("k1"))), AsLParam(&change));
+    const auto n = bus.notices.size();
+    bus.notices.clear();
+    return n;
+  }
   // A click on a check box's or radio button's indicator.
   void Tick(int id) { QTest::mouseClick(page_->Item(id), Qt::LeftButton, {}, QPoint(8, 10)); }
   void Click(int id) { QTest::mouseClick(page_->Item(id), Qt::LeftButton); }
@@ -158,15 +168,7 @@ TEST_F(EventSetupTest, ApplyKeepsBoxesAlarmsAndFileInStep) {
   AddSiteRow("North", "Cam1", "k1");
   QV_cUserDB& db = Open();
   AlarmBusLog bus;
-  const auto motionAlarms = [&] {
-    // Motion appears on channel 1: an alarm exactly when motion alarms are on.
-    const QV_SDVR_REPORT report = Report(1700000000, 0x1);
-    QV_sReportChange change{&report};
-    QV_cUserDB::QVMessage(UM_REPORT_CHANGED, AsWParam(db.GetInfo(QString("k1"))), AsLParam(&change));
-    const auto n = bus.notices.size();
-    bus.notices.clear();
-    return n;
-  };
+  const auto motionAlarms = [&] { return MotionAlarms(db, bus); };
   const auto alarmBeeps = [&] {
     const int before = beeps_.Count();
     QV_cUserDB::QVMessage(UM_ALARM_BEEP, 0, 0);
@@ -323,6 +325,65 @@ TEST_F(EventSetupTest, DeletingOldEventsNeedsAnAdministratorAndAConfirmation) {
   Click(QV_cEventSetup::kApply);
   EXPECT_EQ(rows(), (SqlRows{{QString::number(cutoff)}, {QString::number(cutoff + 1)}}));
   EXPECT_TRUE(Control<QRadioButton>(QV_cEventSetup::kNothing)->isChecked());  // reloaded
+}
+
+// The alarm settings and the event log are every operator's. A limited
+// account sees the page as it is: its clicks change nothing (the controls
+// are off, with a tooltip that says why), Apply refuses when it is called
+// all the same, and the test beeps stay usable. An administrator's log-on
+// turns the controls back on.
+TEST_F(EventSetupTest, OnlyAnAdministratorChangesTheSharedSettings) {
+  AddGroupRow("North", "g-n");
+  AddSiteRow("North", "Cam1", "k1");
+  QV_cUserDB& db = Open();
+  AddEventRow(1000, "Cam1", "k1", 1);
+  AlarmBusLog bus;
+  const auto motionAlarms = [&] { return MotionAlarms(db, bus); };
+  const auto logOn = [&](const char* permission) {
+    LogOnAs(permission);
+    QV_cUserDB::QVMessage(UM_LOGON_CHANGED, 1, 0);
+  };
+  const QByteArray allOn = "[Event List]\r\nR001=1\r\nR002=1\r\nR003=1\r\nR004=0\r\nR005=1\r\nR006=0\r\nR007=1\r\n";
+  WriteFile(allOn);
+  page_->Init();
+  const int shared[] = {QV_cEventSetup::kMotion,    QV_cEventSetup::kVideoLoss, QV_cEventSetup::kSensor,
+                        QV_cEventSetup::kPrevious6, QV_cEventSetup::kPrevious3, QV_cEventSetup::kPrevious1,
+                        QV_cEventSetup::kNothing,   QV_cEventSetup::kSoundOn,   QV_cEventSetup::kSound,
+                        QV_cEventSetup::kApply};
+
+  logOn("2");
+  for (int id : shared) {
+    EXPECT_FALSE(page_->Item(id)->isEnabled()) << id;
+    EXPECT_EQ(page_->Item(id)->toolTip(), "Only an administrator can change the alarm settings.") << id;
+  }
+  Tick(QV_cEventSetup::kMotion);
+  Tick(QV_cEventSetup::kPrevious1);
+  Click(QV_cEventSetup::kApply);
+  EXPECT_TRUE(Control<QCheckBox>(QV_cEventSetup::kMotion)->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>(QV_cEventSetup::kNothing)->isChecked());
+  EXPECT_EQ(motionAlarms(), 1u) << "motion alarms stay on for everyone";
+  SaveShot(page_->grab().toImage(), "alarm_settings_limited_account");
+
+  // Called directly, Apply writes nothing and deletes nothing.
+  Control<QCheckBox>(QV_cEventSetup::kVideoLoss)->setChecked(false);
+  Control<QRadioButton>(QV_cEventSetup::kPrevious1)->setChecked(true);
+  page_->OnApply();
+  EXPECT_EQ(ReadFile(), allOn);
+  EXPECT_EQ(Rows("SELECT ViewTime FROM Eventlog"), SqlRows{{"1000"}});
+  EXPECT_EQ(Notices(), std::vector<QString>{"You do not have the rights for this operation."});
+  Click(QV_cEventSetup::kCancel);
+
+  Click(QV_cEventSetup::kTest);
+  ASSERT_TRUE(PumpUntil([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
+  EXPECT_EQ(beeps_.Count(), 3);
+  EXPECT_FALSE(page_->Item(QV_cEventSetup::kSound)->isEnabled()) << "the beeps' end leaves the list to administrators";
+
+  logOn("0");
+  for (int id : shared) EXPECT_TRUE(page_->Item(id)->isEnabled()) << id;
+  EXPECT_TRUE(page_->Item(QV_cEventSetup::kMotion)->toolTip().isEmpty());
+  Tick(QV_cEventSetup::kMotion);
+  Click(QV_cEventSetup::kApply);
+  EXPECT_EQ(ReadFile(), "[Event List]\r\nR001=0\r\nR002=1\r\nR003=1\r\nR004=0\r\nR005=1\r\nR006=0\r\nR007=1\r\n");
 }
 
 TEST(GeneratedSounds, FourShortPcmWaves) {

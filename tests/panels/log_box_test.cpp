@@ -180,7 +180,7 @@ TEST_F(LogBoxTest, AnEmptyTableMakesTheFirstAdministrator) {
   SaveShot(shown, "log_on_first_administrator");
 
   const Outcome mismatch = Attempt("Chief ", kPassword, "Secret2");
-  EXPECT_EQ(mismatch.notice, "Password Failed");
+  EXPECT_EQ(mismatch.notice, "The two passwords differ: type the same password in both fields.");
   EXPECT_EQ(mismatch.focus, box_.ConfirmEdit());
   EXPECT_FALSE(QV_cUserDB::HasAccounts());
 

@@ -17,6 +17,7 @@ namespace {
 TEST(OrderlyExit, AStopSignalEndsEveryEventLoopAndThenCloses) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
+    OrderlyExit::CatchStopSignals();
     std::string steps;
     OrderlyExit orderly([&] { steps += "closed;"; });
     // A modal box's loop runs when the signal comes: it ends, the code below
@@ -32,11 +33,60 @@ TEST(OrderlyExit, AStopSignalEndsEveryEventLoopAndThenCloses) {
   }
 }
 
+// A signal during the start-up, before the main loop runs: it may wait in
+// the pipe, or a nested loop of the start-up (a modal box) may have taken it
+// already. Either way the run ends with the close, without a loop to wait in.
+TEST(OrderlyExit, ASignalBeforeTheLoopRunsEndsTheRun) {
+  for (bool takenByANestedLoop : {false, true}) {
+    SCOPED_TRACE(takenByANestedLoop);
+    OrderlyExit::CatchStopSignals();
+    std::raise(SIGTERM);  // the display and the application object are still to come
+    std::string steps;
+    OrderlyExit orderly([&] { steps += "closed;"; });
+    EXPECT_TRUE(OrderlyExit::StopAsked());
+    if (takenByANestedLoop) {
+      QEventLoop nested;
+      nested.exec();  // ended by the signal
+    }
+    // A loop that ran on would never end.
+    QTimer hang;
+    QObject::connect(&hang, &QTimer::timeout, [&] { steps += "loop ran;"; QCoreApplication::exit(1); });
+    hang.start(2000);
+    EXPECT_EQ(orderly.Exec(), 0);
+    EXPECT_EQ(steps, "closed;");
+  }
+}
+
+TEST(OrderlyExitDeathTest, ASignalDuringOrAfterTheCloseIsAbsorbed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        OrderlyExit::CatchStopSignals();
+        OrderlyExit orderly([] {
+          std::raise(SIGTERM);
+          std::fputs("closed", stderr);
+        });
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        std::exit(orderly.Exec());
+      },
+      ::testing::ExitedWithCode(0), "closed");
+  // Qt and the statics go after main has returned.
+  EXPECT_EXIT(
+      {
+        OrderlyExit::CatchStopSignals();
+        { OrderlyExit orderly([] {}); }
+        std::raise(SIGTERM);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(OrderlyExitDeathTest, ASecondSignalEndsAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The first signal waits for the event loop, which never runs here.
   EXPECT_EXIT(
       {
+        OrderlyExit::CatchStopSignals();
         OrderlyExit orderly([] {});
         std::raise(SIGTERM);
         std::raise(SIGTERM);

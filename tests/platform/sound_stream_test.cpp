@@ -70,4 +70,28 @@ TEST(SoundStream, StreamsGivenUpWhileTheServerWasStalledAreRemovedOnceItAnswers)
   }
 }
 
+// Sound waits for a server only while it is wanted and no server takes it:
+// the server is killed and started again under a playing stream.
+TEST(SoundStream, WaitsForAServerOnlyWhileNoneTakesTheSound) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  SoundStream stream(kName, 8000, 1, 200, [](std::uint8_t* data, std::size_t size, SoundStream::Clock::time_point) {
+    std::fill(data, data + size, 0);
+    return true;
+  });
+  EXPECT_FALSE(stream.WaitsForServer()) << "not started";
+  stream.Start();
+  ASSERT_TRUE(WaitFor([&] { return stream.IsConnected(); }));
+  EXPECT_FALSE(stream.WaitsForServer());
+  server.Kill();
+  EXPECT_TRUE(WaitFor([&] { return stream.WaitsForServer(); }));
+  std::string error;
+  ASSERT_TRUE(server.StartAgain(&error)) << error;
+  EXPECT_TRUE(WaitFor([&] { return !stream.WaitsForServer(); }, 20000));
+  server.Kill();
+  ASSERT_TRUE(WaitFor([&] { return stream.WaitsForServer(); }));
+  stream.Stop();
+  EXPECT_FALSE(stream.WaitsForServer()) << "no longer wanted";
+  ASSERT_TRUE(server.StartAgain(&error)) << error;
+}
+
 }  // namespace

@@ -42,10 +42,12 @@ TEST_F(UserPopupTest, OwnPasswordDescriptionAndSaveFolder) {
   EXPECT_TRUE(NoPasswordShown());
   EXPECT_EQ(Ctrl(pop, 5027)->echoMode(), QLineEdit::Password);
   EXPECT_EQ(Ctrl(pop, 5027)->maxLength(), QV_cUserDB::kMaxPasswordLength);
-  // A user: no account manager, no background, but the save folder.
+  // A user: no account manager, no background, no save folder (every operator's).
   EXPECT_FALSE(Ctrl<QPushButton>(pop, 5002)->isVisible());
   EXPECT_FALSE(Ctrl<QPushButton>(pop, 5001)->isEnabled());
-  EXPECT_TRUE(Ctrl<QPushButton>(pop, 5003)->isEnabled());
+  EXPECT_FALSE(Ctrl<QPushButton>(pop, 5003)->isEnabled());
+  EXPECT_EQ(Ctrl<QPushButton>(pop, 5003)->toolTip(), "Only an administrator can change this.");
+  SaveShot(pop->grab().toImage(), "user_popup_limited_account");
 
   const struct {
     const char* password;
@@ -62,22 +64,17 @@ TEST_F(UserPopupTest, OwnPasswordDescriptionAndSaveFolder) {
     EXPECT_TRUE(pop->isVisible());
   }
 
-  // A folder that does not exist is refused; an existing one is taken with "/".
-  chosenFolder_ = dir_.filePath("missing");
-  notices_.clear();
-  Click(pop, 5003);
-  EXPECT_EQ(Notices(), std::vector<QString>{"The save folder does not exist or cannot be written to."});
+  // A folder put in the field all the same is not stored by a user's OK.
   QDir(dir_.path()).mkdir("rec");
-  chosenFolder_ = dir_.filePath("rec");
-  Click(pop, 5003);
-  EXPECT_EQ(Ctrl(pop, 5022)->text(), chosenFolder_ + "/");
+  const QString savedFolder = QV_cUserDB::GetSaveFilePath();
+  Ctrl(pop, 5022)->setText(dir_.filePath("rec") + "/");
 
   Type(Ctrl(pop, 5027), "fresh");
   Type(Ctrl(pop, 5028), "fresh ");  // trimmed as the log-on trims
   Type(Ctrl(pop, 5029), "desk <b>4</b>");
   Click(pop, 1);
   EXPECT_FALSE(pop->isVisible());
-  EXPECT_EQ(QV_cUserDB::GetSaveFilePath(), chosenFolder_ + "/");
+  EXPECT_EQ(QV_cUserDB::GetSaveFilePath(), savedFolder);
   EXPECT_EQ(QV_cUserDB::LogOn("clerk", "fresh"), QV_eLogOn::Ok);
   EXPECT_EQ(Rows("SELECT strDescription FROM Account WHERE strId = 'clerk'")[0][0], "desk <b>4</b>");
   EXPECT_TRUE(bus_.records.empty());  // a user stores no background
@@ -89,6 +86,22 @@ TEST_F(UserPopupTest, OwnPasswordDescriptionAndSaveFolder) {
   EXPECT_EQ(Ctrl(pop, 5029)->text(), "desk <b>4</b>");
   Click(pop, 1);
   EXPECT_EQ(QV_cUserDB::LogOn("clerk", "fresh"), QV_eLogOn::Ok);
+
+  // An administrator moves the save folder: one that does not exist is
+  // refused; an existing one is taken with "/".
+  LogOn("chief", "chief-pw");
+  ShowUser();
+  ASSERT_TRUE(Ctrl<QPushButton>(pop, 5003)->isEnabled());
+  EXPECT_TRUE(Ctrl<QPushButton>(pop, 5003)->toolTip().isEmpty());
+  chosenFolder_ = dir_.filePath("missing");
+  notices_.clear();
+  Click(pop, 5003);
+  EXPECT_EQ(Notices(), std::vector<QString>{"The save folder does not exist or cannot be written to."});
+  chosenFolder_ = dir_.filePath("rec");
+  Click(pop, 5003);
+  EXPECT_EQ(Ctrl(pop, 5022)->text(), chosenFolder_ + "/");
+  Click(pop, 1);
+  EXPECT_EQ(QV_cUserDB::GetSaveFilePath(), chosenFolder_ + "/");
 }
 
 TEST_F(UserPopupTest, AdministratorStoresTheTopMapBackground) {

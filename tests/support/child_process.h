@@ -47,6 +47,10 @@ class ChildProcess {
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   // Sends signal to the child (nothing when there is none).
   void Signal(int signal) const;
+  // Holds it (SIGSTOP) and waits until it is held; false when it was not.
+  bool Hold() const;
+  // Whether it has a handler of its own for signal now (SigCgt of /proc).
+  bool Catches(int signal) const;
   // SIGTERM, up to grace for the end, then SIGKILL.
   void Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
   // SIGKILL at once, and the end collected.

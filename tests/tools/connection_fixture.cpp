@@ -57,7 +57,8 @@ void CountingSink::PushFrame(GopPtr frame) {
              (data[3] & 0x3F),
              frame->IsKeyFrame(),
              frame->videoSize > 12 && data[8] == 0 && data[9] == 0 && (data[10] == 1 || (data[10] == 0 && data[11] == 1)),
-             ByteSum(std::span(data, frame->PayloadSize()))};
+             ByteSum(std::span(data, frame->PayloadSize())),
+             frame->recorded};
   std::lock_guard lock(mutex_);
   frames_.push_back(seen);
 }

@@ -49,6 +49,7 @@ class CountingSink : public MessageWindow, public QV_IFrameSink {
     bool keyFrame;
     bool startsWithStartCode;  // H.264 start code right after the descriptor
     std::uint32_t byteSum;     // of every data byte, descriptor included
+    std::int64_t recorded;     // the recorded second it belongs to
   };
   LRESULT OnMessage(UINT, WPARAM, LPARAM) override { return 0; }
   void PushFrame(GopPtr frame) override;

@@ -84,6 +84,11 @@ TEST(ConnectionPlaybackTest, SweepOverChannelsZeroAndTwo) {
     EXPECT_EQ(frames[0].pal, 0);
     EXPECT_EQ(frames[0].channelInData, ch);
     EXPECT_TRUE(frames[0].startsWithStartCode);
+    // Each second's block carries its recorded second, counted from the start.
+    EXPECT_EQ(frames[0].recorded, LocalTime(2024, 3, 5, 10, 30)) << ch;
+    EXPECT_EQ(frames[14].recorded, LocalTime(2024, 3, 5, 10, 30)) << ch;
+    EXPECT_EQ(frames[15].recorded, LocalTime(2024, 3, 5, 10, 30) + 1) << ch;
+    EXPECT_EQ(frames[29].recorded, LocalTime(2024, 3, 5, 10, 30) + 1) << ch;
   }
   EXPECT_EQ(bus.Playback(1), nullptr);
   site->DisConnect(0);

@@ -2,6 +2,7 @@
 // close start and stop it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
 #include "qv_messages.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -111,6 +113,36 @@ TEST(AudioWaveWnd, RefusedOrEmptyChoicesLeaveNoSite) {
 
   wave.OnSetUserInfo(0, AsLParam(&choice));
   wave.OnSetUserInfo(AsWParam(&site), 0);
+}
+
+// Sound chosen where no sound server runs: the operator is told, once; a
+// window with no sound chosen says nothing.
+TEST(AudioWaveWnd, NoSoundServerIsToldOnceWhenSoundIsChosen) {
+  const QByteArray savedServer = qgetenv("PULSE_SERVER");
+  qputenv("PULSE_SERVER", "unix:/nonexistent/karv-no-sound-server");
+  std::vector<QString> notices;
+  QV_cUserDB::SetNoticeHook([&](const QString& text) { notices.push_back(text); });
+  QV_cWaveWnd idle, playing;
+  idle.Init(nullptr);
+  playing.Init(nullptr);
+  playing.SetFile();
+  const auto offerFor = [&](int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds && notices.empty()) {
+      Offer(playing, 0, 0);
+      RunEvents(100);
+    }
+  };
+  offerFor(10000);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0],
+            "No sound server is running, so the sound cannot be heard. It is heard as soon as a sound server runs.");
+  notices.clear();
+  offerFor(2 * QV_cWaveWnd::kServerCheckMilliseconds + 500);
+  EXPECT_TRUE(notices.empty()) << "told once";
+  QV_cUserDB::SetNoticeHook(nullptr);
+  if (savedServer.isNull()) qunsetenv("PULSE_SERVER"); else qputenv("PULSE_SERVER", savedServer);
 }
 
 TEST(AudioWaveWnd, StopNotifyClearsTheSelectedWindowAndCloseEndsAll) {

@@ -107,6 +107,44 @@ TEST_F(ShownOwner, AWindowShownAfterItsStreamEndedShowsTheLastPicture) {
   EXPECT_EQ(playback->GetStats().shown, 0u) << "the last picture drawn, no frame played";
 }
 
+// A playback picture carries its recorded time at its bottom left (a live
+// one does not); a window whose playback has ended says so over its last
+// picture.
+TEST_F(ShownOwner, APlaybackPictureShowsItsRecordedTimeAndItsEnd) {
+  const auto units = Units("cif_ntsc.264");
+  auto live = MakeStreamWindow(owner, true);
+  auto playback = MakeStreamWindow(owner, false);
+  playback->move(0, 250);
+  for (QV_c264Wnd* wnd : {live.get(), playback.get()}) {
+    wnd->show();
+    for (auto& gop : MakeGops(units)) {
+      gop->recorded = 1709631007;  // 10:30:07 on 5 March 2024, UTC
+      wnd->PushFrame(std::move(gop));
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return live->GetStats().shown >= 10 && playback->GetStats().shown >= 10; }));
+  // White pixels where the time goes: the stream itself has none there.
+  const auto whiteInTimeCorner = [](const QImage& shot) {
+    int white = 0;
+    for (int y = shot.height() - 25; y < shot.height() - 3; ++y)
+      for (int x = 3; x < 180; ++x) white += shot.pixelColor(x, y) == QColor(Qt::white);
+    return white;
+  };
+  EXPECT_EQ(whiteInTimeCorner(live->grab().toImage()), 0);
+  EXPECT_GT(whiteInTimeCorner(playback->grab().toImage()), 100);
+
+  const QImage playing = playback->grab().toImage();
+  EXPECT_FALSE(playback->PlaybackEnded());
+  playback->SetPlaybackEnded();
+  live->SetPlaybackEnded();  // a live stream never ends that way
+  EXPECT_FALSE(live->PlaybackEnded());
+  RunEvents(50);
+  const QImage ended = playback->grab().toImage();
+  const QPoint middleLeft(10, ended.height() / 2);
+  EXPECT_LT(qGray(ended.pixel(middleLeft)), qGray(playing.pixel(middleLeft)) * 2 / 3) << "the band darkens the picture";
+  SaveShot(ended, "playback_window_ended");
+}
+
 TEST_F(ShownOwner, ClickSelectsAndCtrlClickGroupsThroughTheOwner) {
   auto wnd = MakeStreamWindow(owner, true);
   wnd->show();

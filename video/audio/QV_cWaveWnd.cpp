@@ -1,11 +1,14 @@
 #include "audio/QV_cWaveWnd.h"
 
+#include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "qv_messages.h"
 
 QV_cWaveWnd::QV_cWaveWnd(QWidget* parent) : QWidget(parent) {
   hide();
+  m_ServerCheck.setInterval(kServerCheckMilliseconds);
+  QObject::connect(&m_ServerCheck, &QTimer::timeout, this, [this] { CheckSoundServer(); });
   // Another site's receive thread may be asking the current site about its
   // sound while the site database frees it.
   QV_cUserInfo::AddGoneListener(this, [this](QV_cUserInfo* site) {
@@ -31,7 +34,18 @@ void QV_cWaveWnd::Init(int* mute) {
   }
   // The volume is taken from the shared setting on every pass of the sound
   // thread, so a change on the control bar is heard at once.
-  if (!m_pPlayer) m_pPlayer = std::make_unique<AudioPlayer>([] { return QV_cUserInfo::GetVolumn(); });
+  if (!m_pPlayer) {
+    m_pPlayer = std::make_unique<AudioPlayer>([] { return QV_cUserInfo::GetVolumn(); });
+    m_ServerCheck.start();
+  }
+}
+
+void QV_cWaveWnd::CheckSoundServer() {
+  m_nServerMissing = m_pPlayer && m_pPlayer->WaitsForServer() ? m_nServerMissing + 1 : 0;
+  if (m_nServerMissing < 2) return;
+  m_ServerCheck.stop();
+  QV_cUserDB::ShowNotice(QV_cMultiLanguage::GetTrans(
+      "No sound server is running, so the sound cannot be heard. It is heard as soon as a sound server runs."));
 }
 
 LRESULT QV_cWaveWnd::SetAudioData(WPARAM header, LPARAM bytes) {
@@ -124,6 +138,7 @@ int QV_cWaveWnd::SetVolumn(int v) {
 void QV_cWaveWnd::Close() {
   // The player itself stays until the window is deleted: a video window's
   // play thread may still hand over sound, which a closed player ignores.
+  m_ServerCheck.stop();
   if (m_pPlayer) {
     m_pPlayer->Close();
     StopSound(0, 1);

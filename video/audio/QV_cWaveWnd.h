@@ -5,9 +5,13 @@
 // whatever sound arrives (file mode). A hidden widget on the bus; the sound
 // itself is decoded and played by its AudioPlayer.
 //
+// When the sound chosen finds no sound server, the operator is told, once
+// in the window's life (the sound is heard as soon as a server runs).
+//
 // Video windows hand it sound from their own threads: every video window
 // bound with QV_c264Wnd::SetWaveWnd must be unbound (SetWaveWnd(nullptr))
 // before this window is closed or deleted.
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <mutex>
@@ -43,6 +47,8 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
   // A file's sound that does not say when it is due is heard this long after
   // it is handed over.
   static constexpr int kFileLeadMilliseconds = 200;
+  // How often the sound is looked at for a missing sound server.
+  static constexpr int kServerCheckMilliseconds = 2000;
 
   // UM_AUDIO_DATA and direct calls from the video windows (any thread):
   // header is a QV_sAudioData*, bytes the frame's IMA ADPCM audio. Queued only
@@ -74,6 +80,12 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
  private:
   // Starts the sound unless muted; safe against a mute pressed meanwhile.
   void StartPlaying();
+  // One look whether sound waits for a sound server; a wait seen at two
+  // looks in a row is told.
+  void CheckSoundServer();
+
+  QTimer m_ServerCheck;  // stops once the operator was told
+  int m_nServerMissing = 0;
 
   std::unique_ptr<AudioPlayer> m_pPlayer;
   std::atomic<QV_cUserInfo*> m_pCurrentSite{nullptr};

@@ -22,6 +22,7 @@ AudioOutput::AudioOutput()
 AudioOutput::~AudioOutput() = default;
 
 bool AudioOutput::HasDevice() const { return stream_->IsConnected(); }
+bool AudioOutput::WaitsForServer() const { return stream_->WaitsForServer(); }
 
 void AudioOutput::Start() { stream_->Start(); }
 

@@ -35,6 +35,8 @@ class AudioOutput {
 
   // A sound server takes the sound now.
   bool HasDevice() const;
+  // The stream was started and no sound server has taken it.
+  bool WaitsForServer() const;
   const PcmFormat& Format() const { return format_; }
   PcmFifo& Fifo() { return *fifo_; }
   const PcmFifo& Fifo() const { return *fifo_; }

@@ -38,6 +38,8 @@ class AudioPlayer {
   AudioPlayer& operator=(const AudioPlayer&) = delete;
 
   bool HasDevice() const { return output_.HasDevice(); }
+  // Sound was written to be heard, and no sound server has taken it.
+  bool WaitsForServer() const { return output_.WaitsForServer(); }
 
   using Clock = AudioOutput::Clock;
   // A due is never sooner than this after the sound is buffered and the

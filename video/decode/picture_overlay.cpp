@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QString>
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +55,32 @@ void DrawPictureOverlays(QPainter& painter, QPoint origin, const PictureOverlay&
     DrawOutlinedText(painter, origin, QStringLiteral("pb"), ToColor(kPlaybackMarkColor),
                      {{18, 1}, {20, 1}, {18, 3}, {20, 3}}, {19, 2});
   }
+  painter.restore();
+}
+
+void TimeStamp::Draw(QPainter& painter, const QRect& picture, const QString& text) {
+  if (text.isEmpty()) return;
+  if (text != text_) {
+    text_ = text;
+    const QSize size = QFontMetrics(OverlayFont()).size(Qt::TextSingleLine, text) + QSize(2, 2);
+    image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    QPainter stamp(&image_);
+    stamp.setFont(OverlayFont());
+    DrawOutlinedText(stamp, QPoint(0, 0), text, Qt::black, {{0, 1}, {2, 1}, {1, 0}, {1, 2}}, {1, 1});
+  }
+  painter.drawImage(QPoint(picture.left() + 4, picture.bottom() - 2 - image_.height()), image_);
+}
+
+void DrawPlaybackEnd(QPainter& painter, const QRect& picture, const QString& text) {
+  painter.save();
+  QFont font = OverlayFont();
+  font.setPixelSize(std::clamp(picture.height() / 8, 12, 32));
+  painter.setFont(font);
+  const QRect band(picture.left(), picture.center().y() - font.pixelSize(), picture.width(), 2 * font.pixelSize());
+  painter.fillRect(band, QColor(0, 0, 0, 160));
+  painter.setPen(Qt::white);
+  painter.drawText(band, Qt::AlignCenter, text);
   painter.restore();
 }
 

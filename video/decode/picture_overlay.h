@@ -4,7 +4,9 @@
 // 3-pixel border around the picture.
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QString>
 
 #include "qv_types.h"
 
@@ -46,6 +48,22 @@ class OverlayStamp {
   bool dot_ = false;
   bool pb_ = false;
 };
+
+// The recorded time of a playback picture, at the picture's bottom left (a
+// DVR's own clock is burnt in at its top left), white on a black outline.
+// The text is made into an image only when it changes, once a second.
+class TimeStamp {
+ public:
+  void Draw(QPainter& painter, const QRect& picture, const QString& text);
+
+ private:
+  QImage image_;
+  QString text_;
+};
+
+// "End of playback" across the middle of the picture of a window whose
+// playback has sent its last frame.
+void DrawPlaybackEnd(QPainter& painter, const QRect& picture, const QString& text);
 
 // The selection frame filling the border of an image of the window's client size.
 void DrawSelectionFrame(QPainter& painter, QSize clientSize, bool selected);

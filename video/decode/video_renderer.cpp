@@ -134,8 +134,10 @@ RenderResult VideoRenderer::DrawPicture(std::int64_t arrived) {
     QPainter painter(&back_);
     DrawSelectionFrame(painter, client, overlay.selected);
     // The marks belong to the picture: a tiny picture cuts them off.
-    painter.setClipRect(QRect(QPoint(kPictureBorder, kPictureBorder), pictureSize));
-    stamp_.Draw(painter, QPoint(kPictureBorder, kPictureBorder), overlay);
+    const QRect pictureArea(QPoint(kPictureBorder, kPictureBorder), pictureSize);
+    painter.setClipRect(pictureArea);
+    stamp_.Draw(painter, pictureArea.topLeft(), overlay);
+    if (overlay.streamMode && !overlay.live) timeStamp_.Draw(painter, pictureArea, recordedTime_);
   }
   ShowImage(back_, overlay.selected, arrived);
   undrawn_ = false;

@@ -65,6 +65,9 @@ class VideoRenderer {
   void SetStreamMode(bool stream, bool live) { streamMode_ = stream; live_ = live; }
   // Also redraws the frame of the image on screen, so a click shows at once.
   void SetSelected(bool selected);
+  // The recorded time drawn on a playback picture from the next one on
+  // (empty: none). Play thread.
+  void SetRecordedTime(const QString& text) { recordedTime_ = text; }
 
   // Draws the latest image with its top left at the painter's origin and
   // returns the arrival its frame was decoded with (0 without one).
@@ -101,6 +104,8 @@ class VideoRenderer {
   ffmpeg::FramePtr scaled_;          // the scaler's output, reused while the size holds
   ffmpeg::SwsContextPtr snapshotScaler_;
   OverlayStamp stamp_;
+  TimeStamp timeStamp_;
+  QString recordedTime_;  // play thread
   QImage back_;  // drawn by the play thread, swapped with front_
 
   std::atomic<std::uint64_t> clientSize_{0};

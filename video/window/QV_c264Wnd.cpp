@@ -411,6 +411,16 @@ void QV_c264Wnd::paintEvent(QPaintEvent*) {
   if (m_PictureDelay.Painted(m_pRenderer->Paint(painter)))
     QMetaObject::invokeMethod(
         this, [this] { m_PictureDelay.Flushed(PictureDelay::Clock::now()); }, Qt::QueuedConnection);
+  if (m_bPlaybackEnded) {
+    const QRect picture = rect().adjusted(kPictureBorder, kPictureBorder, -kPictureBorder, -kPictureBorder);
+    DrawPlaybackEnd(painter, picture, QV_cMultiLanguage::GetTrans("End of playback"));
+  }
+}
+
+void QV_c264Wnd::SetPlaybackEnded() {
+  if (m_bLive || m_bPlaybackEnded) return;
+  m_bPlaybackEnded = true;
+  update();
 }
 
 QImage QV_c264Wnd::ShownImage() const { return m_pRenderer ? m_pRenderer->ShownImage() : QImage(); }

@@ -122,6 +122,11 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   // it now, hides it and frees it once the event loop is back.
   void CloseLater();
 
+  // A playback window whose stream has sent its last frame says so over its
+  // last picture.
+  void SetPlaybackEnded();
+  bool PlaybackEnded() const { return m_bPlaybackEnded; }
+
   // The group viewer sets this while it shows the window; the grid clears it.
   void SetInGroup(int inGroup) { m_bInGroup = inGroup; }
   int GetInGroup() const { return m_bInGroup; }
@@ -304,6 +309,8 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   QImage m_Snapshot;  // user-interface thread only
   std::atomic<std::uint64_t> m_nShown{0};
   std::atomic<std::uint64_t> m_nDecoded{0};
+  std::int64_t m_tRecordedShown = 0;  // play thread: the recorded second drawn on the picture
+  bool m_bPlaybackEnded = false;      // user-interface thread
   // From a stream frame's arrival to its picture handed to the window system.
   PictureDelay m_PictureDelay;
 

@@ -141,6 +141,11 @@ void QV_c264Wnd::PlayFrame(const QV_SGOP_HEADER& record) {
   if (record.IsKeyFrame()) m_nSnapshotState.compare_exchange_strong(requested, 2);
   // The renderer is made by InitEnvironment, before the play thread starts.
   if (!m_pRenderer || !record.data) return;
+  if (m_nMode == kStreamMode && !m_bLive && record.recorded != m_tRecordedShown) {
+    m_tRecordedShown = record.recorded;
+    const bool known = record.recorded > 0;
+    m_pRenderer->SetRecordedTime(known ? QV_cUserDB::EventTimeText(std::time_t(record.recorded)) : QString());
+  }
   ++m_nDecoded;
   if (m_pRenderer->DecordingData(record.data.get(), int(record.videoSize), record.arrived) != RenderResult::kShown)
     return;
