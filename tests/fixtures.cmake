@@ -21,6 +21,7 @@ add_library(karv_sound_probe STATIC
   ${CMAKE_SOURCE_DIR}/tests/support/sound_recorder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/audio_feed.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/tone_track.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/control_thread.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/listening_control.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/listening_verdict.cpp)
 target_link_libraries(karv_sound_probe PUBLIC karv_dvrsim_lib Threads::Threads PRIVATE karv_options)
