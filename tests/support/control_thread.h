@@ -1,6 +1,6 @@
 #pragma once
 // The control of a timing judge: a thread of the test's own that asks for a
-// processor every millisecond and works a tenth of it, at the priority of
+// processor every millisecond and works a fifth of it, at the priority of
 // the thread that made it (the one the test gave the program), on the
 // processors of the thread it follows. The time it was kept from running
 // when it wanted to is what the machine does to a thread that answers
