@@ -108,7 +108,7 @@ class PlayerSound : public ::testing::Test {
       }
       frame_.reset();
       recorder_.Stop();
-    }, ListeningControl::Way::kWithUserInterface);
+    }, {sound_way::kFile, /*userInterface=*/true});
   }
 
   Clock::time_point Open(const char* name) {

@@ -45,6 +45,12 @@ constexpr double kHeldAhead = 0.15;
 // Louder than this is sound; beeps are separated by at least this much quiet.
 constexpr int kLevel = 300;
 constexpr std::size_t kQuiet = kRate * 15 / 100;
+// The sound's way: the beeps' stream's thread, and live sound's where it plays beside.
+std::vector<std::string> BeepsAndLiveSound() {
+  std::vector<std::string> way = sound_way::kLive;
+  way.push_back("karv-beep");
+  return way;
+}
 
 // The moment seconds after t.
 Clock::time_point After(Clock::time_point t, double seconds) {
@@ -104,7 +110,8 @@ class BeepsHeard : public EventsTest {
   }
 
   // Listens as a listening test does (judged against its control): each run
-  // with the recording running.
+  // with the recording running. The beeps are asked for on the user-interface
+  // thread; some tests play live sound beside them.
   void Listen(const std::function<void(ListeningRun&)>& listen) {
     JudgeListening(*SoundServerEnvironment::Current(), [&](ListeningRun& run) {
       std::string error;
@@ -113,7 +120,7 @@ class BeepsHeard : public EventsTest {
       ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
       listen(run);
       recorder_.Stop();
-    }, ListeningControl::Way::kWithUserInterface);
+    }, {BeepsAndLiveSound(), /*userInterface=*/true});
   }
 
   // Chooses the sound (its index in the list) and the alarm sound's box.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -124,7 +125,8 @@ constexpr bool kRaceCheckingBuild = false;
 
 }  // namespace
 
-void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen, ListeningControl::Way way) {
+void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen,
+                    const ListeningControl::Way& way) {
   std::string machine;  // the accounts of the runs whose every fault was the machine's
   for (int run = 1; run <= kListeningRuns; ++run) {
     ListeningControl control(server, way);
@@ -145,13 +147,15 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     std::printf("run %d: %zu faults heard\n%s", run, heard.Faults().size(), judgement.account.c_str());
     if (heard.Faults().empty()) return;  // judged: nothing wrong
     if (!judgement.machineOnly) {
+      std::vector<Span> owns = control.OwnWaits(begun, ended);
+      if (!kRaceCheckingBuild) {
+        const std::vector<Span> busy = control.Busy(begun, ended);
+        owns.insert(owns.end(), busy.begin(), busy.end());
+      }
+      std::sort(owns.begin(), owns.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
       ADD_FAILURE() << "run " << run << ": a fault the machine does not explain (times from the run's start):\n"
-                    << judgement.account
-                    << (kRaceCheckingBuild ? ""
-                                           : "the sound's way busy with its own work (the program's time):\n" +
-                                                 DescribeNear(control.Busy(begun, ended), heard.Faults(), begun,
-                                                              "  none\n"))
-                    << heard.HeardText();
+                    << judgement.account << "the sound's way held of its own making (the program's time):\n"
+                    << DescribeNear(owns, heard.Faults(), begun, "  never\n") << heard.HeardText();
       return;
     }
     machine += "run " + std::to_string(run) + ":\n" + judgement.account;

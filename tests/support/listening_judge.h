@@ -66,12 +66,12 @@ class ListeningRun {
 // is reported as not judged.
 constexpr int kListeningRuns = 3;
 
-// Makes up to kListeningRuns runs of listen, each beside a fresh control, and
-// judges them; the caller's test is failed or skipped from here (call it
+// Makes up to kListeningRuns runs of listen, each beside a fresh control
+// watching the threads of `way`, and judges them; the caller's test is failed or skipped from here (call it
 // last in the test). listen starts its own recording and program parts each
 // time, and may use gtest assertions for what does not depend on timing.
 void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen,
-                    ListeningControl::Way way = ListeningControl::Way::kSoundThreads);
+                    const ListeningControl::Way& way);
 
 // What one run's faults come to: the account of each (times from origin),
 // and whether the machine explains them all.

@@ -49,12 +49,19 @@ void HoldFinder::Look(const ThreadLook& look) {
   const bool afresh = !looked_ || look.waited < last_.waited || look.ran < last_.ran;
   const double interval = double(std::chrono::nanoseconds(look.at - last_.at).count());
   const bool counted = !afresh && interval > 0;
-  // Kept off a processor for most of the interval, or asleep where only the
-  // machine wakes it (the disk, page reclaim) without having run meanwhile.
-  const bool held = counted && (double(look.waited - last_.waited) >= kHeldShare * interval ||
-                                (look.state == 'D' && last_.state == 'D' && look.ran == last_.ran));
+  const auto most = [&](std::int64_t part) { return counted && double(part) >= kHeldShare * interval; };
+  // Kept off a processor for most of the interval, as the control was too,
+  // at the priority the test gave; or asleep where only the machine wakes
+  // it (a fault, the memory map) without having run meanwhile.
+  const std::int64_t waited = look.waited - last_.waited;
+  const std::int64_t alsoTheControl =
+      againstControl_ ? std::min(waited, look.controlHeld - last_.controlHeld) : waited;
+  const bool stuck = look.state == 'D' && last_.state == 'D' && look.ran == last_.ran;
+  const bool ownStuck = stuck && (look.ownWait || last_.ownWait);
+  const bool held = (!look.poorerPriority && most(alsoTheControl)) || (stuck && !ownStuck && counted);
   holds_.Note(held, last_.at, look.at);
-  busy_.Note(counted && double(look.ran - last_.ran) >= kHeldShare * interval, last_.at, look.at);
+  busy_.Note(most(look.ran - last_.ran), last_.at, look.at);
+  own_.Note(!held && (most(waited) || (ownStuck && counted)), last_.at, look.at);
   looked_ = true;
   last_ = look;
 }
@@ -96,7 +103,7 @@ Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vec
       return {false, "a sound early, extra or out of turn is never the machine's"};
     case FaultKind::kLate: {
       const auto held = Covered(fault.from, fault.to, holds, injected);
-      const bool machine = held >= fault.excess;
+      const bool machine = held + kLookResolution >= fault.excess;
       std::snprintf(why, sizeof why, "the way was held %lld ms between the ask and the sound, which came %lld ms late",
                     Ms(held), Ms(fault.excess));
       return {machine, why};
@@ -104,7 +111,7 @@ Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vec
     case FaultKind::kGap: {
       const auto to = std::max(fault.to, fault.from + kPointSpan);
       std::vector<Span> reach;
-      for (const Span& h : holds) reach.push_back({h.from - kHoldLeads, h.to + kHoldTrails, h.what});
+      for (const Span& h : holds) reach.push_back({h.from - kHoldLeads, h.to + (h.to - h.from) + kChunk, h.what});
       const auto held = Covered(fault.from, to, reach, injected);
       const bool machine = to - fault.from - held < kSlack;
       std::snprintf(why, sizeof why, "holds reach over %lld ms of the %lld ms gap", Ms(held), Ms(to - fault.from));

@@ -1,6 +1,7 @@
 #include "sound_server.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -134,6 +135,7 @@ class SoundServer::LookCounter {
 
  private:
   void Take() {
+    ::pthread_setname_np(::pthread_self(), kLooksThreadName);
     while (!stop_) {
       pollfd wait{fd_, POLLIN, 0};
       if (::poll(&wait, 1, 10) <= 0) continue;

@@ -149,7 +149,7 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
       std::printf("switch %zu: old channel %s %+.3f s, new channel from %+.3f s\n", i,
                   lastOld >= 0 ? "until" : "gone before", Seconds(std::max(lastOld, at) - at), Seconds(firstNew - at));
     }
-  });
+  }, {sound_way::kLive});
 }
 
 // A steady tone plays without a gap or a click.
@@ -176,7 +176,7 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
       run.CheckGap(false, recorder.TimeOf(double(first)), recorder.TimeOf(double(end)),
                    "the sound broke at " + std::to_string(Seconds(double(first - from))) + " s after the choice, for " +
                        std::to_string(Seconds(double(end - first))) + " s");
-  });
+  }, {sound_way::kLive});
 }
 
 // Per-chunk tones: chunk k of channel 1 plays 550 + 20 k Hz, so each slice
@@ -209,11 +209,13 @@ std::vector<ChunkHeard> HeardAgainstPictures(const SoundRecorder& recorder, cons
   return chunks;
 }
 
-std::string Describe(const std::vector<ChunkHeard>& chunks, Clock::time_point origin) {
+std::string Describe(const std::vector<ChunkHeard>& chunks, const AudioFeed& feed, Clock::time_point origin) {
   std::ostringstream text;
   for (const ChunkHeard& c : chunks)
     text << "chunk " << c.chunk << " heard at " << std::chrono::duration<double>(c.heard - origin).count() << " s, "
-         << c.Offset() * 1000 << " ms after its picture\n";
+         << c.Offset() * 1000 << " ms after its picture (handed over "
+         << std::chrono::duration<double, std::milli>(feed.HandedOverLate(c.chunk).value_or(Clock::duration{})).count()
+         << " ms late)\n";
   return text.str();
 }
 
@@ -264,7 +266,7 @@ TEST(AudioHeard, AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeS
     ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 6.0); }));
     const Clock::time_point end = recorder.TimeOf(double(recorder.Count()));
     const auto chunks = HeardAgainstPictures(recorder, *live.feed, std::size_t(std::max(0.0, recorder.PositionOf(chosen))));
-    run.Heard("chunks heard (seconds after the choice):\n" + Describe(chunks, chosen));
+    run.Heard("chunks heard (seconds after the choice):\n" + Describe(chunks, *live.feed, chosen));
 
     const auto backInStep =
         std::find_if(chunks.begin(), chunks.end(), [&](const ChunkHeard& c) { return c.heard >= resumed && c.InStep(); });
@@ -305,7 +307,7 @@ TEST(AudioHeard, AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeS
                 " trimmed\n",
                 backInStep == chunks.end() ? -1.0 : std::chrono::duration<double>(backInStep->heard - resumed).count(),
                 worst * 1000, static_cast<unsigned long long>(live.wave.Player()->TrimmedChunks()));
-  });
+  }, {sound_way::kLive});
 }
 
 // The server goes away for 10 s: the program runs silent without spinning,
@@ -343,7 +345,7 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
     run.CheckLooks(killed, back, server.Looks(), kLookSeconds, "the program");
     ASSERT_TRUE(WaitFor([&] { return recorder->Reached(back, 4.0); }));
     const auto chunks = HeardAgainstPictures(*recorder, *live.feed, std::size_t(std::max(0.0, recorder->PositionOf(back))));
-    run.Heard("chunks heard (seconds after the server was back):\n" + Describe(chunks, back));
+    run.Heard("chunks heard (seconds after the server was back):\n" + Describe(chunks, *live.feed, back));
     const auto first = std::find_if(chunks.begin(), chunks.end(), [](const ChunkHeard& c) { return c.InStep(); });
     const Clock::time_point heard = first == chunks.end() ? recorder->TimeOf(double(recorder->Count())) : first->heard;
     const double heardAfter = std::chrono::duration<double>(heard - back).count();
@@ -354,7 +356,7 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
     std::printf("server away %.1f s: the sound thread used %.3f s of CPU and looked for it %zu times; heard again %.3f s"
                 " after the server was back\n",
                 wall, cpu, server.Looks().size(), heardAfter);
-  });
+  }, {sound_way::kLive});
 }
 
 }  // namespace
