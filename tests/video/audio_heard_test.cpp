@@ -166,11 +166,16 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
     const auto slices = TrackTones(samples, kRate, kSlice, from);
     run.Heard(DescribeTrack(slices, kRate, from));
     auto first = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return s.hertz > 0; });
-    ASSERT_NE(first, slices.end()) << "the channel is never heard";
+    const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
+    // A start later than a new stream's is a late sound, judged as one.
+    const std::size_t heardFrom = first == slices.end() ? steadyTo : first->start;
+    run.CheckLate(chosen, recorder.TimeOf(double(heardFrom)), kRestartSeconds,
+                  first == slices.end() ? "the channel is never heard"
+                                        : "the channel is first heard " +
+                                              std::to_string(Seconds(double(heardFrom - from))) + " s after the choice");
+    if (first == slices.end()) return;
     // From the first whole slice of tone to the end of the feed: 550 Hz throughout.
     const std::size_t steadyFrom = first->start;
-    const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
-    ASSERT_GT(steadyTo, steadyFrom + 8 * kRate);
     for (const auto& [first, end] :
          FindToneBreaks(samples, kRate, kSlice, ChannelTone(1), kToneTolerance, steadyFrom, steadyTo, false))
       run.CheckGap(false, recorder.TimeOf(double(first)), recorder.TimeOf(double(end)),
