@@ -11,11 +11,10 @@
 //   thread where the sound is asked for there, and the sound server's main
 //   thread and the thread of the sink the program plays to, or while the
 //   server is away the test's thread that takes the program's looks for
-//   it), and at a
-//   control thread of its own beside them: from the kernel's scheduler
-//   statistics and each thread's state it notes the holds, stretches in
-//   which a thread was kept from running as long as the control was, or in
-//   uninterruptible sleep the machine imposed.
+//   it), and at a control thread of its own beside them: from the kernel's
+//   scheduler statistics and each thread's state it notes the holds,
+//   stretches in which a thread was kept from running as long as the control
+//   was, or in uninterruptible sleep the machine imposed.
 #include <atomic>
 #include <chrono>
 #include <map>
