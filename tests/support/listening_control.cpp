@@ -182,10 +182,13 @@ void ListeningControl::Watch() {
       ++it;
     }
     std::lock_guard lock(holdLock_);
+    controlHeld_.emplace_back(controlHeld.back());
     for (const auto& [task, look] : looks) {
-      // The server's threads, and its stand-in while it is away, are no part of the program.
-      const bool servers = task->rfind("/proc/self/", 0) != 0 || watched[*task].name == SoundServer::kLooksThreadName;
-      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name, !servers);
+      using Whose = listening::HoldFinder::Whose;
+      const Whose whose = task->rfind("/proc/self/", 0) != 0                       ? Whose::kServer
+                          : watched[*task].name == SoundServer::kLooksThreadName ? Whose::kServersStandIn
+                                                                                 : Whose::kProgram;
+      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name, whose);
       // A thread that started while the control watched is looked at from
       // its start: what it waited before it was first listed counts.
       if (isNew)
@@ -203,7 +206,7 @@ std::vector<Span> ListeningControl::ToneBreaks() const {
   std::vector<Span> breaks;
   const auto samples = recorder_.Samples();
   for (const auto& [first, end] : FindToneBreaks(samples, kRate, kSlice, kHertz, 6, 0, samples.size(), true))
-    breaks.push_back({recorder_.TimeOf(double(first)), recorder_.TimeOf(double(end)), "the control tone broke"});
+    breaks.push_back({recorder_.TimeOf(double(first)), recorder_.TimeOf(double(end)), "the control tone broke", true});
   return breaks;
 }
 
@@ -220,6 +223,17 @@ std::vector<Span> ListeningControl::Busy(Clock::time_point from, Clock::time_poi
 
 std::vector<Span> ListeningControl::OwnWaits(Clock::time_point from, Clock::time_point to) {
   return Within({}, &listening::HoldFinder::OwnWaits, from, to);
+}
+
+Clock::duration ListeningControl::ControlHeld(Clock::time_point from, Clock::time_point to) {
+  std::lock_guard lock(holdLock_);
+  // The control's hold at a moment: at the last look before it.
+  const auto at = [&](Clock::time_point t) {
+    const auto after = std::upper_bound(controlHeld_.begin(), controlHeld_.end(), t,
+                                        [](Clock::time_point v, const auto& look) { return v < look.first; });
+    return after == controlHeld_.begin() ? std::int64_t(0) : std::prev(after)->second;
+  };
+  return std::chrono::nanoseconds(std::max<std::int64_t>(at(to) - at(from), 0));
 }
 
 std::vector<Span> ListeningControl::Within(std::vector<Span> spans, std::vector<Span> (listening::HoldFinder::*of)() const,

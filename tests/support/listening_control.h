@@ -67,6 +67,9 @@ class ListeningControl {
   // The stretches a thread on the way was kept from running of its own
   // making: told in the account too.
   std::vector<listening::Span> OwnWaits(Clock::time_point from, Clock::time_point to);
+  // How long the control was kept from running between from and to (as its
+  // looks tell it, every 10 ms).
+  Clock::duration ControlHeld(Clock::time_point from, Clock::time_point to);
 
  private:
   void Watch();
@@ -90,4 +93,5 @@ class ListeningControl {
   std::mutex holdLock_;
   // Per watched thread (its /proc folder), and kept when it is gone.
   std::map<std::string, listening::HoldFinder> threads_;  // guarded by holdLock_
+  std::vector<std::pair<Clock::time_point, std::int64_t>> controlHeld_;  // at each look; guarded by holdLock_
 };

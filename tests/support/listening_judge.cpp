@@ -89,6 +89,10 @@ void ListeningRun::Disturbed(Clock::time_point from, Clock::time_point to, const
   disturbed_.push_back({from, to, what});
 }
 
+void ListeningRun::HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& what) {
+  if (handed - due >= listening::kMinHold) lateHandOvers_.push_back({due, handed, what});
+}
+
 RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>& holds,
                       const std::vector<Span>& disturbed, Clock::time_point origin) {
   static const char* const kKinds[] = {"gap", "late", "wrong"};
@@ -139,6 +143,11 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     const Clock::time_point ended = Clock::now();
     control.Stop();
     std::vector<Span> holds = control.Holds(begun, ended);
+    // A late hand-over is held for as long as the control was held over it.
+    for (const Span& late : heard.LateHandOvers())
+      if (const auto held = std::min(late.to - late.from, control.ControlHeld(late.from, late.to));
+          held >= listening::kMinHold)
+        holds.push_back({late.from, late.from + held, late.what + ", the control held as long"});
     if (kRaceCheckingBuild) {
       const std::vector<Span> busy = control.Busy(begun, ended);
       holds.insert(holds.end(), busy.begin(), busy.end());

@@ -120,6 +120,7 @@ Fault Late(int asked, int came, int excess) {
 }
 Fault Wrong(int from, int to) { return {FaultKind::kWrong, At(from), At(to), {}, "an early beep"}; }
 Span Hold(int from, int to) { return {At(from), At(to), "a hold"}; }
+Span ServerHold(int from, int to) { return {At(from), At(to), "a hold of the server", true}; }
 
 TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
   // Holds of 100 ms every half second, as a busy machine notes them.
@@ -155,14 +156,16 @@ TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
       {"late by 900 ms with the way held 200 ms", Late(0, 2900, 900), {Hold(200, 400)}, {}, false},
       {"late by 900 ms with holds all around", Late(0, 2900, 900), allAround, {}, false},
       {"holds before the ask do not make a sound late", Late(1000, 1500, 300), {Hold(500, 1000)}, {}, false},
-      {"a gap inside the test's own stall of the server", Gap(1000, 1300), {Hold(900, 1600)}, {Hold(1000, 1500)},
-       false},
-      {"a break of the control just after the test's stall", Gap(1600, 1700), {Hold(1550, 1750)},
+      {"a gap inside the test's own stall of the server", Gap(1000, 1300), {ServerHold(900, 1600)},
        {Hold(1000, 1500)}, false},
-      {"a hold in the test's stall does not reach past it", Gap(2100, 2200), {Hold(1300, 1900)}, {Hold(1000, 1500)},
-       false},
-      {"a hold long after the test's stall still counts", Gap(3000, 3100), {Hold(2950, 3150)}, {Hold(1000, 1500)},
-       true},
+      {"a break of the control just after the test's stall", Gap(1600, 1700), {ServerHold(1550, 1750)},
+       {Hold(1000, 1500)}, false},
+      {"a hold of the server in the test's stall does not reach past it", Gap(2100, 2200), {ServerHold(1300, 1900)},
+       {Hold(1000, 1500)}, false},
+      {"a hold of the server long after the test's stall still counts", Gap(3000, 3100), {ServerHold(2950, 3150)},
+       {Hold(1000, 1500)}, true},
+      {"a thread of the program held while the test keeps the server away still counts", Late(1200, 1800, 300),
+       {Hold(1300, 1650)}, {Hold(1000, 3000)}, true},
   };
   for (const Case& c : cases) {
     const listening::Verdict verdict = listening::Judge(c.fault, c.holds, c.disturbed);

@@ -34,13 +34,13 @@ void Stretches::Note(bool holds, Clock::time_point from, Clock::time_point to) {
     to_ = to;
   } else if (open_) {
     open_ = false;
-    if (to_ - from_ >= kMinHold) done_.push_back({from_, to_, what_});
+    if (to_ - from_ >= kMinHold) done_.push_back({from_, to_, what_, server_});
   }
 }
 
 std::vector<Span> Stretches::All() const {
   std::vector<Span> all = done_;
-  if (open_ && to_ - from_ >= kMinHold) all.push_back({from_, to_, what_});
+  if (open_ && to_ - from_ >= kMinHold) all.push_back({from_, to_, what_, server_});
   return all;
 }
 
@@ -68,10 +68,11 @@ void HoldFinder::Look(const ThreadLook& look) {
 
 namespace {
 
-// A hold or break that began in the test's own disturbance is its.
+// A hold of the server that began in the test's own disturbance of it is its.
 bool TheTests(const Span& s, const std::vector<Span>& injected) {
-  return std::any_of(injected.begin(), injected.end(),
-                     [&](const Span& i) { return s.from >= i.from - kHoldLeads && s.from < i.to + kAftermath; });
+  return s.server && std::any_of(injected.begin(), injected.end(), [&](const Span& i) {
+           return s.from >= i.from - kHoldLeads && s.from < i.to + kAftermath;
+         });
 }
 
 }  // namespace
@@ -82,9 +83,12 @@ Clock::duration Covered(Clock::time_point from, Clock::time_point to, std::vecto
   for (const Span& s : spans) {
     if (TheTests(s, injected)) continue;
     const auto a = std::max(s.from, from), b = std::min(s.to, to);
-    if (a < b) parts.emplace_back(a, b);
+    if (a >= b) continue;
+    std::vector<Interval> left = {{a, b}};
+    for (const Span& i : injected)
+      if (s.server) left = Subtract(left, {i.from, i.to + kAftermath});
+    parts.insert(parts.end(), left.begin(), left.end());
   }
-  for (const Span& i : injected) parts = Subtract(parts, {i.from, i.to + kAftermath});
   std::sort(parts.begin(), parts.end());
   Clock::duration covered{};
   Clock::time_point reached = from;
@@ -111,7 +115,8 @@ Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vec
     case FaultKind::kGap: {
       const auto to = std::max(fault.to, fault.from + kPointSpan);
       std::vector<Span> reach;
-      for (const Span& h : holds) reach.push_back({h.from - kHoldLeads, h.to + (h.to - h.from) + kChunk, h.what});
+      for (const Span& h : holds)
+        reach.push_back({h.from - kHoldLeads, h.to + (h.to - h.from) + kChunk, h.what, h.server});
       const auto held = Covered(fault.from, to, reach, injected);
       const bool machine = to - fault.from - held < kSlack;
       std::snprintf(why, sizeof why, "holds reach over %lld ms of the %lld ms gap", Ms(held), Ms(to - fault.from));

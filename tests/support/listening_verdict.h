@@ -35,9 +35,12 @@
 //   less kLookResolution (a hold is known to within a look at its ends).
 // - A wrong sound (early, extra, out of turn, at the wrong spacing, not the
 //   sound asked for) is never the machine's: no hold makes sound sooner.
-// - A stall, kill or restart the test makes itself is no excuse: a hold or
-//   break that begins within it, or within kAftermath after it, does not
-//   count, nor does any part of a hold that falls there.
+// - A stall, kill or restart of the server the test makes itself is no
+//   excuse: a hold of the server or break of the control tone that begins
+//   within it, or within kAftermath after it, does not count, nor does any
+//   part of one that falls there. The program's threads (and the test's
+//   stand-in for the server while it is away) are held by the machine then
+//   as at any time.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -50,6 +53,9 @@ using Clock = std::chrono::steady_clock;
 struct Span {
   Clock::time_point from, to;
   std::string what;
+  // A hold of the sound server (its threads', the control tone's break):
+  // what the test's own stall or restart of it does to it excuses nothing.
+  bool server = false;
 };
 
 enum class FaultKind { kGap, kLate, kWrong };
@@ -101,7 +107,7 @@ struct ThreadLook {
 // Stretches of at least kMinHold in which something held at every look.
 class Stretches {
  public:
-  explicit Stretches(std::string what) : what_(std::move(what)) {}
+  explicit Stretches(std::string what, bool server = false) : what_(std::move(what)), server_(server) {}
   // Whether it held from the look before (at `from`) to this one (at `to`).
   void Note(bool holds, Clock::time_point from, Clock::time_point to);
   // So far, an open one included.
@@ -109,6 +115,7 @@ class Stretches {
 
  private:
   std::string what_;
+  bool server_;
   bool open_ = false;
   Clock::time_point from_, to_;
   std::vector<Span> done_;
@@ -121,12 +128,16 @@ class Stretches {
 // than kMinHold are dropped.
 class HoldFinder {
  public:
-  // The thread's name in the account. A thread of the sound server's (the
-  // test's stand-in for the desktop's, no part of the program) is held for
-  // all it waits, not only for what the control waited too.
-  explicit HoldFinder(const std::string& thread, bool againstControl = true)
-      : againstControl_(againstControl),
-        holds_(thread + " was kept waiting"),
+  // Whose thread it is. A thread of the sound server's (the test's stand-in
+  // for the desktop's), or of the test's stand-in for the server while it
+  // is away, is no part of the program: it is held for all it waits, not
+  // only for what the control waited too.
+  enum class Whose { kProgram, kServer, kServersStandIn };
+
+  // The thread's name in the account.
+  explicit HoldFinder(const std::string& thread, Whose whose = Whose::kProgram)
+      : againstControl_(whose == Whose::kProgram),
+        holds_(thread + " was kept waiting", whose == Whose::kServer),
         busy_(thread + " was busy with its own work"),
         own_(thread + " waited of its own making (its priority, its own work or threads, or a wait it started)") {}
   void Look(const ThreadLook& look);

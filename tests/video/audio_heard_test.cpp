@@ -86,10 +86,11 @@ struct LiveSound {
 
 // Runs body with the recorder running and live sound, and returns what was
 // recorded. The feed's thread is on the sound's way ("karv-feed"): the
-// control notes when the machine held it. How often the program's own sound
-// thread refilled late is printed, to tell a starved machine from a fault.
+// control notes when the machine held it, and its late hand-overs go to the
+// run. How often the program's own sound thread refilled late is printed, to
+// tell a starved machine from a fault.
 template <typename Body>
-std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
+std::vector<std::int16_t> RecordLive(ListeningRun& run, SoundRecorder& recorder, Body body) {
   std::string error;
   if (!recorder.Start(&error)) {
     ADD_FAILURE() << error;
@@ -98,6 +99,7 @@ std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
   {
     LiveSound live;
     body(live);
+    in_step::NoteLateHandOvers(run, *live.feed);
     std::printf("the feed was up to %.3f s late; the sound device's refill came late %llu times\n",
                 std::chrono::duration<double>(live.feed->MaxLateness()).count(),
                 static_cast<unsigned long long>(live.wave.Player()->LateRefills()));
@@ -113,7 +115,7 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
     SoundRecorder recorder(*SoundServerEnvironment::Current());
     std::vector<Clock::time_point> switches;
     std::vector<int> chosen;
-    const auto samples = RecordLive(recorder, [&](LiveSound& live) {
+    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
       for (int channel : {1, 2, 1, 2}) {
         switches.push_back(Clock::now());  // the click
         chosen.push_back(channel);
@@ -157,7 +159,7 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
   JudgeListening(*SoundServerEnvironment::Current(), [](ListeningRun& run) {
     SoundRecorder recorder(*SoundServerEnvironment::Current());
     Clock::time_point chosen;
-    const auto samples = RecordLive(recorder, [&](LiveSound& live) {
+    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
       chosen = Clock::now();
       live.Choose(1);
       ASSERT_TRUE(WaitFor([&] { return recorder.Reached(chosen, 12.0); }));
@@ -270,6 +272,7 @@ TEST(AudioHeard, AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeS
     run.Disturbed(paused, resumed, "stalled the sound server");
     ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 6.0); }));
     const Clock::time_point end = recorder.TimeOf(double(recorder.Count()));
+    in_step::NoteLateHandOvers(run, *live.feed);
     const auto chunks = HeardAgainstPictures(recorder, *live.feed, std::size_t(std::max(0.0, recorder.PositionOf(chosen))));
     run.Heard("chunks heard (seconds after the choice):\n" + Describe(chunks, *live.feed, chosen));
 
@@ -349,6 +352,7 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
     run.Disturbed(killed, back, "killed the sound server and started it again");
     run.CheckLooks(killed, back, server.Looks(), kLookSeconds, "the program");
     ASSERT_TRUE(WaitFor([&] { return recorder->Reached(back, 4.0); }));
+    in_step::NoteLateHandOvers(run, *live.feed);
     const auto chunks = HeardAgainstPictures(*recorder, *live.feed, std::size_t(std::max(0.0, recorder->PositionOf(back))));
     run.Heard("chunks heard (seconds after the server was back):\n" + Describe(chunks, *live.feed, back));
     const auto first = std::find_if(chunks.begin(), chunks.end(), [](const ChunkHeard& c) { return c.InStep(); });
