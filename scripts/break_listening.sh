@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Proves the listening tests: breaks the program on purpose, in small and
-# clearly audible ways, in a scratch clone of this repository, and runs the
-# listening test that should catch each break RUNS times with BUSY busy loops
-# beside it. Every break must FAIL every run: a pass or a "not judged" means
-# the test cannot be trusted. Not part of CI (it takes a while); its table
-# goes into a closing note.
+# Proves the timing judges (the listening tests and the UI-block meter):
+# breaks the program on purpose, in small and clearly audible (or felt) ways,
+# in a scratch clone of this repository, and runs the test that should catch
+# each break RUNS times with BUSY busy loops beside it (a break marked
+# "pinned" runs with the test and the loops on one processor). Every break
+# must FAIL every run: a pass or a "not judged" means the test cannot be
+# trusted. Not part of CI (it takes a while); its table goes into a closing
+# note.
 #
 #   scripts/break_listening.sh [--runs N] [--busy N] [--dir FOLDER] [BREAK...]
 #
@@ -25,10 +27,10 @@ while (($#)); do
   esac
 done
 
-# Each break: the file it edits, a Perl substitution, the test program and
-# its filter.
-declare -A file edit program filter
-add() { file[$1]=$2; edit[$1]=$3; program[$1]=$4; filter[$1]=$5; }
+# Each break: the file it edits, a Perl substitution, the test program, its
+# filter, and "pinned" when it runs on one processor with the loops.
+declare -A file edit program filter pinned
+add() { file[$1]=$2; edit[$1]=$3; program[$1]=$4; filter[$1]=$5; pinned[$1]=${6-}; }
 add beeps-400ms panels/QV_cEventSetup.h 's/kTestBeepMs = 600;/kTestBeepMs = 400;/' \
   beeps_heard_test 'BeepsHeard.TestPlaysThreeWholeBeepsSixHundredMillisecondsApart'
 add alarm-beeps-500ms panels/alarm_notice.h 's/kTickMs = 700;/kTickMs = 500;/' \
@@ -59,6 +61,47 @@ add sound-250ms-behind-its-picture video/audio/QV_cWaveWnd.h \
 add file-sound-300ms-late video/window/QV_c264Wnd_play.cpp \
   's/const auto shown = now \+ /const auto shown = now + std::chrono::milliseconds(300) + /' \
   player_sound_test 'PlayerSound.FileSoundStartsWithItsFirstChunkAndItsPicture'
+# The program's own work on the sound's way: 150 ms of processor time for
+# every chunk of 0.2 s the sound thread decodes.
+add own-work-on-the-sound-thread video/audio/audio_player.cpp \
+  's/(    decoder.Decode\(packet.bytes.data\(\), packet.bytes.size\(\), samples\);\n)/$1    { timespec a{}, b{}; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a); do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b); while ((b.tv_sec - a.tv_sec) * 1000000000L + b.tv_nsec - a.tv_nsec < 150000000L); }\n/' \
+  audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
+# An uninterruptible wait the sound thread starts itself: every tenth chunk
+# it waits 300 ms for a child it forked.
+add own-uninterruptible-wait-on-the-sound-thread video/audio/audio_player.cpp \
+  's/(    decoder.Decode\(packet.bytes.data\(\), packet.bytes.size\(\), samples\);\n)/$1    static int decoded = 0; if (++decoded % 10 == 0) { const pid_t child = vfork(); if (child == 0) { const timespec nap{0, 300000000}; nanosleep(&nap, nullptr); _exit(0); } waitpid(child, nullptr, 0); }\n/; s/(#include <cmath>\n)/$1#include <sys\/wait.h>\n#include <unistd.h>\n/' \
+  audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
+# The sound thread lowered to the class of work that runs only when nothing
+# else wants a processor.
+add sound-thread-sched-idle video/audio/audio_player.cpp \
+  's/(  NameThisThread\("karv-audio"\);\n)/$1  { sched_param none{}; sched_setscheduler(0, SCHED_IDLE, &none); }\n/; s/(#include <cmath>\n)/$1#include <sched.h>\n/' \
+  audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
+# The sound stream's thread (the one the server asks for sound) at nice 19.
+add sound-stream-thread-nice-19 video/audio/audio_output.cpp \
+  's/(        fifo_->Read\(data, size, heardAt\);\n)/$1        static const bool lowered = setpriority(PRIO_PROCESS, 0, 19) == 0; (void)lowered;\n/; s/(#include <algorithm>\n)/$1#include <sys\/resource.h>\n/' \
+  audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
+# Live sound aimed just outside what an operator takes as in step: 60 ms
+# ahead of its picture, or 160 ms behind it.
+add sound-aimed-60ms-ahead video/audio/QV_cWaveWnd.h \
+  's/kBehindPictureMilliseconds = \d+;/kBehindPictureMilliseconds = -60;/' \
+  audio_heard_test 'AudioHeard.AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeSeconds'
+add sound-aimed-160ms-behind video/audio/QV_cWaveWnd.h \
+  's/kBehindPictureMilliseconds = \d+;/kBehindPictureMilliseconds = 160;/' \
+  audio_heard_test 'AudioHeard.AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeSeconds'
+# 60 ms of silence every 3 s.
+add short-gap-every-3s video/audio/audio_output.cpp \
+  's/(        fifo_->Read\(data, size, heardAt\);\n)/$1        static Clock::time_point next = heardAt + std::chrono::seconds(3), quietUntil{};\n        if (heardAt >= next) { quietUntil = heardAt + std::chrono::milliseconds(60); next = heardAt + std::chrono::seconds(3); }\n        if (heardAt < quietUntil) std::fill(data, data + size, std::uint8_t(0));\n/' \
+  audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
+# A lost sound server looked for every 1.6 s, just past the 1.5 s the
+# program may take between two looks.
+add server-looked-for-every-1600ms platform/sound/sound_stream.h \
+  's/kReconnectMilliseconds = 500;/kReconnectMilliseconds = 1600;/' \
+  audio_heard_test 'AudioHeard.AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSeconds'
+# The user-interface thread busy-waits 400 ms after every log-on answer,
+# pinned with the busy loops to one processor.
+add ui-spins-400ms-after-a-log-on panels/QV_cLogBox.cpp \
+  's/(void QV_cLogBox::SetChecking\(bool checking\) \{\n)/$1  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(checking ? 0 : 400); std::chrono::steady_clock::now() < until;) {\n  }\n/' \
+  log_box_test 'LogBoxTest.LogOnsNeverHoldTheUiThread' pinned
 
 if [[ "${chosen[*]-}" == list ]]; then
   printf '%s\n' "${!file[@]}" | sort
@@ -87,12 +130,15 @@ for b in "${chosen[@]}"; do
   [[ "$(md5sum "${file[$b]}")" != "$before" ]] || { echo "break $b no longer applies to ${file[$b]}" >&2; exit 1; }
   echo "== $b: building ${program[$b]}"
   cmake --build build --target "${program[$b]}" >/dev/null
-  for ((i = 0; i < busy; ++i)); do (while :; do :; done) & loops+=($!); done
+  # Pinned: the test and the loops on the last processor.
+  pin=()
+  [[ -n "${pinned[$b]}" ]] && pin=(taskset -c "$(($(nproc) - 1))")
+  for ((i = 0; i < busy; ++i)); do "${pin[@]}" bash -c 'while :; do :; done' & loops+=($!); done
   results=""
   for ((r = 1; r <= runs; ++r)); do
     log="$scratch/$b-run$r.log"
     set +e
-    "build/tests/${program[$b]}" --gtest_filter="${filter[$b]}" >"$log" 2>&1
+    "${pin[@]}" "build/tests/${program[$b]}" --gtest_filter="${filter[$b]}" >"$log" 2>&1
     status=$?
     set -e
     case $status in
@@ -104,7 +150,7 @@ for b in "${chosen[@]}"; do
     results+="${results:+, }$verdict"
   done
   stop_loops
-  table+=("$b | ${filter[$b]} | $results")
+  table+=("$b${pinned[$b]:+ (pinned)} | ${filter[$b]} | $results")
 done
 git checkout -q -- .
 echo

@@ -29,6 +29,7 @@ add_library(karv_sound_probe STATIC
   ${CMAKE_SOURCE_DIR}/tests/support/sound_recorder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/audio_feed.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/tone_track.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/control_thread.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/listening_control.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/listening_verdict.cpp)
 # Its threads on the sound's way are named as the program names its own.

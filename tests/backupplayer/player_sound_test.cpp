@@ -108,7 +108,7 @@ class PlayerSound : public ::testing::Test {
       }
       frame_.reset();
       recorder_.Stop();
-    }, ListeningControl::Way::kWithUserInterface);
+    }, {sound_way::kFile, /*userInterface=*/true});
   }
 
   Clock::time_point Open(const char* name) {
@@ -296,7 +296,9 @@ TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
       // Which chunk comes back is the program's choice, never the machine's.
       run.CheckWrong(firstAfter >= ChunkOnShow(shownBefore), resumed, back, name + chunks + ": behind the picture");
       run.CheckWrong(firstAfter <= ChunkOnShow(shownAfter) + 1, resumed, back, name + chunks + ": ahead of the picture");
-      if (c.stop == QV_cCtrlMenu::kPause) {
+      // Where it stopped is known only when it was heard before the stop.
+      run.CheckGap(lastBefore >= 0, stopped - std::chrono::seconds(2), stopped, name + "nothing heard before the stop");
+      if (c.stop == QV_cCtrlMenu::kPause && lastBefore >= 0) {
         run.CheckWrong(firstAfter >= lastBefore, resumed, back, name + chunks + ": sound from before the pause");
         run.CheckWrong(firstAfter <= lastBefore + 1, resumed, back,
                        name + chunks + ": chunks after the paused one skipped");

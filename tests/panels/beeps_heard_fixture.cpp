@@ -10,6 +10,13 @@ namespace fs = std::filesystem;
 
 namespace beeps_heard {
 
+// The sound's way: the beeps' stream's thread, and live sound's where it plays beside.
+std::vector<std::string> BeepsAndLiveSound() {
+  std::vector<std::string> way = sound_way::kLive;
+  way.push_back("karv-beep");
+  return way;
+}
+
 Clock::time_point After(Clock::time_point t, double seconds) {
   return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
@@ -63,7 +70,7 @@ void BeepsHeard::Listen(const std::function<void(ListeningRun&)>& listen) {
     ASSERT_TRUE(WaitFor([&] { return recorder_.Count() > 2 * kQuiet; }));
     listen(run);
     recorder_.Stop();
-  }, ListeningControl::Way::kWithUserInterface);
+  }, {BeepsAndLiveSound(), /*userInterface=*/true});
 }
 
 Heard BeepsHeard::Beeps(Clock::time_point t) {

@@ -63,7 +63,8 @@ class BeepsHeard : public EventsTest {
   void TearDown() override;
 
   // Listens as a listening test does (judged against its control): each run
-  // with the recording running.
+  // with the recording running. The beeps are asked for on the user-interface
+  // thread; some tests play live sound beside them.
   void Listen(const std::function<void(ListeningRun&)>& listen);
 
   // Chooses the sound (its index in the list) and the alarm sound's box.

@@ -270,6 +270,7 @@ TEST_F(BeepsHeard, UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment) 
       std::printf("round %d: live sound back %.3f s after the unmute, each chunk within %.0f ms of its picture\n",
                   round, back, worst * 1000);
     }
+    in_step::NoteLateHandOvers(run, feed);
     wave.Close();
   });
 }
@@ -337,6 +338,7 @@ TEST_F(BeepsHeard, ServerKilledAgainAndAgainWhileEverythingPlaysNeverTakesThePro
                                         : "the live sound is heard again only " + std::to_string(after) + " s after");
     std::printf("%d server kills survived (seed %u); live sound back %.3f s after the last server was up\n", kills,
                 seed, after);
+    in_step::NoteLateHandOvers(run, feed);
     live.Close();
   });
 }

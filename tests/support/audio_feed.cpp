@@ -22,6 +22,11 @@ std::optional<AudioFeed::Clock::time_point> AudioFeed::SentAt(std::size_t k) con
   return k < sent_.size() ? std::optional(sent_[k]) : std::nullopt;
 }
 
+std::optional<AudioFeed::Clock::duration> AudioFeed::HandedOverLate(std::size_t k) const {
+  std::lock_guard lock(lock_);
+  return k < late_.size() ? std::optional(late_[k]) : std::nullopt;
+}
+
 AudioFeed::Clock::duration AudioFeed::Period() {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(kChunkSamples) / kRate));
 }
@@ -38,7 +43,8 @@ void AudioFeed::Run() {
       std::unique_lock lock(lock_);
       if (wake_.wait_until(lock, due, [this] { return stop_; })) return;
       now = Clock::now();
-      sent_.push_back(now);
+      sent_.push_back(due);
+      late_.push_back(now - due);
     }
     if ((now - due).count() > maxLateness_) maxLateness_ = (now - due).count();
     for (std::size_t i = 0; i < sources_.size(); ++i) {

@@ -43,8 +43,14 @@ class AudioFeed {
   // The worst lateness of a chunk against its schedule so far: a feed that
   // falls far behind (a starved machine) cannot stand for a DVR.
   Clock::duration MaxLateness() const { return Clock::duration(maxLateness_.load()); }
-  // When chunk k was handed over (k counts from 0, the same for every source).
+  // When the DVR sent chunk k (k counts from 0, the same for every source):
+  // on the feed's schedule, as a DVR sends on its own clock. A turn the test
+  // machine starved the feed's thread of hands the chunk over late; the
+  // picture of its moment is not late for that (a live picture is shown
+  // half a second after it was taken, from the DVR's clock).
   std::optional<Clock::time_point> SentAt(std::size_t k) const;
+  // How much later than that it was handed over.
+  std::optional<Clock::duration> HandedOverLate(std::size_t k) const;
 
  private:
   void Run();
@@ -56,6 +62,7 @@ class AudioFeed {
   std::condition_variable wake_;
   bool stop_ = false;
   std::vector<Clock::time_point> sent_;  // guarded by lock_
+  std::vector<Clock::duration> late_;    // guarded by lock_
   std::atomic<Clock::rep> maxLateness_{0};
   std::thread thread_;
 };

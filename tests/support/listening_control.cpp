@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -28,6 +29,13 @@ constexpr std::size_t kSlice = kRate / 50;  // 20 ms
 constexpr auto kLookEvery = std::chrono::milliseconds(10);
 constexpr auto kListEvery = std::chrono::milliseconds(100);
 
+std::string NameOf(const std::filesystem::path& task) {
+  std::ifstream comm(task / "comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 bool WriteTone(const std::filesystem::path& file) {
   std::ofstream out(file, std::ios::binary);
   for (int i = 0; i < kRate * kToneSeconds && out; ++i) {
@@ -38,26 +46,32 @@ bool WriteTone(const std::filesystem::path& file) {
   return bool(out);
 }
 
-// The threads on the sound's way: this process's "karv-" threads (and its
-// user-interface thread when asked), and every thread of the sound server
-// (the one that pulls the program's sound is not the one that pulls the
-// control's). Their /proc folders, with what a message calls them.
-std::map<std::string, std::string> ThreadsOnTheWay(pid_t daemon, bool withUserInterface) {
+// The threads on the sound's way: this process's threads the way names
+// (and its user-interface thread when asked), and the sound server's main
+// thread and its first sink's (the program's; the second sink's thread
+// pulls the control's tone), or while it is away the thread that takes the
+// program's looks in its place. Their /proc folders, with what a message
+// calls them.
+std::map<std::string, std::string> ThreadsOnTheWay(pid_t daemon, const ListeningControl::Way& way) {
   std::map<std::string, std::string> threads;
   const std::string main = std::to_string(::getpid());
-  const auto add = [&](const std::string& process, bool ours) {
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
-      std::ifstream comm(task.path() / "comm");
-      std::string name;
-      std::getline(comm, name);
-      const bool ui = ours && withUserInterface && task.path().filename() == main;
-      if (ours && !ui && name.rfind("karv-", 0) != 0) continue;
-      threads.emplace(task.path().string(), ui ? "the user-interface thread" : ours ? name : "the sound server's " + name);
-    }
-  };
-  add("/proc/self", true);
-  if (daemon > 0) add("/proc/" + std::to_string(daemon), false);
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    const std::string name = NameOf(task.path());
+    const bool ui = way.userInterface && task.path().filename() == main;
+    if (ui || name == SoundServer::kLooksThreadName ||
+        std::find(way.threads.begin(), way.threads.end(), name) != way.threads.end())
+      threads.emplace(task.path().string(), ui ? "the user-interface thread" : name);
+  }
+  if (daemon <= 0) return threads;
+  const std::string server = "/proc/" + std::to_string(daemon) + "/task/";
+  threads.emplace(server + std::to_string(daemon), "the sound server's main thread");
+  long firstSink = -1;  // thread ids grow: the first sink made has the smallest
+  for (const auto& task : std::filesystem::directory_iterator(server, error)) {
+    const long id = std::stol(task.path().filename().string());
+    if (NameOf(task.path()) == "null-sink" && (firstSink < 0 || id < firstSink)) firstSink = id;
+  }
+  if (firstSink > 0) threads.emplace(server + std::to_string(firstSink), "the sound server's sink thread");
   return threads;
 }
 
@@ -82,10 +96,17 @@ std::optional<Clock::time_point> StartedAt(const std::string& task) {
   return std::nullopt;
 }
 
+// A scheduling class for background work (batch, idle), or a higher nice
+// value, than the control's: the thread's choice.
+bool PoorerThan(const SchedLook& thread, const ControlThread& control) {
+  const auto background = [](int policy) { return policy == SCHED_BATCH || policy == SCHED_IDLE; };
+  return thread.nice > control.Nice() || (background(thread.policy) && !background(control.Policy()));
+}
+
 }  // namespace
 
 ListeningControl::ListeningControl(SoundServer& server, Way way)
-    : server_(server), way_(way), recorder_(server, server.ControlMonitorName()) {}
+    : server_(server), way_(std::move(way)), recorder_(server, server.ControlMonitorName()) {}
 
 ListeningControl::~ListeningControl() { Stop(); }
 
@@ -130,12 +151,17 @@ void ListeningControl::Watch() {
     std::unique_ptr<ThreadSchedFiles> files;
   };
   std::map<std::string, Watched> watched;  // by /proc folder
+  // The control's hold at the looks of the last while: what a thread that
+  // started meanwhile is held against from its start.
+  std::deque<std::pair<Clock::time_point, std::int64_t>> controlHeld;
   while (watching_) {
     std::this_thread::sleep_for(kLookEvery);
     const Clock::time_point now = Clock::now();
+    controlHeld.emplace_back(now, control_.Held());
+    while (now - controlHeld.front().first > 2 * kListEvery) controlHeld.pop_front();
     if (now - listed >= kListEvery) {
       listed = now;
-      for (auto& [task, name] : ThreadsOnTheWay(server_.DaemonPid(), way_ == Way::kWithUserInterface))
+      for (auto& [task, name] : ThreadsOnTheWay(server_.DaemonPid(), way_))
         if (!watched.contains(task))
           watched.emplace(task, Watched{std::move(name), std::make_unique<ThreadSchedFiles>(task)});
     }
@@ -150,19 +176,29 @@ void ListeningControl::Watch() {
       look.ran = sched.ran;
       look.waited = sched.waited;
       look.state = sched.state;
+      look.ownWait = sched.OwnUninterruptibleWait();
+      look.poorerPriority = PoorerThan(sched, control_);
+      look.controlHeld = control_.Held();
       look.at = Clock::now();
       looks.emplace_back(&it->first, look);
       ++it;
     }
     std::lock_guard lock(holdLock_);
+    controlHeld_.emplace_back(controlHeld.back());
     for (const auto& [task, look] : looks) {
-      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name + " was kept waiting",
-                                                  watched[*task].name + " was busy with its own work");
+      using Whose = listening::HoldFinder::Whose;
+      const Whose whose = task->rfind("/proc/self/", 0) != 0                       ? Whose::kServer
+                          : watched[*task].name == SoundServer::kLooksThreadName ? Whose::kServersStandIn
+                                                                                 : Whose::kProgram;
+      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name, whose);
       // A thread that started while the control watched is looked at from
       // its start: what it waited before it was first listed counts.
       if (isNew)
-        if (const auto started = StartedAt(*task); started && *started > watchedFrom && *started < look.at)
-          found->second.Look({*started, 0, 0, 'R'});
+        if (const auto started = StartedAt(*task); started && *started > watchedFrom && *started < look.at) {
+          auto before = controlHeld.begin();
+          while (std::next(before) != controlHeld.end() && std::next(before)->first <= *started) ++before;
+          found->second.Look({*started, 0, 0, 'R', false, look.poorerPriority, before->second});
+        }
       found->second.Look(look);
     }
   }
@@ -172,7 +208,7 @@ std::vector<Span> ListeningControl::ToneBreaks() const {
   std::vector<Span> breaks;
   const auto samples = recorder_.Samples();
   for (const auto& [first, end] : FindToneBreaks(samples, kRate, kSlice, kHertz, 6, 0, samples.size(), true))
-    breaks.push_back({recorder_.TimeOf(double(first)), recorder_.TimeOf(double(end)), "the control tone broke"});
+    breaks.push_back({recorder_.TimeOf(double(first)), recorder_.TimeOf(double(end)), "the control tone broke", true});
   return breaks;
 }
 
@@ -185,6 +221,21 @@ std::vector<Span> ListeningControl::Holds(Clock::time_point from, Clock::time_po
 
 std::vector<Span> ListeningControl::Busy(Clock::time_point from, Clock::time_point to) {
   return Within({}, &listening::HoldFinder::Busy, from, to);
+}
+
+std::vector<Span> ListeningControl::OwnWaits(Clock::time_point from, Clock::time_point to) {
+  return Within({}, &listening::HoldFinder::OwnWaits, from, to);
+}
+
+Clock::duration ListeningControl::ControlHeld(Clock::time_point from, Clock::time_point to) {
+  std::lock_guard lock(holdLock_);
+  // The control's hold at a moment: at the last look before it.
+  const auto at = [&](Clock::time_point t) {
+    const auto after = std::upper_bound(controlHeld_.begin(), controlHeld_.end(), t,
+                                        [](Clock::time_point v, const auto& look) { return v < look.first; });
+    return after == controlHeld_.begin() ? std::int64_t(0) : std::prev(after)->second;
+  };
+  return std::chrono::nanoseconds(std::max<std::int64_t>(at(to) - at(from), 0));
 }
 
 std::vector<Span> ListeningControl::Within(std::vector<Span> spans, std::vector<Span> (listening::HoldFinder::*of)() const,

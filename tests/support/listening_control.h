@@ -7,12 +7,14 @@
 //   is recorded the same way: where the control tone breaks, the server (or
 //   the whole machine) starved, and that is a hold of the server.
 // - A thread of the test program looks every 10 ms at the threads on the
-//   sound's way (this process's user-interface thread and its threads named
-//   "karv-...", the test's feed among them, and every thread of the sound
-//   server; the user-interface thread too where the sound is asked for
-//   there): from the kernel's scheduler statistics and each thread's state
-//   it notes the holds, stretches in which a thread was ready to run but
-//   kept off a processor, or in uninterruptible sleep.
+//   sound's way (the ones of this process the test names, the user-interface
+//   thread where the sound is asked for there, and the sound server's main
+//   thread and the thread of the sink the program plays to, or while the
+//   server is away the test's thread that takes the program's looks for
+//   it), and at a control thread of its own beside them: from the kernel's
+//   scheduler statistics and each thread's state it notes the holds,
+//   stretches in which a thread was kept from running as long as the control
+//   was, or in uninterruptible sleep the machine imposed.
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -21,20 +23,32 @@
 #include <thread>
 #include <vector>
 
+#include "control_thread.h"
 #include "listening_verdict.h"
 #include "sound_recorder.h"
 #include "sound_server.h"
+
+// The threads the tests' sounds pass, by name.
+namespace sound_way {
+// Live sound: the test's feed (a DVR's receive thread), the sound thread and its stream's.
+inline const std::vector<std::string> kLive = {"karv-feed", "karv-audio", "karv-sound"};
+// A file's sound: its loader and play thread, the sound thread and its stream's.
+inline const std::vector<std::string> kFile = {"karv-load", "karv-play", "karv-audio", "karv-sound"};
+}  // namespace sound_way
 
 class ListeningControl {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr double kHertz = 500;
 
-  // Whether the user-interface thread is on the sound's way (it asks for
-  // beeps, opens files), not only the sound's own threads.
-  enum class Way { kSoundThreads, kWithUserInterface };
+  // The threads of this process the test's sound passes, by name, and
+  // whether the user-interface thread is one (it asks for beeps, opens files).
+  struct Way {
+    std::vector<std::string> threads;
+    bool userInterface = false;
+  };
 
-  explicit ListeningControl(SoundServer& server, Way way = Way::kSoundThreads);
+  ListeningControl(SoundServer& server, Way way);
   ~ListeningControl();
 
   // Starts the tone, its recording and the looks; false with the reason.
@@ -50,6 +64,12 @@ class ListeningControl {
   // between from and to: the program's time, told in the account of a fault
   // no hold explains.
   std::vector<listening::Span> Busy(Clock::time_point from, Clock::time_point to);
+  // The stretches a thread on the way was kept from running of its own
+  // making: told in the account too.
+  std::vector<listening::Span> OwnWaits(Clock::time_point from, Clock::time_point to);
+  // How long the control was kept from running between from and to (as its
+  // looks tell it, every 10 ms).
+  Clock::duration ControlHeld(Clock::time_point from, Clock::time_point to);
 
  private:
   void Watch();
@@ -61,6 +81,7 @@ class ListeningControl {
 
   SoundServer& server_;
   const Way way_;
+  ControlThread control_;  // at the test's priority, on its processors
   SoundRecorder recorder_;
   ChildProcess pacat_;
   // Breaks of the control tone in the recordings that ended (a restart).
@@ -72,4 +93,5 @@ class ListeningControl {
   std::mutex holdLock_;
   // Per watched thread (its /proc folder), and kept when it is gone.
   std::map<std::string, listening::HoldFinder> threads_;  // guarded by holdLock_
+  std::vector<std::pair<Clock::time_point, std::int64_t>> controlHeld_;  // at each look; guarded by holdLock_
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -88,6 +89,10 @@ void ListeningRun::Disturbed(Clock::time_point from, Clock::time_point to, const
   disturbed_.push_back({from, to, what});
 }
 
+void ListeningRun::HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& what) {
+  if (handed - due >= listening::kMinHold) lateHandOvers_.push_back({due, handed, what});
+}
+
 RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>& holds,
                       const std::vector<Span>& disturbed, Clock::time_point origin) {
   static const char* const kKinds[] = {"gap", "late", "wrong"};
@@ -124,7 +129,8 @@ constexpr bool kRaceCheckingBuild = false;
 
 }  // namespace
 
-void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen, ListeningControl::Way way) {
+void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen,
+                    const ListeningControl::Way& way) {
   std::string machine;  // the accounts of the runs whose every fault was the machine's
   for (int run = 1; run <= kListeningRuns; ++run) {
     ListeningControl control(server, way);
@@ -137,6 +143,11 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     const Clock::time_point ended = Clock::now();
     control.Stop();
     std::vector<Span> holds = control.Holds(begun, ended);
+    // A late hand-over is held for as long as the control was held over it.
+    for (const Span& late : heard.LateHandOvers())
+      if (const auto held = std::min(late.to - late.from, control.ControlHeld(late.from, late.to));
+          held >= listening::kMinHold)
+        holds.push_back({late.from, late.from + held, late.what + ", the control held as long"});
     if (kRaceCheckingBuild) {
       const std::vector<Span> busy = control.Busy(begun, ended);
       holds.insert(holds.end(), busy.begin(), busy.end());
@@ -145,13 +156,15 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     std::printf("run %d: %zu faults heard\n%s", run, heard.Faults().size(), judgement.account.c_str());
     if (heard.Faults().empty()) return;  // judged: nothing wrong
     if (!judgement.machineOnly) {
+      std::vector<Span> owns = control.OwnWaits(begun, ended);
+      if (!kRaceCheckingBuild) {
+        const std::vector<Span> busy = control.Busy(begun, ended);
+        owns.insert(owns.end(), busy.begin(), busy.end());
+      }
+      std::sort(owns.begin(), owns.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
       ADD_FAILURE() << "run " << run << ": a fault the machine does not explain (times from the run's start):\n"
-                    << judgement.account
-                    << (kRaceCheckingBuild ? ""
-                                           : "the sound's way busy with its own work (the program's time):\n" +
-                                                 DescribeNear(control.Busy(begun, ended), heard.Faults(), begun,
-                                                              "  none\n"))
-                    << heard.HeardText();
+                    << judgement.account << "the sound's way held of its own making (the program's time):\n"
+                    << DescribeNear(owns, heard.Faults(), begun, "  never\n") << heard.HeardText();
       return;
     }
     machine += "run " + std::to_string(run) + ":\n" + judgement.account;

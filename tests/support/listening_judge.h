@@ -43,8 +43,13 @@ class ListeningRun {
   void CheckLooks(Clock::time_point lost, Clock::time_point found, const std::vector<Clock::time_point>& looks,
                   double limitSeconds, const std::string& what);
   // The test stalled, killed or restarted the sound server over [from, to]:
-  // what the machine did then (and just after) excuses nothing.
+  // what the machine did to the server then (and just after) excuses nothing.
   void Disturbed(Clock::time_point from, Clock::time_point to, const std::string& what);
+  // Sound due at `due` was handed over to the program only at `handed` by
+  // a thread of the test's own on the sound's way (a DVR's feed), which the
+  // thread's state does not always tell (a sleep the machine ended late): a
+  // hold as far as the control was kept from running meanwhile.
+  void HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& what);
 
   // What the run heard, for the message of a fault (a track of tones).
   void Heard(std::string text) { heard_ = std::move(text); }
@@ -53,12 +58,14 @@ class ListeningRun {
 
   const std::vector<listening::Fault>& Faults() const { return faults_; }
   const std::vector<listening::Span>& Disturbances() const { return disturbed_; }
+  const std::vector<listening::Span>& LateHandOvers() const { return lateHandOvers_; }
   const std::string& HeardText() const { return heard_; }
 
  private:
   ListeningControl& control_;
   std::vector<listening::Fault> faults_;
   std::vector<listening::Span> disturbed_;
+  std::vector<listening::Span> lateHandOvers_;
   std::string heard_;
 };
 
@@ -66,12 +73,12 @@ class ListeningRun {
 // is reported as not judged.
 constexpr int kListeningRuns = 3;
 
-// Makes up to kListeningRuns runs of listen, each beside a fresh control, and
-// judges them; the caller's test is failed or skipped from here (call it
+// Makes up to kListeningRuns runs of listen, each beside a fresh control
+// watching the threads of `way`, and judges them; the caller's test is failed or skipped from here (call it
 // last in the test). listen starts its own recording and program parts each
 // time, and may use gtest assertions for what does not depend on timing.
 void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)>& listen,
-                    ListeningControl::Way way = ListeningControl::Way::kSoundThreads);
+                    const ListeningControl::Way& way);
 
 // What one run's faults come to: the account of each (times from origin),
 // and whether the machine explains them all.

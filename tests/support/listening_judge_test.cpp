@@ -23,12 +23,17 @@ using listening::Span;
 const Clock::time_point t0 = Clock::time_point(std::chrono::seconds(1000));
 Clock::time_point At(int ms) { return t0 + std::chrono::milliseconds(ms); }
 
-// A thread looked at every 5 ms: the share of each look's interval it spent
-// waiting for a processor, and its state, over stretches of time.
+// A thread looked at every 5 ms, beside the control: the share of each
+// look's interval the thread spent waiting for a processor and the share
+// the control was kept from running, and the thread's state, over
+// stretches of time.
 struct Stretch {
   int ms;
   double waitingShare;
   char state = 'S';
+  double controlShare = 1;  // the machine held the control as long, unless told
+  bool ownWait = false;     // in D: inside a call of its own
+  bool poorerPriority = false;
 };
 
 listening::HoldFinder FinderOf(const std::vector<Stretch>& stretches) {
@@ -39,37 +44,57 @@ listening::HoldFinder FinderOf(const std::vector<Stretch>& stretches) {
     for (int ms = 0; ms < s.ms; ms += 5) {
       look.at += 5ms;
       look.waited += std::int64_t(s.waitingShare * 5e6);
+      look.controlHeld += std::int64_t(s.controlShare * 5e6);
       if (s.state == 'R' && s.waitingShare < 1) look.ran += std::int64_t((1 - s.waitingShare) * 5e6);
       look.state = s.state;
+      look.ownWait = s.ownWait;
+      look.poorerPriority = s.poorerPriority;
       finder.Look(look);
     }
   }
   return finder;
 }
-std::vector<Span> HoldsOf(const std::vector<Stretch>& stretches) { return FinderOf(stretches).Holds(); }
 
-TEST(ListeningJudge, HoldsAreStretchesAThreadWasKeptOffAProcessorOrInUninterruptibleSleep) {
+using Spans = std::vector<std::pair<int, int>>;  // ms after the start
+
+void ExpectSpans(const std::vector<Span>& found, const Spans& expected, const char* name) {
+  ASSERT_EQ(found.size(), expected.size()) << name;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].from, At(expected[i].first)) << name;
+    EXPECT_EQ(found[i].to, At(expected[i].second)) << name;
+  }
+}
+
+// A hold is the machine's doing, as the control suffered it too; a wait of
+// the thread's own making (its own crowding, a poorer priority it chose, a
+// wait it started) is told apart and excuses nothing.
+TEST(ListeningJudge, HoldsAreWhatTheMachineDidToAThreadAsItDidToTheControl) {
   struct Case {
     const char* name;
     std::vector<Stretch> stretches;
-    std::vector<std::pair<int, int>> holds;  // ms after the start
+    Spans holds, own;
   };
   const Case cases[] = {
-      {"kept waiting 200 ms", {{100, 0}, {200, 1, 'R'}, {100, 0}}, {{100, 300}}},
-      {"a busy machine's share: runs half of every look", {{1000, 0.4, 'R'}}, {}},
+      {"kept waiting 200 ms, as the control was", {{100, 0}, {200, 1, 'R'}, {100, 0}}, {{100, 300}}, {}},
+      {"kept waiting 200 ms while the control was kept waiting a fifth of it",
+       {{100, 0}, {200, 1, 'R', 0.2}, {100, 0}}, {}, {{100, 300}}},
+      {"kept waiting 200 ms at a nice value or class poorer than the control's, which waited too",
+       {{100, 0}, {200, 1, 'R', 1, false, true}, {100, 0}}, {}, {{100, 300}}},
+      {"a busy machine's share: runs half of every look", {{1000, 0.4, 'R'}}, {}, {}},
       {"waits of 20 ms between runs are too short to starve a sound device",
        {{20, 1, 'R'}, {5, 0, 'R'}, {20, 1, 'R'}, {5, 0, 'R'}, {20, 1, 'R'}},
+       {},
        {}},
-      {"100 ms in uninterruptible sleep", {{50, 0}, {100, 0, 'D'}, {50, 0}}, {{55, 150}}},
-      {"asleep of its own accord", {{500, 0, 'S'}}, {}},
+      {"100 ms in uninterruptible sleep outside a call of its own (a fault)", {{50, 0}, {100, 0, 'D'}, {50, 0}},
+       {{55, 150}}, {}},
+      {"100 ms in uninterruptible sleep inside a call it made", {{50, 0}, {100, 0, 'D', 1, true}, {50, 0}}, {},
+       {{55, 150}}},
+      {"asleep of its own accord", {{500, 0, 'S'}}, {}, {}},
   };
   for (const Case& c : cases) {
-    const auto holds = HoldsOf(c.stretches);
-    ASSERT_EQ(holds.size(), c.holds.size()) << c.name;
-    for (std::size_t i = 0; i < holds.size(); ++i) {
-      EXPECT_EQ(holds[i].from, At(c.holds[i].first)) << c.name;
-      EXPECT_EQ(holds[i].to, At(c.holds[i].second)) << c.name;
-    }
+    const listening::HoldFinder finder = FinderOf(c.stretches);
+    ExpectSpans(finder.Holds(), c.holds, c.name);
+    ExpectSpans(finder.OwnWaits(), c.own, c.name);
   }
 }
 
@@ -78,9 +103,7 @@ TEST(ListeningJudge, HoldsAreStretchesAThreadWasKeptOffAProcessorOrInUninterrupt
 TEST(ListeningJudge, AThreadBusyWithItsOwnWorkIsNoHold) {
   const listening::HoldFinder finder = FinderOf({{100, 0, 'S'}, {200, 0, 'R'}, {100, 0, 'S'}});
   EXPECT_TRUE(finder.Holds().empty());
-  ASSERT_EQ(finder.Busy().size(), 1u);
-  EXPECT_EQ(finder.Busy()[0].from, At(100));
-  EXPECT_EQ(finder.Busy()[0].to, At(300));
+  ExpectSpans(finder.Busy(), {{100, 300}}, "busy");
 }
 
 TEST(ListeningJudge, AThreadIdTakenAgainStartsAfresh) {
@@ -97,6 +120,7 @@ Fault Late(int asked, int came, int excess) {
 }
 Fault Wrong(int from, int to) { return {FaultKind::kWrong, At(from), At(to), {}, "an early beep"}; }
 Span Hold(int from, int to) { return {At(from), At(to), "a hold"}; }
+Span ServerHold(int from, int to) { return {At(from), At(to), "a hold of the server", true}; }
 
 TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
   // Holds of 100 ms every half second, as a busy machine notes them.
@@ -112,9 +136,12 @@ TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
   };
   const Case cases[] = {
       {"a 60 ms gap inside a 200 ms hold", Gap(1100, 1160), {Hold(1000, 1200)}, {}, true},
-      {"a gap that runs on past a hold's end by the time the sound takes to come back in step", Gap(1150, 1530),
-       {Hold(1000, 1200)}, {}, true},
+      {"a gap that runs on past a hold's end by the hold's length and a chunk", Gap(1150, 1590), {Hold(1000, 1200)},
+       {}, true},
       {"a gap a hold explains only its start of", Gap(1150, 1800), {Hold(1000, 1200)}, {}, false},
+      {"a 30 ms hold reaches a chunk past its length, not a third of a second", Gap(1010, 1350), {Hold(1000, 1030)},
+       {}, false},
+      {"a half-second hold reaches as far again and a chunk", Gap(1400, 2150), {Hold(1000, 1500)}, {}, true},
       {"a silence of 6 s with holds all around it", Gap(2000, 8000), allAround, {}, false},
       {"a silence through holds that hand over from thread to thread", Gap(2000, 2900), handOver, {}, true},
       {"a gap through two holds close together", Gap(1100, 1500), {Hold(1000, 1200), Hold(1300, 1400)}, {}, true},
@@ -123,17 +150,22 @@ TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
       {"a click 600 ms after a hold", Gap(1800, 1800), {Hold(1000, 1200)}, {}, false},
       {"an early beep with holds", Wrong(1000, 1300), {Hold(900, 1400)}, {}, false},
       {"late by 300 ms with the way held 400 ms", Late(0, 1100, 300), {Hold(200, 600)}, {}, true},
+      {"late by 305 ms with the way held 300 ms: within a look at its ends", Late(0, 1100, 305), {Hold(200, 500)}, {},
+       true},
+      {"late by 330 ms with the way held 300 ms", Late(0, 1100, 330), {Hold(200, 500)}, {}, false},
       {"late by 900 ms with the way held 200 ms", Late(0, 2900, 900), {Hold(200, 400)}, {}, false},
       {"late by 900 ms with holds all around", Late(0, 2900, 900), allAround, {}, false},
       {"holds before the ask do not make a sound late", Late(1000, 1500, 300), {Hold(500, 1000)}, {}, false},
-      {"a gap inside the test's own stall of the server", Gap(1000, 1300), {Hold(900, 1600)}, {Hold(1000, 1500)},
-       false},
-      {"a break of the control just after the test's stall", Gap(1600, 1700), {Hold(1550, 1750)},
+      {"a gap inside the test's own stall of the server", Gap(1000, 1300), {ServerHold(900, 1600)},
        {Hold(1000, 1500)}, false},
-      {"a hold in the test's stall does not reach past it", Gap(2100, 2200), {Hold(1300, 1900)}, {Hold(1000, 1500)},
-       false},
-      {"a hold long after the test's stall still counts", Gap(3000, 3100), {Hold(2950, 3150)}, {Hold(1000, 1500)},
-       true},
+      {"a break of the control just after the test's stall", Gap(1600, 1700), {ServerHold(1550, 1750)},
+       {Hold(1000, 1500)}, false},
+      {"a hold of the server in the test's stall does not reach past it", Gap(2100, 2200), {ServerHold(1300, 1900)},
+       {Hold(1000, 1500)}, false},
+      {"a hold of the server long after the test's stall still counts", Gap(3000, 3100), {ServerHold(2950, 3150)},
+       {Hold(1000, 1500)}, true},
+      {"a thread of the program held while the test keeps the server away still counts", Late(1200, 1800, 300),
+       {Hold(1300, 1650)}, {Hold(1000, 3000)}, true},
   };
   for (const Case& c : cases) {
     const listening::Verdict verdict = listening::Judge(c.fault, c.holds, c.disturbed);

@@ -34,13 +34,13 @@ void Stretches::Note(bool holds, Clock::time_point from, Clock::time_point to) {
     to_ = to;
   } else if (open_) {
     open_ = false;
-    if (to_ - from_ >= kMinHold) done_.push_back({from_, to_, what_});
+    if (to_ - from_ >= kMinHold) done_.push_back({from_, to_, what_, server_});
   }
 }
 
 std::vector<Span> Stretches::All() const {
   std::vector<Span> all = done_;
-  if (open_ && to_ - from_ >= kMinHold) all.push_back({from_, to_, what_});
+  if (open_ && to_ - from_ >= kMinHold) all.push_back({from_, to_, what_, server_});
   return all;
 }
 
@@ -49,22 +49,30 @@ void HoldFinder::Look(const ThreadLook& look) {
   const bool afresh = !looked_ || look.waited < last_.waited || look.ran < last_.ran;
   const double interval = double(std::chrono::nanoseconds(look.at - last_.at).count());
   const bool counted = !afresh && interval > 0;
-  // Kept off a processor for most of the interval, or asleep where only the
-  // machine wakes it (the disk, page reclaim) without having run meanwhile.
-  const bool held = counted && (double(look.waited - last_.waited) >= kHeldShare * interval ||
-                                (look.state == 'D' && last_.state == 'D' && look.ran == last_.ran));
+  const auto most = [&](std::int64_t part) { return counted && double(part) >= kHeldShare * interval; };
+  // Kept off a processor for most of the interval, as the control was too,
+  // at the priority the test gave; or asleep where only the machine wakes
+  // it (a fault, the memory map) without having run meanwhile.
+  const std::int64_t waited = look.waited - last_.waited;
+  const std::int64_t alsoTheControl =
+      againstControl_ ? std::min(waited, look.controlHeld - last_.controlHeld) : waited;
+  const bool stuck = look.state == 'D' && last_.state == 'D' && look.ran == last_.ran;
+  const bool ownStuck = stuck && (look.ownWait || last_.ownWait);
+  const bool held = (!look.poorerPriority && most(alsoTheControl)) || (stuck && !ownStuck && counted);
   holds_.Note(held, last_.at, look.at);
-  busy_.Note(counted && double(look.ran - last_.ran) >= kHeldShare * interval, last_.at, look.at);
+  busy_.Note(most(look.ran - last_.ran), last_.at, look.at);
+  own_.Note(!held && (most(waited) || (ownStuck && counted)), last_.at, look.at);
   looked_ = true;
   last_ = look;
 }
 
 namespace {
 
-// A hold or break that began in the test's own disturbance is its.
+// A hold of the server that began in the test's own disturbance of it is its.
 bool TheTests(const Span& s, const std::vector<Span>& injected) {
-  return std::any_of(injected.begin(), injected.end(),
-                     [&](const Span& i) { return s.from >= i.from - kHoldLeads && s.from < i.to + kAftermath; });
+  return s.server && std::any_of(injected.begin(), injected.end(), [&](const Span& i) {
+           return s.from >= i.from - kHoldLeads && s.from < i.to + kAftermath;
+         });
 }
 
 }  // namespace
@@ -75,9 +83,12 @@ Clock::duration Covered(Clock::time_point from, Clock::time_point to, std::vecto
   for (const Span& s : spans) {
     if (TheTests(s, injected)) continue;
     const auto a = std::max(s.from, from), b = std::min(s.to, to);
-    if (a < b) parts.emplace_back(a, b);
+    if (a >= b) continue;
+    std::vector<Interval> left = {{a, b}};
+    for (const Span& i : injected)
+      if (s.server) left = Subtract(left, {i.from, i.to + kAftermath});
+    parts.insert(parts.end(), left.begin(), left.end());
   }
-  for (const Span& i : injected) parts = Subtract(parts, {i.from, i.to + kAftermath});
   std::sort(parts.begin(), parts.end());
   Clock::duration covered{};
   Clock::time_point reached = from;
@@ -96,7 +107,7 @@ Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vec
       return {false, "a sound early, extra or out of turn is never the machine's"};
     case FaultKind::kLate: {
       const auto held = Covered(fault.from, fault.to, holds, injected);
-      const bool machine = held >= fault.excess;
+      const bool machine = held + kLookResolution >= fault.excess;
       std::snprintf(why, sizeof why, "the way was held %lld ms between the ask and the sound, which came %lld ms late",
                     Ms(held), Ms(fault.excess));
       return {machine, why};
@@ -104,7 +115,8 @@ Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vec
     case FaultKind::kGap: {
       const auto to = std::max(fault.to, fault.from + kPointSpan);
       std::vector<Span> reach;
-      for (const Span& h : holds) reach.push_back({h.from - kHoldLeads, h.to + kHoldTrails, h.what});
+      for (const Span& h : holds)
+        reach.push_back({h.from - kHoldLeads, h.to + (h.to - h.from) + kChunk, h.what, h.server});
       const auto held = Covered(fault.from, to, reach, injected);
       const bool machine = to - fault.from - held < kSlack;
       std::snprintf(why, sizeof why, "holds reach over %lld ms of the %lld ms gap", Ms(held), Ms(to - fault.from));

@@ -5,23 +5,42 @@
 // fault comes out; the judge's own tests feed it tables.
 //
 // The rules:
-// - A hold is a stretch in which a thread on the sound's way (the program's
-//   threads, the test's feed, the sound server's) was ready to run but kept
-//   off a processor, or in uninterruptible sleep, for most of the time, for
-//   at least kMinHold; a break of the control tone is a hold of the server.
+// - The sound's way is the threads the test's sound passes: the feed (the
+//   DVR's receive thread), the window's play thread for a file, the sound
+//   thread and the sound stream's, the user-interface thread where the sound
+//   is asked for there, and the sound server's main thread and the thread of
+//   the sink the program plays to. No other thread of the program's is.
+// - A hold is a stretch of at least kMinHold in which a thread on the way
+//   was kept from running, for most of each look, by the machine: ready to
+//   run but off a processor for as long as a control thread of the test's
+//   own (at the priority the test gave, asking for a processor every
+//   millisecond) was kept from running too; or in uninterruptible sleep
+//   outside a wait of its own (a fault, the process's memory map). The sound
+//   server is the test's stand-in for the desktop's, no part of the
+//   program: its threads are held for all they wait. A break of the control
+//   tone is a hold of the server.
+// - The program's own: a thread's own work; waiting longer than the control
+//   (its own long work, its own threads crowding it); any wait of a thread
+//   at a scheduling class or nice value poorer than the control's, which it
+//   chose; an uninterruptible wait inside a call it made (a child it forked,
+//   a file it syncs). None is a hold: the account of a fault tells them.
 // - A gap (sound missing or broken where it should play) is the machine's
 //   when holds cover its whole span, but for less than kSlack, each hold
-//   reaching from kHoldLeads before it to kHoldTrails after it (the sound
-//   written after a hold reaches the sink, back in step). Where the way was
-//   free for longer, sound should have been heard: a silence much longer
-//   than the holds in and around it is never the machine's.
+//   reaching from kHoldLeads before it to its own length plus kChunk after
+//   its end: a hold delays the sound that passes it by its length, and sound
+//   comes a chunk at a time, so the sink may starve that much longer, no
+//   more. Where the way was free for longer, sound should have been heard.
 // - A late sound (later than its limit) is the machine's when the way was
-//   held, between the ask and the sound, for at least the time it is late.
+//   held, between the ask and the sound, for at least the time it is late,
+//   less kLookResolution (a hold is known to within a look at its ends).
 // - A wrong sound (early, extra, out of turn, at the wrong spacing, not the
 //   sound asked for) is never the machine's: no hold makes sound sooner.
-// - A stall, kill or restart the test makes itself is no excuse: a hold or
-//   break that begins within it, or within kAftermath after it, does not
-//   count, nor does any part of a hold that falls there.
+// - A stall, kill or restart of the server the test makes itself is no
+//   excuse: a hold of the server or break of the control tone that begins
+//   within it, or within kAftermath after it, does not count, nor does any
+//   part of one that falls there. The program's threads (and the test's
+//   stand-in for the server while it is away) are held by the machine then
+//   as at any time.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -34,6 +53,9 @@ using Clock = std::chrono::steady_clock;
 struct Span {
   Clock::time_point from, to;
   std::string what;
+  // A hold of the sound server (its threads', the control tone's break):
+  // what the test's own stall or restart of it does to it excuses nothing.
+  bool server = false;
 };
 
 enum class FaultKind { kGap, kLate, kWrong };
@@ -50,14 +72,17 @@ struct Fault {
 // A hold shorter than this cannot starve a sound device that holds a tenth
 // of a second or more.
 constexpr auto kMinHold = std::chrono::milliseconds(30);
-// A thread waiting this share of a look's interval was held for it.
+// A thread kept from running this share of a look's interval was held for it.
 constexpr double kHeldShare = 0.5;
-// A gap may begin this long before the hold noted (the looks' resolution)...
-constexpr auto kHoldLeads = std::chrono::milliseconds(20);
-// ...and end this long after it: the held sound is written and the server
-// plays it (150 ms), and a chunk of sound (a DVR sends 0.2 s at a time) that
-// the hold made too late to be in step is dropped, to the next chunk.
-constexpr auto kHoldTrails = std::chrono::milliseconds(350);
+// How often the threads on the way are looked at: a hold is known to
+// within this at either end.
+constexpr auto kLookResolution = std::chrono::milliseconds(10);
+// A gap may begin this long before the hold noted (the looks' resolution,
+// both ends)...
+constexpr auto kHoldLeads = 2 * kLookResolution;
+// ...and end, after the hold's end, its own length and one chunk later: a
+// DVR sends its sound 1600 samples at 7899 Hz at a time.
+constexpr auto kChunk = std::chrono::microseconds(202'557);
 // Holds may leave less than this of a gap uncovered: the recording is read
 // in slices of this length.
 constexpr auto kSlack = std::chrono::milliseconds(20);
@@ -67,19 +92,22 @@ constexpr auto kPointSpan = std::chrono::milliseconds(20);
 // this long to settle: nothing within it is the machine's.
 constexpr auto kAftermath = std::chrono::milliseconds(500);
 
-// One look at one thread: its counters since it started (nanoseconds) and
-// its state letter from /proc (R running or ready, S sleeping, D
-// uninterruptible, ...).
+// One look at one thread: its counters since it started (nanoseconds), its
+// state letter from /proc (R running or ready, S sleeping, D
+// uninterruptible, ...), and beside them the control thread's.
 struct ThreadLook {
   Clock::time_point at;
   std::int64_t ran = 0, waited = 0;
   char state = '?';
+  bool ownWait = false;          // in D, inside a call of its own
+  bool poorerPriority = false;   // at a scheduling class or nice value poorer than the control's
+  std::int64_t controlHeld = 0;  // how long the control was kept from running so far
 };
 
 // Stretches of at least kMinHold in which something held at every look.
 class Stretches {
  public:
-  explicit Stretches(std::string what) : what_(std::move(what)) {}
+  explicit Stretches(std::string what, bool server = false) : what_(std::move(what)), server_(server) {}
   // Whether it held from the look before (at `from`) to this one (at `to`).
   void Note(bool holds, Clock::time_point from, Clock::time_point to);
   // So far, an open one included.
@@ -87,6 +115,7 @@ class Stretches {
 
  private:
   std::string what_;
+  bool server_;
   bool open_ = false;
   Clock::time_point from_, to_;
   std::vector<Span> done_;
@@ -94,21 +123,34 @@ class Stretches {
 
 // Turns one thread's looks, in time order, into its holds; and, for the
 // account of a fault that no hold explains, the stretches it was busy with
-// its own work (on a processor most of the time), which excuse nothing.
-// Stretches shorter than kMinHold are dropped.
+// its own work (on a processor most of the time) and those it was kept
+// from running of its own making, which excuse nothing. Stretches shorter
+// than kMinHold are dropped.
 class HoldFinder {
  public:
-  explicit HoldFinder(std::string what, std::string busyWhat = "busy")
-      : holds_(std::move(what)), busy_(std::move(busyWhat)) {}
+  // Whose thread it is. A thread of the sound server's (the test's stand-in
+  // for the desktop's), or of the test's stand-in for the server while it
+  // is away, is no part of the program: it is held for all it waits, not
+  // only for what the control waited too.
+  enum class Whose { kProgram, kServer, kServersStandIn };
+
+  // The thread's name in the account.
+  explicit HoldFinder(const std::string& thread, Whose whose = Whose::kProgram)
+      : againstControl_(whose == Whose::kProgram),
+        holds_(thread + " was kept waiting", whose == Whose::kServer),
+        busy_(thread + " was busy with its own work"),
+        own_(thread + " waited of its own making (its priority, its own work or threads, or a wait it started)") {}
   void Look(const ThreadLook& look);
   // The holds so far (an open one included, up to the last look).
   std::vector<Span> Holds() const { return holds_.All(); }
   std::vector<Span> Busy() const { return busy_.All(); }
+  std::vector<Span> OwnWaits() const { return own_.All(); }
 
  private:
+  bool againstControl_;
   bool looked_ = false;
   ThreadLook last_;
-  Stretches holds_, busy_;
+  Stretches holds_, busy_, own_;
 };
 
 struct Verdict {

@@ -49,6 +49,16 @@ struct ChunkHeard {
 
 inline Clock::time_point PictureOf(Clock::time_point sent) { return sent - AudioFeed::Period() + kPictureDelay; }
 
+// The feed's late hand-overs, for the judge to weigh against the control.
+inline void NoteLateHandOvers(ListeningRun& run, const AudioFeed& feed) {
+  for (std::size_t k = 0; const auto sent = feed.SentAt(k); ++k)
+    if (const auto late = feed.HandedOverLate(k))
+      run.HandedOverLate(*sent, *sent + *late,
+                         "the feed handed chunk " + std::to_string(k) + " over " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*late).count()) +
+                             " ms late");
+}
+
 // Sound ahead of its picture is never the machine's; behind it, it is late.
 inline void CheckInStep(ListeningRun& run, const ChunkHeard& c) {
   const std::string what = "chunk " + std::to_string(c.chunk) + " is heard " +

@@ -1,5 +1,7 @@
 #include "sound_server.h"
 
+#include "thread_name.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -49,6 +51,7 @@ class SoundServer::LookCounter {
 
  private:
   void Take() {
+    NameThisThread(kLooksThreadName);
     while (!stop_) {
       pollfd wait{fd_, POLLIN, 0};
       if (::poll(&wait, 1, 10) <= 0) continue;

@@ -50,8 +50,10 @@ class SoundServer {
   bool StartAgain(std::string* error, bool open = true);
   void Open();
   // While the server is away (from Kill to Open) the program's path takes
-  // each connect and closes it at once: the moments the program looked for
-  // the server since the last Kill.
+  // each connect and closes it at once, on a thread of this name (the
+  // server's stand-in on the sound's way): the moments the program looked
+  // for the server since the last Kill.
+  static constexpr const char* kLooksThreadName = "sound-looks";
   std::vector<std::chrono::steady_clock::time_point> Looks() const;
   // The daemon stalled (SIGSTOP) and let go on (SIGCONT).
   void Pause();

@@ -3,14 +3,16 @@
 // flow ran: a 10 ms timer on the UI thread notes when it fires, and the
 // longest gap between two firings is the longest block.
 //
-// A gap is the program's only for what the UI thread did in it of itself:
-// running its own work, or asleep on a lock, a join, a poll or a socket. The
-// time a busy machine kept it ready but off a processor, or in
-// uninterruptible sleep on the disk or page reclaim, is the machine's and is
-// taken off (ThreadTimeWatch tells the parts apart). A block over the limit
-// may still be a passing stall the kernel does not name: MeasureUiBlocks runs
-// the flow again, a bounded number of times, and fails when every run was
-// over; it never passes silently.
+// A gap is the program's but for what the machine did to the UI thread
+// (ThreadTimeWatch tells the parts apart): the run-queue wait that a control
+// thread of the test's own, on the UI thread's processors and at the
+// priority the test gave, also suffered over the same gap, less what the
+// program's other threads took of those processors meanwhile; and
+// uninterruptible sleep outside a call of its own. Its own work, its own
+// spinning however long the machine stretched it, its sleeps and its
+// threads' crowding are the program's. Every run counts: MeasureUiBlocks
+// runs the flow until most of three runs agree, and fails a block that most
+// runs show, never passing one because a single run came in under.
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -71,12 +73,12 @@ class UiBlockMeter {
 };
 
 // Runs flow, which starts the meter it is given where the measured part
-// begins (and may stop it where it ends), until a run's longest block is
-// under limitMs; at most three runs. Returns that block in ms, or the
-// smallest of the runs when none was under (then the caller's check fails).
+// begins (and may stop it where it ends), until most runs of kRuns agree:
+// every run counts, and the answer is the longest block of the middle run
+// (over the limit in most runs: a block the caller's check fails).
 inline qint64 MeasureUiBlocks(const std::function<void(UiBlockMeter&)>& flow, qint64 limitMs = 100) {
   constexpr int kRuns = 3;
-  qint64 best = -1;
+  std::vector<qint64> blocks;
   for (int run = 1; run <= kRuns; ++run) {
     UiBlockMeter meter;
     flow(meter);
@@ -85,11 +87,12 @@ inline qint64 MeasureUiBlocks(const std::function<void(UiBlockMeter&)>& flow, qi
       ADD_FAILURE() << "the flow never started its meter";
       return -1;
     }
-    const qint64 block = meter.LongestBlockMs();
+    blocks.push_back(meter.LongestBlockMs());
     std::printf("run %d: longest UI-thread block %lld ms, of the gap %s; longest gap %lld ms, %d ticks\n", run,
-                block, meter.LongestBlock().Describe().c_str(), meter.LongestGapMs(), meter.Ticks());
-    if (best < 0 || block < best) best = block;
-    if (block < limitMs) break;
+                blocks.back(), meter.LongestBlock().Describe().c_str(), meter.LongestGapMs(), meter.Ticks());
+    const auto over = std::count_if(blocks.begin(), blocks.end(), [&](qint64 b) { return b >= limitMs; });
+    if (2 * over > kRuns || 2 * (qint64(blocks.size()) - over) > kRuns) break;
   }
-  return best;
+  std::sort(blocks.begin(), blocks.end());
+  return blocks[blocks.size() / 2];
 }

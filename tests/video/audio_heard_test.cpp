@@ -86,10 +86,11 @@ struct LiveSound {
 
 // Runs body with the recorder running and live sound, and returns what was
 // recorded. The feed's thread is on the sound's way ("karv-feed"): the
-// control notes when the machine held it. How often the program's own sound
-// thread refilled late is printed, to tell a starved machine from a fault.
+// control notes when the machine held it, and its late hand-overs go to the
+// run. How often the program's own sound thread refilled late is printed, to
+// tell a starved machine from a fault.
 template <typename Body>
-std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
+std::vector<std::int16_t> RecordLive(ListeningRun& run, SoundRecorder& recorder, Body body) {
   std::string error;
   if (!recorder.Start(&error)) {
     ADD_FAILURE() << error;
@@ -98,6 +99,7 @@ std::vector<std::int16_t> RecordLive(SoundRecorder& recorder, Body body) {
   {
     LiveSound live;
     body(live);
+    in_step::NoteLateHandOvers(run, *live.feed);
     std::printf("the feed was up to %.3f s late; the sound device's refill came late %llu times\n",
                 std::chrono::duration<double>(live.feed->MaxLateness()).count(),
                 static_cast<unsigned long long>(live.wave.Player()->LateRefills()));
@@ -113,7 +115,7 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
     SoundRecorder recorder(*SoundServerEnvironment::Current());
     std::vector<Clock::time_point> switches;
     std::vector<int> chosen;
-    const auto samples = RecordLive(recorder, [&](LiveSound& live) {
+    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
       for (int channel : {1, 2, 1, 2}) {
         switches.push_back(Clock::now());  // the click
         chosen.push_back(channel);
@@ -149,7 +151,7 @@ TEST(AudioHeard, ChannelSwitchPlaysOnlyTheNewChannelWithinTheReserve) {
       std::printf("switch %zu: old channel %s %+.3f s, new channel from %+.3f s\n", i,
                   lastOld >= 0 ? "until" : "gone before", Seconds(std::max(lastOld, at) - at), Seconds(firstNew - at));
     }
-  });
+  }, {sound_way::kLive});
 }
 
 // A steady tone plays without a gap or a click.
@@ -157,7 +159,7 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
   JudgeListening(*SoundServerEnvironment::Current(), [](ListeningRun& run) {
     SoundRecorder recorder(*SoundServerEnvironment::Current());
     Clock::time_point chosen;
-    const auto samples = RecordLive(recorder, [&](LiveSound& live) {
+    const auto samples = RecordLive(run, recorder, [&](LiveSound& live) {
       chosen = Clock::now();
       live.Choose(1);
       ASSERT_TRUE(WaitFor([&] { return recorder.Reached(chosen, 12.0); }));
@@ -166,17 +168,22 @@ TEST(AudioHeard, SteadyLiveToneHasNoGapAndNoJump) {
     const auto slices = TrackTones(samples, kRate, kSlice, from);
     run.Heard(DescribeTrack(slices, kRate, from));
     auto first = std::find_if(slices.begin(), slices.end(), [](const ToneSlice& s) { return s.hertz > 0; });
-    ASSERT_NE(first, slices.end()) << "the channel is never heard";
+    const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
+    // A start later than a new stream's is a late sound, judged as one.
+    const std::size_t heardFrom = first == slices.end() ? steadyTo : first->start;
+    run.CheckLate(chosen, recorder.TimeOf(double(heardFrom)), kRestartSeconds,
+                  first == slices.end() ? "the channel is never heard"
+                                        : "the channel is first heard " +
+                                              std::to_string(Seconds(double(heardFrom - from))) + " s after the choice");
+    if (first == slices.end()) return;
     // From the first whole slice of tone to the end of the feed: 550 Hz throughout.
     const std::size_t steadyFrom = first->start;
-    const std::size_t steadyTo = std::min(samples.size(), std::size_t(recorder.PositionOf(chosen)) + 11 * kRate);
-    ASSERT_GT(steadyTo, steadyFrom + 8 * kRate);
     for (const auto& [first, end] :
          FindToneBreaks(samples, kRate, kSlice, ChannelTone(1), kToneTolerance, steadyFrom, steadyTo, false))
       run.CheckGap(false, recorder.TimeOf(double(first)), recorder.TimeOf(double(end)),
                    "the sound broke at " + std::to_string(Seconds(double(first - from))) + " s after the choice, for " +
                        std::to_string(Seconds(double(end - first))) + " s");
-  });
+  }, {sound_way::kLive});
 }
 
 // Per-chunk tones: chunk k of channel 1 plays 550 + 20 k Hz, so each slice
@@ -209,11 +216,13 @@ std::vector<ChunkHeard> HeardAgainstPictures(const SoundRecorder& recorder, cons
   return chunks;
 }
 
-std::string Describe(const std::vector<ChunkHeard>& chunks, Clock::time_point origin) {
+std::string Describe(const std::vector<ChunkHeard>& chunks, const AudioFeed& feed, Clock::time_point origin) {
   std::ostringstream text;
   for (const ChunkHeard& c : chunks)
     text << "chunk " << c.chunk << " heard at " << std::chrono::duration<double>(c.heard - origin).count() << " s, "
-         << c.Offset() * 1000 << " ms after its picture\n";
+         << c.Offset() * 1000 << " ms after its picture (handed over "
+         << std::chrono::duration<double, std::milli>(feed.HandedOverLate(c.chunk).value_or(Clock::duration{})).count()
+         << " ms late)\n";
   return text.str();
 }
 
@@ -263,8 +272,9 @@ TEST(AudioHeard, AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeS
     run.Disturbed(paused, resumed, "stalled the sound server");
     ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 6.0); }));
     const Clock::time_point end = recorder.TimeOf(double(recorder.Count()));
+    in_step::NoteLateHandOvers(run, *live.feed);
     const auto chunks = HeardAgainstPictures(recorder, *live.feed, std::size_t(std::max(0.0, recorder.PositionOf(chosen))));
-    run.Heard("chunks heard (seconds after the choice):\n" + Describe(chunks, chosen));
+    run.Heard("chunks heard (seconds after the choice):\n" + Describe(chunks, *live.feed, chosen));
 
     const auto backInStep =
         std::find_if(chunks.begin(), chunks.end(), [&](const ChunkHeard& c) { return c.heard >= resumed && c.InStep(); });
@@ -305,7 +315,7 @@ TEST(AudioHeard, AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeS
                 " trimmed\n",
                 backInStep == chunks.end() ? -1.0 : std::chrono::duration<double>(backInStep->heard - resumed).count(),
                 worst * 1000, static_cast<unsigned long long>(live.wave.Player()->TrimmedChunks()));
-  });
+  }, {sound_way::kLive});
 }
 
 // The server goes away for 10 s: the program runs silent without spinning,
@@ -342,8 +352,9 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
     run.Disturbed(killed, back, "killed the sound server and started it again");
     run.CheckLooks(killed, back, server.Looks(), kLookSeconds, "the program");
     ASSERT_TRUE(WaitFor([&] { return recorder->Reached(back, 4.0); }));
+    in_step::NoteLateHandOvers(run, *live.feed);
     const auto chunks = HeardAgainstPictures(*recorder, *live.feed, std::size_t(std::max(0.0, recorder->PositionOf(back))));
-    run.Heard("chunks heard (seconds after the server was back):\n" + Describe(chunks, back));
+    run.Heard("chunks heard (seconds after the server was back):\n" + Describe(chunks, *live.feed, back));
     const auto first = std::find_if(chunks.begin(), chunks.end(), [](const ChunkHeard& c) { return c.InStep(); });
     const Clock::time_point heard = first == chunks.end() ? recorder->TimeOf(double(recorder->Count())) : first->heard;
     const double heardAfter = std::chrono::duration<double>(heard - back).count();
@@ -354,7 +365,7 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
     std::printf("server away %.1f s: the sound thread used %.3f s of CPU and looked for it %zu times; heard again %.3f s"
                 " after the server was back\n",
                 wall, cpu, server.Looks().size(), heardAfter);
-  });
+  }, {sound_way::kLive});
 }
 
 }  // namespace
