@@ -13,6 +13,15 @@
 #include "program_entry.h"
 #include "stop_signals.h"
 
+#ifdef __SANITIZE_ADDRESS__
+// Loaded here rather than at the start, the program's libraries keep their
+// thread-local variables in blocks of the heap. The address sanitizer of
+// GCC 12 takes some of those for an old C library's blocks and reads past
+// them, which now and then crashes its leak check as the program ends;
+// without its watch on them it finds them as heap memory like any other.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv) {
   stop_signals::Catch();
   // From this executable's own folder (links followed), as the libraries it
