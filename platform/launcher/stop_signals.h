@@ -3,8 +3,8 @@
 // instant: its launcher (launcher.cpp) installs the handlers before the
 // program's own libraries load, and OrderlyExit (orderly_exit.h) turns what
 // they took into the program's close. A shared library of its own with
-// nothing under it but the C and C++ runtimes: it loads in an instant, and a
-// process holds one copy of its state, whichever library asks.
+// nothing under it but the C library: it loads in an instant, and a process
+// holds one copy of its state, whichever library asks.
 //
 // A handler only notes the signal and writes a byte to a pipe. A signal that
 // comes once one has been noted ends the process at once, killed by it.
