@@ -5,12 +5,12 @@
 
 #include "CQV_KARVApp.h"
 #include "orderly_exit.h"
+#include "program_entry.h"
 
-// A stop signal ends the run cleanly from the program's first instant, before
+// Loaded and run by the program's launcher, which catches the stop signals
+// first: one ends the run cleanly from the program's first instant, before
 // anything is opened (the display, the database, sockets, sound).
-CATCH_STOP_SIGNALS_FIRST();
-
-int main(int argc, char** argv) {
+int KarvProgramMain(int argc, char** argv) {
   QApplication app(argc, argv);
   CQV_KARVApp theApp;
   // File > Exit, the signals of a desktop session and the display going all

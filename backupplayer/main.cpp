@@ -3,13 +3,13 @@
 #include <QApplication>
 
 #include "orderly_exit.h"
+#include "program_entry.h"
 #include "shell/CQV_RewindApp.h"
 
-// A stop signal ends the run cleanly from the program's first instant, before
+// Loaded and run by the program's launcher, which catches the stop signals
+// first: one ends the run cleanly from the program's first instant, before
 // anything is opened (the display, sound).
-CATCH_STOP_SIGNALS_FIRST();
-
-int main(int argc, char** argv) {
+int KarvProgramMain(int argc, char** argv) {
   QApplication app(argc, argv);
   CQV_RewindApp theApp;
   // Closing the window, the signals of a desktop session and the display

@@ -56,11 +56,18 @@ function(karv_library name kind)
   endif()
 endfunction()
 
-# karv_program(<name> LINKS <targets...>): main.cpp becomes the executable; every
-# other source of the folder goes into the static library <name>_core, which the
-# tests link as well.
+# karv_program(<name> [STOP_SIGNALS_FIRST] LINKS <targets...>): main.cpp becomes
+# the executable; every other source of the folder goes into the static library
+# <name>_core, which the tests link as well.
+# STOP_SIGNALS_FIRST, for a program that an operator's session ends: the
+# executable is a launcher that links nothing but the stop signals' catcher
+# (and a sanitizer build's runtime, which has to come first anyway). It
+# catches them, then loads main.cpp, whose KarvProgramMain stands in for main,
+# with everything under it from lib<name>.so beside it. Loading Qt, FFmpeg
+# and the rest takes a good part of a second, during which a stop signal
+# would otherwise kill the process.
 function(karv_program name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "STOP_SIGNALS_FIRST" "" "LINKS" ${ARGN})
   karv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
   list(FILTER src EXCLUDE REGEX "/main\\.cpp$")
   if(NOT src)
@@ -70,8 +77,18 @@ function(karv_program name)
   set_target_properties(${name}_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_core PUBLIC ${ARG_LINKS} PRIVATE karv_options)
-  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-  target_link_libraries(${name} PRIVATE ${name}_core karv_options)
+  if(ARG_STOP_SIGNALS_FIRST)
+    add_library(${name}_program SHARED ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    set_target_properties(${name}_program PROPERTIES OUTPUT_NAME ${name})
+    target_link_libraries(${name}_program PRIVATE ${name}_core karv_options)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/platform/launcher/launcher.cpp)
+    target_compile_definitions(${name} PRIVATE KARV_PROGRAM_LIBRARY="lib${name}.so")
+    target_link_libraries(${name} PRIVATE karv_stop_signals ${CMAKE_DL_LIBS} karv_options)
+    add_dependencies(${name} ${name}_program)
+  else()
+    add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    target_link_libraries(${name} PRIVATE ${name}_core karv_options)
+  endif()
 endfunction()
 
 # karv_program_data_file(<output>): marks a generated file of the program folder

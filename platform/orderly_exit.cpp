@@ -1,64 +1,17 @@
 #include "orderly_exit.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <utility>
 
+#include "stop_signals.h"
 #include "ui_thread.h"
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
-
-// From the handler to the notifier. Made once and kept for the process's
-// life: a handler running on another thread may still write to it.
-int g_signalPipe[2] = {-1, -1};
-std::atomic<bool> g_signalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "read and written by a signal handler");
-
-// Only async-signal-safe calls in here.
-void OnSignal(int number) {
-  if (g_signalled.exchange(true)) {
-    // The close is under way (or waiting for its turn): this one ends it.
-    ::signal(number, SIG_DFL);
-    ::raise(number);
-    return;
-  }
-  const int saved = errno;
-  const char byte = char(number);
-  [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-  errno = saved;
-}
-
-// Once per process; the handlers stay until it ends. Without a pipe the
-// signals keep their default action.
-bool InstallStopSignalHandlers() {
-  if (g_signalPipe[0] >= 0) return true;
-  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  // Blocking calls of the workers go on as if nothing happened.
-  sa.sa_flags = SA_RESTART;
-  for (int number : kStopSignals) ::sigaction(number, &sa, nullptr);
-  return true;
-}
-
-void DrainSignalPipe() {
-  char bytes[16];
-  while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
-
 // On the user-interface thread, once a stop signal came.
 void OnStopSignal() {
-  DrainSignalPipe();
+  stop_signals::Drain();
   // exit(), not quit(): quit() would first close the windows, and the main
   // window's close asks the operator.
   QCoreApplication::exit(0);
@@ -83,19 +36,18 @@ thread_local CloseAtThreadEnd t_close;
 void OrderlyExit::CatchStopSignals() {
   // A fresh start (tests make one after another), before the handlers are
   // in place: a signal that comes once they are is kept.
-  g_signalled = false;
-  if (g_signalPipe[0] >= 0) DrainSignalPipe();
-  InstallStopSignalHandlers();
+  stop_signals::Forget();
+  stop_signals::Catch();
 }
 
-bool OrderlyExit::StopAsked() { return g_signalled; }
+bool OrderlyExit::StopAsked() { return stop_signals::Came(); }
 
 OrderlyExit::OrderlyExit(std::function<void()> close) {
   t_close.close = std::move(close);
   OpenUiThreadQueue();
-  if (!InstallStopSignalHandlers()) return;
+  if (!stop_signals::Catch()) return;
   // A signal that came before is waiting in the pipe.
-  m_pNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  m_pNotifier = std::make_unique<QSocketNotifier>(stop_signals::Pipe(), QSocketNotifier::Read);
   QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, OnStopSignal);
 }
 

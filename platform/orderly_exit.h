@@ -7,19 +7,18 @@
 //   handler only writes to a pipe that a socket notifier watches. The event
 //   ends every event loop, nested ones (a modal box) included, so that the
 //   close runs in Exec(), below every handler. The handlers are installed
-//   before any code of the program runs (CATCH_STOP_SIGNALS_FIRST: before
-//   the shared libraries are initialised, long before the display, the
-//   database or a socket is opened) and stay until the process ends: a
-//   signal before the loop runs ends the run as soon as it does (or at once,
-//   before the main window is made), and one during the close is absorbed
-//   by it. A second signal ends the process at once, killed by that signal.
+//   by the program's launcher before the program itself is loaded (see
+//   stop_signals.h; long before the display, the database or a socket is
+//   opened) and stay until the process ends: a signal before the loop runs
+//   ends the run as soon as it does (or at once, before the main window is
+//   made), and one during the close is absorbed by it. A second signal ends
+//   the process at once, killed by that signal.
 // - exit() called on the main thread by a library (Qt's X11 plugin calls
 //   exit(1) when the display goes) destroys that thread's thread_local
 //   objects before any static one: the close runs there.
 //
 // In the program's main.cpp:
-//   CATCH_STOP_SIGNALS_FIRST();
-//   int main(int argc, char** argv) {
+//   int KarvProgramMain(int argc, char** argv) {
 //     QApplication app(argc, argv);
 //     ... the application object ...
 //     OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
@@ -42,7 +41,7 @@ class OrderlyExit {
   static bool StopAsked();
 
   // Arms the close and watches for stop signals (installing their handlers
-  // if CatchStopSignals has not).
+  // where neither the launcher nor CatchStopSignals has).
   explicit OrderlyExit(std::function<void()> close);
   // Disarms the close; the handlers stay.
   ~OrderlyExit();
@@ -56,11 +55,3 @@ class OrderlyExit {
  private:
   std::unique_ptr<QSocketNotifier> m_pNotifier;
 };
-
-// Installs the stop signals' handlers from the executable's pre-initialisation
-// array, which runs before any shared library is initialised (only the
-// sanitizer runtime of a sanitizer build comes first). Once, in main.cpp.
-#define CATCH_STOP_SIGNALS_FIRST()                                                                       \
-  [[gnu::used, gnu::section(".preinit_array")]] static void (*const catch_stop_signals_first)(int, char**, \
-                                                                                               char**) = \
-      [](int, char**, char**) { OrderlyExit::CatchStopSignals(); }
