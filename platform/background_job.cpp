@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -105,4 +107,54 @@ bool BackgroundJob::Launch(std::function<std::function<void()>()> body) {
   lane_->busy = false;
   Drop();
   return false;
+}
+
+namespace {
+
+// The work given to FinishApart. Never destroyed: its worker lets go of the
+// lock after telling the close it is done, which may be as the statics go.
+struct WorkApart {
+  std::mutex mutex;  // held only to edit the queue, never across a work
+  std::condition_variable idle;
+  std::deque<std::function<void()>> queue;
+  bool serving = false;  // a worker runs the queue
+};
+
+WorkApart& Apart() {
+  static auto* apart = new WorkApart;
+  return *apart;
+}
+
+void ServeApart() {
+  WorkApart& apart = Apart();
+  std::unique_lock lock(apart.mutex);
+  while (!apart.queue.empty()) {
+    std::function<void()> work = std::move(apart.queue.front());
+    apart.queue.pop_front();
+    lock.unlock();
+    work();
+    work = nullptr;
+    lock.lock();
+  }
+  apart.serving = false;
+  apart.idle.notify_all();
+}
+
+}  // namespace
+
+void FinishApart(std::function<void()> work) {
+  WorkApart& apart = Apart();
+  {
+    std::lock_guard lock(apart.mutex);
+    apart.queue.push_back(std::move(work));
+    if (apart.serving) return;
+    apart.serving = true;
+  }
+  if (!RunApart(ServeApart)) ServeApart();
+}
+
+void WaitForWorkApart() {
+  WorkApart& apart = Apart();
+  std::unique_lock lock(apart.mutex);
+  apart.idle.wait(lock, [&] { return !apart.serving; });
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <utility>
 
+#include "background_job.h"
 #include "ui_thread.h"
 
 namespace {
@@ -63,6 +64,7 @@ struct CloseAtThreadEnd {
   void RunOnce() {
     if (auto run = std::exchange(close, nullptr)) {
       run();
+      WaitForWorkApart();    // the threads of the windows that went, joined
       CloseUiThreadQueue();  // what a worker left behind posts after this is dropped
     }
   }

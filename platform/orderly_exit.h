@@ -16,7 +16,8 @@
 // application object, holding what the close needs:
 //   OrderlyExit orderly([&theApp] { theApp.ExitInstance(); });
 //   return orderly.Exec();
-// The close runs once, whichever way comes first.
+// The close runs once, whichever way comes first; then whatever it and the
+// windows before it left to finish apart (FinishApart) is waited for.
 #include <functional>
 #include <memory>
 

@@ -1,8 +1,9 @@
 #include "ui_thread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -45,16 +46,58 @@ bool IsUiThread() {
 
 namespace {
 
-// Qt is not built for ThreadSanitizer, which therefore cannot see that a
-// posted call is built before it runs: the poster holds this lock while it
-// hands the call over, and the call takes it before it runs. It also keeps
-// posts and the closing of the queue apart. Never destroyed: a worker that
-// outlives the program's close may still take it.
-std::mutex& HandOverLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
+// A call on its way to the user-interface thread, as an event of its own.
+// Qt is not built for ThreadSanitizer, which therefore cannot see that the
+// call was built before it runs: the poster seals it once it is whole and
+// before Qt has it, and the user-interface thread looks at the seal before
+// it runs or drops it. Neither side waits for the other.
+class PostedCall : public QEvent {
+ public:
+  explicit PostedCall(std::function<void()> fn) : QEvent(Type()), fn_(std::move(fn)) {
+    sealed_.store(true, std::memory_order_release);
+  }
+  // Also when Qt drops it unrun, as it goes.
+  ~PostedCall() override { Unseal(); }
+  static QEvent::Type Type() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+  }
+  void Run() {
+    Unseal();
+    fn_();
+  }
+
+ private:
+  void Unseal() const { (void)sealed_.load(std::memory_order_acquire); }
+
+  std::function<void()> fn_;
+  std::atomic<bool> sealed_{false};
+};
+
+// Runs the posted calls on the user-interface thread. Never destroyed: a
+// worker that outlives the program's close may still look it up.
+class PostedCallRunner : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() != PostedCall::Type()) return QObject::event(event);
+    static_cast<PostedCall*>(event)->Run();
+    return true;
+  }
+};
+
+QObject* Runner(QCoreApplication* app) {
+  static QObject* const runner = [app] {
+    auto* made = new PostedCallRunner;
+    made->moveToThread(app->thread());
+    return made;
+  }();
+  return runner;
 }
-bool g_queueClosed = false;  // under HandOverLock()
+
+// Posts that have looked at the flag and not yet handed their call to Qt:
+// the close waits for them, and a post that starts after it sees the flag.
+std::atomic<bool> g_queueClosed{false};
+std::atomic<int> g_postsUnderWay{0};
 
 }  // namespace
 
@@ -64,26 +107,19 @@ void PostToUiThread(std::function<void()> fn) {
     fn();
     return;
   }
-  std::lock_guard lock(HandOverLock());
-  if (g_queueClosed) return;  // the program has closed: nothing would run it
-  QMetaObject::invokeMethod(
-      app,
-      [fn = std::move(fn)] {
-        { std::lock_guard seen(HandOverLock()); }
-        fn();
-      },
-      Qt::QueuedConnection);
+  ++g_postsUnderWay;
+  // The program has closed: nothing would run it, and Qt may be going.
+  if (!g_queueClosed.load()) QCoreApplication::postEvent(Runner(app), new PostedCall(std::move(fn)));
+  if (--g_postsUnderWay == 0 && g_queueClosed.load()) g_postsUnderWay.notify_all();
 }
 
 void CloseUiThreadQueue() {
-  std::lock_guard lock(HandOverLock());
-  g_queueClosed = true;
+  g_queueClosed.store(true);
+  for (int underWay = g_postsUnderWay.load(); underWay != 0; underWay = g_postsUnderWay.load())
+    g_postsUnderWay.wait(underWay);
 }
 
-void OpenUiThreadQueue() {
-  std::lock_guard lock(HandOverLock());
-  g_queueClosed = false;
-}
+void OpenUiThreadQueue() { g_queueClosed.store(false); }
 
 bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {
   if (IsUiThread()) {

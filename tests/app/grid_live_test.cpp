@@ -1,11 +1,15 @@
 // End to end: a site connected to the DVR simulator fills the grid with its
 // channel windows, which show pictures; the group viewer shows a Ctrl+click
-// group of them; closing the site's live connection removes them.
-// With KARV_SHOTS_DIR set, the grid and the group viewer are saved there.
+// group of them; closing the site's live connection removes them, and a DVR
+// that drops takes its windows away without holding the user-interface
+// thread. With KARV_SHOTS_DIR set, the grid and the group viewer are saved there.
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "../video/window_test_support.h"
 #include "QV_cFormView.h"
@@ -16,6 +20,7 @@
 #include "map/QV_cMapViewer.h"
 #include "qv_messages.h"
 #include "shots.h"
+#include "ui_block_meter.h"
 #include "wait_for.h"
 #include "window/QV_c264Wnd.h"
 
@@ -125,6 +130,86 @@ TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
   EXPECT_TRUE(WaitFor([&] { return view.Windows().empty(); }));
   EXPECT_TRUE(dvr.WaitForLine(dvrsim::ConnectionKind::Live, "view -T\n"));
   site.DisConnect(0);
+  view.Teardown();
+  qunsetenv("KARV_HOME");
+}
+
+// Threads that keep every processor busy while the object lives, as other
+// programs on an operator's PC do.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int count) {
+    for (int i = 0; i < count; ++i)
+      loops_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyLoops() {
+    stop_ = true;
+    for (auto& loop : loops_) loop.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> loops_;
+};
+
+// A DVR that drops takes its 16 live windows away at once, beside 16 busy
+// loops that keep the windows' threads waiting for a processor: the
+// user-interface thread asks those threads to stop and never waits for them.
+TEST(GridLive, ADvrThatDropsTakesItsWindowsWithoutHoldingTheUiThread) {
+  constexpr int kChannels = 16;
+  dvrsim::SimConfig config;
+  config.channels = kChannels;
+  config.userId = "admin";
+  config.password = "1234";
+  // Full-size pictures: a play thread asked to stop finishes the one it decodes.
+  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/d1_ntsc.264";
+  for (int ch = 0; ch < kChannels; ++ch) config.channel.push_back({.stream = stream});
+
+  qputenv("KARV_HOME", KARV_PROGRAM_DIR);
+  QV_cFormView view;
+  view.OnInitialUpdate();
+  view.resize(1000, 700);
+  view.show();
+  QPoint fourByFour(4, 4);
+  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&fourByFour));
+  QV_cUserInfo site(nullptr, 9);
+  site.m_strName = "Yard";
+  site.m_strKind = "3";  // 16 channels
+  site.m_strAddress = "127.0.0.1";
+  site.m_strUserID = "admin";
+  site.m_strPassword = "1234";
+
+  bool allShown = true, allGone = true;
+  const qint64 blockMs = MeasureUiBlocks([&](UiBlockMeter& meter) {
+    dvrsim::DvrSimulator dvr(config);
+    dvr.Start();
+    site.m_nCmdPort = dvr.Port();
+    site.Connect(0);
+    ASSERT_TRUE(WaitFor([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, 20000));
+    site.Connect(1);
+    allShown = allShown && WaitFor([&] {
+                 if (int(view.Windows().size()) != kChannels) return false;
+                 for (const auto& wnd : view.Windows())
+                   if (wnd->GetStats().shown == 0) return false;
+                 return true;
+               });
+
+    const BusyLoops busy(16);
+    dvr.Stop();
+    meter.Start();
+    // What the keep-alive does once it sees the drop.
+    allGone = allGone && WaitFor([&] { return site.HasDroppedConnection(); });
+    site.DisConnectLost();
+    allGone = allGone && view.Windows().empty();
+    RunEvents(300);  // the windows' widgets go, their threads end apart
+    meter.Stop();
+  });
+  EXPECT_LT(blockMs, 100);
+  EXPECT_TRUE(allShown);
+  EXPECT_TRUE(allGone);
   view.Teardown();
   qunsetenv("KARV_HOME");
 }

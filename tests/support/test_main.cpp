@@ -5,12 +5,24 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "background_job.h"
 #include "listening_judge.h"
+
+namespace {
+
+// A window a test destroyed leaves its threads to end apart: they end
+// within the test, not while the next one runs or the program goes.
+class WorkApartEndsWithItsTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { WaitForWorkApart(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new WorkApartEndsWithItsTest);
   const int failed = RUN_ALL_TESTS();
   return failed == 0 && AnyListeningTestNotJudged() ? KARV_NOT_JUDGED_EXIT_STATUS : failed;
 }

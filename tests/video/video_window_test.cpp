@@ -4,7 +4,8 @@
 // messages; live recording writes hourly files that file mode plays back,
 // and says why when it cannot; the control bar pauses (even before the
 // file's first frame is ready), closes and mutes a playing file; closing
-// while frames arrive ends every thread promptly.
+// while frames arrive ends every thread promptly, and a window goes at once
+// even while one of its threads is stuck.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -22,6 +25,7 @@
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
+#include "background_job.h"
 #include "controlbar/QV_cCtrlMenu.h"
 #include "file_size_limit.h"
 #include "gop_stream_fixture.h"
@@ -273,6 +277,7 @@ TEST_F(ShownOwner, ClosingWhileFramesArriveEndsPromptly) {
 
   const auto start = std::chrono::steady_clock::now();
   wnd->DestroyWindow();  // frames still arriving
+  WaitForWorkApart();    // its threads have ended
   const auto took = std::chrono::steady_clock::now() - start;
   {
     std::lock_guard lock(slotLock);
@@ -286,6 +291,34 @@ TEST_F(ShownOwner, ClosingWhileFramesArriveEndsPromptly) {
   EXPECT_GT(pushed.load(), 0);
 }
 
+// The loader opens a "file" that is a pipe nobody writes to, and is stuck
+// there: the window is destroyed and freed all the same, and the worker left
+// with its threads joins the loader once the pipe opens.
+TEST_F(ShownOwner, AWindowGoesAtOnceWhileItsThreadIsStuck) {
+  QTemporaryDir dir;
+  const std::string pipe = dir.filePath("stuck.264").toStdString();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto* wnd = new QV_c264Wnd(&owner);
+  wnd->InitWnd(0);
+  wnd->InitEnvironment(0, ProgramFolder());
+  wnd->SetFileName(QString::fromStdString(pipe));
+  wnd->DestroyWindow();
+  delete wnd;
+
+  std::atomic<bool> ended{false};
+  std::thread waiter([&] {
+    WaitForWorkApart();
+    ended = true;
+  });
+  RunEvents(50);
+  EXPECT_FALSE(ended);  // the loader is still stuck
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // the loader's open returns
+  EXPECT_GE(writer, 0);
+  ::close(writer);  // and it reads an empty file
+  waiter.join();
+  EXPECT_TRUE(ended);
+}
+
 // ---- recording ------------------------------------------------------------------
 
 class RecordingFolder : public ShownOwner {
@@ -297,7 +330,10 @@ class RecordingFolder : public ShownOwner {
     qputenv("KARV_HOME", home.path().toUtf8());
     site.m_strName = "Gate/../1";
   }
-  void TearDown() override { qunsetenv("KARV_HOME"); }
+  void TearDown() override {
+    WaitForWorkApart();  // the recordings of the windows that went are closed
+    qunsetenv("KARV_HOME");
+  }
 
   QTemporaryDir home;
   QV_cUserInfo site{nullptr, 5};
