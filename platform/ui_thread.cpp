@@ -1,10 +1,11 @@
 #include "ui_thread.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -46,53 +47,32 @@ bool IsUiThread() {
 
 namespace {
 
-// A call on its way to the user-interface thread, as an event of its own.
-// Qt is not built for ThreadSanitizer, which therefore cannot see that the
-// call was built before it runs: the poster seals it once it is whole and
-// before Qt has it, and the user-interface thread looks at the seal before
-// it runs or drops it. Neither side waits for the other.
-class PostedCall : public QEvent {
+// Qt is not built for ThreadSanitizer, which therefore cannot see that a
+// posted call was built before it runs, nor that it has run before Qt frees
+// it (on whichever thread lets go of it last, the poster's or the
+// user-interface thread). The call travels in a holder that tells it by
+// this count: what a side did to the call is released as Qt moves it into
+// place (the last step of building it) and after it has run, and acquired
+// before it runs and before it goes. Neither side waits for the other.
+std::atomic<std::uint64_t> g_handOvers{0};
+
+class HandedOverCall {
  public:
-  explicit PostedCall(std::function<void()> fn) : QEvent(Type()), fn_(std::move(fn)) {
-    sealed_.store(true, std::memory_order_release);
-  }
-  // Also when Qt drops it unrun, as it goes.
-  ~PostedCall() override { Unseal(); }
-  static QEvent::Type Type() {
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-  }
-  void Run() {
-    Unseal();
+  explicit HandedOverCall(std::function<void()> fn) : fn_(std::move(fn)) {}
+  HandedOverCall(HandedOverCall&& other) noexcept : fn_(std::move(other.fn_)) { Release(); }
+  HandedOverCall& operator=(HandedOverCall&&) = delete;
+  ~HandedOverCall() { Acquire(); }
+  void operator()() {
+    Acquire();
     fn_();
+    Release();
   }
 
  private:
-  void Unseal() const { (void)sealed_.load(std::memory_order_acquire); }
-
+  static void Release() { g_handOvers.fetch_add(1, std::memory_order_release); }
+  static void Acquire() { (void)g_handOvers.load(std::memory_order_acquire); }
   std::function<void()> fn_;
-  std::atomic<bool> sealed_{false};
 };
-
-// Runs the posted calls on the user-interface thread. Never destroyed: a
-// worker that outlives the program's close may still look it up.
-class PostedCallRunner : public QObject {
- public:
-  bool event(QEvent* event) override {
-    if (event->type() != PostedCall::Type()) return QObject::event(event);
-    static_cast<PostedCall*>(event)->Run();
-    return true;
-  }
-};
-
-QObject* Runner(QCoreApplication* app) {
-  static QObject* const runner = [app] {
-    auto* made = new PostedCallRunner;
-    made->moveToThread(app->thread());
-    return made;
-  }();
-  return runner;
-}
 
 // Posts that have looked at the flag and not yet handed their call to Qt:
 // the close waits for them, and a post that starts after it sees the flag.
@@ -109,7 +89,7 @@ void PostToUiThread(std::function<void()> fn) {
   }
   ++g_postsUnderWay;
   // The program has closed: nothing would run it, and Qt may be going.
-  if (!g_queueClosed.load()) QCoreApplication::postEvent(Runner(app), new PostedCall(std::move(fn)));
+  if (!g_queueClosed.load()) QMetaObject::invokeMethod(app, HandedOverCall(std::move(fn)), Qt::QueuedConnection);
   if (--g_postsUnderWay == 0 && g_queueClosed.load()) g_postsUnderWay.notify_all();
 }
 

@@ -26,33 +26,54 @@
 
 namespace {
 
-TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
-  dvrsim::SimConfig config;
-  config.userId = "admin";
-  config.password = "1234";
-  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_ntsc.264";
-  for (int ch = 0; ch < 4; ++ch) config.channel.push_back({.stream = stream});
-  dvrsim::DvrSimulator dvr(config);
-  dvr.Start();
+// The grid view as the main window shows it, and a site of the DVR simulator.
+class GridLive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("KARV_HOME", KARV_PROGRAM_DIR);  // the decoder's sample stream and the buttons' bitmaps
+    view.OnInitialUpdate();
+    view.resize(1000, 700);
+    view.show();
+    site.m_strName = "Lobby";
+    site.m_strAddress = "127.0.0.1";
+    site.m_strUserID = "admin";
+    site.m_strPassword = "1234";
+  }
+  void TearDown() override {
+    view.Teardown();
+    qunsetenv("KARV_HOME");
+  }
 
-  qputenv("KARV_HOME", KARV_PROGRAM_DIR);  // the decoder's sample stream and the buttons' bitmaps
+  // A simulator whose cameras all loop the stream of tests/data.
+  static dvrsim::SimConfig Cameras(int channels, const char* stream) {
+    dvrsim::SimConfig config;
+    config.channels = channels;
+    config.userId = "admin";
+    config.password = "1234";
+    const auto path = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data" / stream;
+    for (int ch = 0; ch < channels; ++ch) config.channel.push_back({.stream = path});
+    return config;
+  }
+  void SetLayout(QPoint grid) { QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&grid)); }
+  // Logs the site (kind "2": 4 channels, "3": 16) on to the simulator at
+  // port and asks for its live pictures.
+  void GoLive(const char* kind, int port) {
+    site.m_strKind = kind;
+    site.m_nCmdPort = port;
+    site.Connect(0);
+    ASSERT_TRUE(WaitFor([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, 20000));
+    site.Connect(1);
+  }
+
   QV_cFormView view;
-  view.OnInitialUpdate();
-  view.resize(1000, 700);
-  view.show();
-  QPoint twoByTwo(2, 2);
-  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&twoByTwo));
+  QV_cUserInfo site{nullptr, 7};
+};
 
-  QV_cUserInfo site(nullptr, 7);
-  site.m_strName = "Lobby";
-  site.m_strKind = "2";
-  site.m_strAddress = "127.0.0.1";
-  site.m_nCmdPort = dvr.Port();
-  site.m_strUserID = "admin";
-  site.m_strPassword = "1234";
-  site.Connect(0);
-  ASSERT_TRUE(WaitFor([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, 20000));
-  site.Connect(1);
+TEST_F(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
+  dvrsim::DvrSimulator dvr(Cameras(4, "cif_ntsc.264"));
+  dvr.Start();
+  SetLayout({2, 2});
+  ASSERT_NO_FATAL_FAILURE(GoLive("2", dvr.Port()));
   ASSERT_TRUE(WaitFor([&] { return view.Windows().size() == 4; }, 20000));
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -113,8 +134,7 @@ TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
   ASSERT_TRUE(WaitFor([&] { return view.Windows()[3]->parentWidget() == &view; }));
 
   // One window a page: the strip at the right edge shows the scroll position.
-  QPoint oneByOne(1, 1);
-  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&oneByOne));
+  SetLayout({1, 1});
   QTest::mouseClick(view.PageButton(1), Qt::LeftButton, Qt::NoModifier, {5, 5});
   EXPECT_EQ(view.FirstRow(), 1);
   EXPECT_TRUE(view.Windows()[1]->isVisible());
@@ -130,8 +150,6 @@ TEST(GridLive, SimulatedChannelsFillTheGridAndLeaveWithTheLiveConnection) {
   EXPECT_TRUE(WaitFor([&] { return view.Windows().empty(); }));
   EXPECT_TRUE(dvr.WaitForLine(dvrsim::ConnectionKind::Live, "view -T\n"));
   site.DisConnect(0);
-  view.Teardown();
-  qunsetenv("KARV_HOME");
 }
 
 // Threads that keep every processor busy while the object lives, as other
@@ -158,38 +176,16 @@ class BusyLoops {
 // A DVR that drops takes its 16 live windows away at once, beside 16 busy
 // loops that keep the windows' threads waiting for a processor: the
 // user-interface thread asks those threads to stop and never waits for them.
-TEST(GridLive, ADvrThatDropsTakesItsWindowsWithoutHoldingTheUiThread) {
+TEST_F(GridLive, ADvrThatDropsTakesItsWindowsWithoutHoldingTheUiThread) {
   constexpr int kChannels = 16;
-  dvrsim::SimConfig config;
-  config.channels = kChannels;
-  config.userId = "admin";
-  config.password = "1234";
   // Full-size pictures: a play thread asked to stop finishes the one it decodes.
-  const auto stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/d1_ntsc.264";
-  for (int ch = 0; ch < kChannels; ++ch) config.channel.push_back({.stream = stream});
-
-  qputenv("KARV_HOME", KARV_PROGRAM_DIR);
-  QV_cFormView view;
-  view.OnInitialUpdate();
-  view.resize(1000, 700);
-  view.show();
-  QPoint fourByFour(4, 4);
-  QV_cUserDB::QVMessage(UM_SET_LAYOUT, 1, AsLParam(&fourByFour));
-  QV_cUserInfo site(nullptr, 9);
-  site.m_strName = "Yard";
-  site.m_strKind = "3";  // 16 channels
-  site.m_strAddress = "127.0.0.1";
-  site.m_strUserID = "admin";
-  site.m_strPassword = "1234";
-
+  const dvrsim::SimConfig cameras = Cameras(kChannels, "d1_ntsc.264");
+  SetLayout({4, 4});
   bool allShown = true, allGone = true;
   const qint64 blockMs = MeasureUiBlocks([&](UiBlockMeter& meter) {
-    dvrsim::DvrSimulator dvr(config);
+    dvrsim::DvrSimulator dvr(cameras);
     dvr.Start();
-    site.m_nCmdPort = dvr.Port();
-    site.Connect(0);
-    ASSERT_TRUE(WaitFor([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, 20000));
-    site.Connect(1);
+    ASSERT_NO_FATAL_FAILURE(GoLive("3", dvr.Port()));
     allShown = allShown && WaitFor([&] {
                  if (int(view.Windows().size()) != kChannels) return false;
                  for (const auto& wnd : view.Windows())
@@ -210,8 +206,6 @@ TEST(GridLive, ADvrThatDropsTakesItsWindowsWithoutHoldingTheUiThread) {
   EXPECT_LT(blockMs, 100);
   EXPECT_TRUE(allShown);
   EXPECT_TRUE(allGone);
-  view.Teardown();
-  qunsetenv("KARV_HOME");
 }
 
 }  // namespace
