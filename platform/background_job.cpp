@@ -111,13 +111,16 @@ bool BackgroundJob::Launch(std::function<std::function<void()>()> body) {
 
 namespace {
 
-// The work given to FinishApart. Never destroyed: its worker lets go of the
-// lock after telling the close it is done, which may be as the statics go.
+// The work given to FinishApart and its one worker, which waits for more
+// once it has run dry. Never destroyed: the worker lives as long as the
+// process, past the statics.
 struct WorkApart {
   std::mutex mutex;  // held only to edit the queue, never across a work
-  std::condition_variable idle;
+  std::condition_variable more;  // work came
+  std::condition_variable idle;  // all work given so far has run
   std::deque<std::function<void()>> queue;
-  bool serving = false;  // a worker runs the queue
+  bool running = false;  // the worker runs a work
+  bool started = false;  // the worker exists
 };
 
 WorkApart& Apart() {
@@ -128,33 +131,38 @@ WorkApart& Apart() {
 void ServeApart() {
   WorkApart& apart = Apart();
   std::unique_lock lock(apart.mutex);
-  while (!apart.queue.empty()) {
+  for (;;) {
+    apart.more.wait(lock, [&] { return !apart.queue.empty(); });
     std::function<void()> work = std::move(apart.queue.front());
     apart.queue.pop_front();
+    apart.running = true;
     lock.unlock();
     work();
     work = nullptr;
     lock.lock();
+    apart.running = false;
+    if (apart.queue.empty()) apart.idle.notify_all();
   }
-  apart.serving = false;
-  apart.idle.notify_all();
 }
 
 }  // namespace
 
 void FinishApart(std::function<void()> work) {
   WorkApart& apart = Apart();
-  {
-    std::lock_guard lock(apart.mutex);
-    apart.queue.push_back(std::move(work));
-    if (apart.serving) return;
-    apart.serving = true;
+  std::unique_lock lock(apart.mutex);
+  // Made once, so that a window going seldom waits for a thread to start.
+  if (!apart.started) apart.started = RunApart(ServeApart);
+  if (!apart.started) {
+    lock.unlock();
+    work();
+    return;
   }
-  if (!RunApart(ServeApart)) ServeApart();
+  apart.queue.push_back(std::move(work));
+  apart.more.notify_one();
 }
 
 void WaitForWorkApart() {
   WorkApart& apart = Apart();
   std::unique_lock lock(apart.mutex);
-  apart.idle.wait(lock, [&] { return !apart.serving; });
+  apart.idle.wait(lock, [&] { return apart.queue.empty() && !apart.running; });
 }

@@ -196,8 +196,9 @@ TEST_F(GridLive, ADvrThatDropsTakesItsWindowsWithoutHoldingTheUiThread) {
     const BusyLoops busy(16);
     dvr.Stop();
     meter.Start();
-    // What the keep-alive does once it sees the drop.
-    allGone = allGone && WaitFor([&] { return site.HasDroppedConnection(); });
+    // What the keep-alive does once it sees the drop (its next round comes
+    // after the site's receive loops have ended).
+    allGone = allGone && WaitFor([&] { return site.HasDroppedConnection() && site.GetLiveIdleMillis() < 0; });
     site.DisConnectLost();
     allGone = allGone && view.Windows().empty();
     RunEvents(300);  // the windows' widgets go, their threads end apart
