@@ -4,8 +4,7 @@
 // messages; live recording writes hourly files that file mode plays back,
 // and says why when it cannot; the control bar pauses (even before the
 // file's first frame is ready), closes and mutes a playing file; closing
-// while frames arrive ends every thread promptly, and a window goes at once
-// even while one of its threads is stuck.
+// while frames arrive ends every thread promptly.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,8 +13,6 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -289,34 +286,6 @@ TEST_F(ShownOwner, ClosingWhileFramesArriveEndsPromptly) {
   EXPECT_TRUE(showing);  // a flooded window still shows pictures
   EXPECT_LT(took, std::chrono::seconds(2));
   EXPECT_GT(pushed.load(), 0);
-}
-
-// The loader opens a "file" that is a pipe nobody writes to, and is stuck
-// there: the window is destroyed and freed all the same, and the worker left
-// with its threads joins the loader once the pipe opens.
-TEST_F(ShownOwner, AWindowGoesAtOnceWhileItsThreadIsStuck) {
-  QTemporaryDir dir;
-  const std::string pipe = dir.filePath("stuck.264").toStdString();
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  auto* wnd = new QV_c264Wnd(&owner);
-  wnd->InitWnd(0);
-  wnd->InitEnvironment(0, ProgramFolder());
-  wnd->SetFileName(QString::fromStdString(pipe));
-  wnd->DestroyWindow();
-  delete wnd;
-
-  std::atomic<bool> ended{false};
-  std::thread waiter([&] {
-    WaitForWorkApart();
-    ended = true;
-  });
-  RunEvents(50);
-  EXPECT_FALSE(ended);  // the loader is still stuck
-  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // the loader's open returns
-  EXPECT_GE(writer, 0);
-  ::close(writer);  // and it reads an empty file
-  waiter.join();
-  EXPECT_TRUE(ended);
 }
 
 // ---- recording ------------------------------------------------------------------

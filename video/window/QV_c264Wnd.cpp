@@ -64,8 +64,6 @@ QV_c264Wnd::~QV_c264Wnd() { DestroyWindow(); }
 
 // ---- set-up -------------------------------------------------------------
 
-void QV_c264Wnd::SetWaveWnd(QV_cWaveWnd* wave) { m_pPlay->SetWaveWnd(wave); }
-
 void QV_c264Wnd::SetInfo(QV_cUserInfo* site) {
   m_pInfo = site;
   m_pPlay->m_strSiteName = site ? site->m_strName : QString();
@@ -175,8 +173,6 @@ void QV_c264Wnd::OnCommand(int id) {
   }
 }
 
-int QV_c264Wnd::OnDelayBuff() { return m_pPlay->PlaybackDelay(); }
-
 void QV_c264Wnd::OnSizing(int w, int h) {
   const QSize target(w - 1, h - 1);
   if (size() != target || pos() != QPoint(0, 0)) setGeometry(QRect(QPoint(0, 0), target));
@@ -247,10 +243,6 @@ void QV_c264Wnd::OnSafeSave(QV_cUserInfo* site, int on) {
 }
 
 bool QV_c264Wnd::IsRecording() const { return Recorder() && Recorder()->IsRecording(); }
-
-VideoRenderer* QV_c264Wnd::Renderer() const { return m_bDestroyed ? nullptr : m_pPlay->m_pRenderer.get(); }
-
-HourlyRecorder* QV_c264Wnd::Recorder() const { return m_bDestroyed ? nullptr : m_pPlay->m_pRecorder.get(); }
 
 // ---- placement --------------------------------------------------------------
 

@@ -73,7 +73,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   int GetSubID() const { return m_pPlay->m_nSubID; }
   // Audio window that gets this window's sound (null to unbind; waits until
   // no thread is handing it sound any more).
-  void SetWaveWnd(QV_cWaveWnd* wave);
+  void SetWaveWnd(QV_cWaveWnd* wave) { m_pPlay->SetWaveWnd(wave); }
   void SetInfo(QV_cUserInfo* site);
   QV_cUserInfo* GetInfo() const { return m_pInfo; }
   void SetLive() { m_pPlay->m_bLive = 1; }
@@ -176,7 +176,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
  protected:
   // Message handlers.
   void OnAddGop(GopPtr frame) { PushFrame(std::move(frame)); }
-  int OnDelayBuff();
+  int OnDelayBuff() { return m_pPlay->PlaybackDelay(); }
   void OnSizing(int w, int h);
   void OnStartFile();
   void OnLostFocus();
@@ -202,8 +202,8 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
 
   // The player's parts the user-interface thread may use: none once the
   // window is destroyed, since a worker frees them.
-  VideoRenderer* Renderer() const;
-  HourlyRecorder* Recorder() const;
+  VideoRenderer* Renderer() const { return m_bDestroyed ? nullptr : m_pPlay->m_pRenderer.get(); }
+  HourlyRecorder* Recorder() const { return m_bDestroyed ? nullptr : m_pPlay->m_pRecorder.get(); }
   // User-interface side.
   MessageWindow* OwnerWindow() const;
   QWidget* HomeParent() const;
