@@ -158,7 +158,8 @@ void QV_cFormView::RemoveWindows(int id, QV_cUserInfo* site, bool playback) {
       if (entry == wnd) entry = nullptr;
     if (wnd == selected) selected = nullptr;
     // A handler below this one may still use the window (it can be the
-    // window's own, or a nested event loop's): it stops now and goes later.
+    // window's own, or a nested event loop's): it is destroyed now, its
+    // threads end apart, and the widget goes later.
     m_arr264Wnd[i].release()->CloseLater();
     m_arr264Wnd.erase(m_arr264Wnd.begin() + std::ptrdiff_t(i));
     lastRemoved = int(i);
@@ -179,7 +180,8 @@ void QV_cFormView::Teardown() {
   m_pGroupWnd.fill(nullptr);
   m_CtrlGroup.Clear();
   // Every window's threads are asked to end first, so they end together;
-  // then each window unbinds and joins them, before the audio window goes.
+  // then each window unbinds, lets go of the audio window and leaves them to
+  // end apart (the program's close waits for them).
   for (auto& wnd : m_arr264Wnd) wnd->RequestStop();
   m_arr264Wnd.clear();
   if (m_pWaveWnd) {

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -112,4 +114,62 @@ bool BackgroundJob::Launch(std::function<std::function<void()>()> body, std::opt
   lane_->busy = false;
   Drop();
   return false;
+}
+
+namespace {
+
+// The work given to FinishApart and its one worker, which waits for more
+// once it has run dry. Never destroyed: the worker lives as long as the
+// process, past the statics.
+struct WorkApart {
+  std::mutex mutex;  // held only to edit the queue, never across a work
+  std::condition_variable more;  // work came
+  std::condition_variable idle;  // all work given so far has run
+  std::deque<std::function<void()>> queue;
+  bool running = false;  // the worker runs a work
+  bool started = false;  // the worker exists
+};
+
+WorkApart& Apart() {
+  static auto* apart = new WorkApart;
+  return *apart;
+}
+
+void ServeApart() {
+  WorkApart& apart = Apart();
+  std::unique_lock lock(apart.mutex);
+  for (;;) {
+    apart.more.wait(lock, [&] { return !apart.queue.empty(); });
+    std::function<void()> work = std::move(apart.queue.front());
+    apart.queue.pop_front();
+    apart.running = true;
+    lock.unlock();
+    work();
+    work = nullptr;
+    lock.lock();
+    apart.running = false;
+    if (apart.queue.empty()) apart.idle.notify_all();
+  }
+}
+
+}  // namespace
+
+void FinishApart(std::function<void()> work) {
+  WorkApart& apart = Apart();
+  std::unique_lock lock(apart.mutex);
+  // Made once, so that a window going seldom waits for a thread to start.
+  if (!apart.started) apart.started = RunApart(ServeApart);
+  if (!apart.started) {
+    lock.unlock();
+    work();
+    return;
+  }
+  apart.queue.push_back(std::move(work));
+  apart.more.notify_one();
+}
+
+void WaitForWorkApart() {
+  WorkApart& apart = Apart();
+  std::unique_lock lock(apart.mutex);
+  apart.idle.wait(lock, [&] { return apart.queue.empty() && !apart.running; });
 }

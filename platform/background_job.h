@@ -87,3 +87,13 @@ class BackgroundJob {
   std::shared_ptr<Lane> lane_;  // null: no purpose
   std::shared_ptr<Ticket> ticket_;
 };
+
+// Work that must be done before the program ends but that the user-interface
+// thread must not wait for: a video window that goes leaves its threads here,
+// to be joined and what they used freed. It runs on one worker, in the
+// order given, and is never skipped; what the work holds is let go there too.
+// The program's close waits for all of it (OrderlyExit). Without a thread
+// to be had, the work runs on the caller.
+void FinishApart(std::function<void()> work);
+// Returns once every work given to FinishApart so far has run.
+void WaitForWorkApart();

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <utility>
 
+#include "background_job.h"
 #include "stop_signals.h"
 #include "ui_thread.h"
 
@@ -25,6 +26,7 @@ struct CloseAtThreadEnd {
   void RunOnce() {
     if (auto run = std::exchange(close, nullptr)) {
       run();
+      WaitForWorkApart();    // the threads of the windows that went, joined
       CloseUiThreadQueue();  // what a worker left behind posts after this is dropped
     }
   }

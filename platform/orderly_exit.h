@@ -26,7 +26,8 @@
 //     ... its start-up ...
 //     return orderly.Exec();
 //   }
-// The close runs once, whichever way comes first.
+// The close runs once, whichever way comes first; then whatever it and the
+// windows before it left to finish apart (FinishApart) is waited for.
 #include <functional>
 #include <memory>
 

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -46,15 +48,36 @@ bool IsUiThread() {
 namespace {
 
 // Qt is not built for ThreadSanitizer, which therefore cannot see that a
-// posted call is built before it runs: the poster holds this lock while it
-// hands the call over, and the call takes it before it runs. It also keeps
-// posts and the closing of the queue apart. Never destroyed: a worker that
-// outlives the program's close may still take it.
-std::mutex& HandOverLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-bool g_queueClosed = false;  // under HandOverLock()
+// posted call was built before it runs, nor that it has run before Qt frees
+// it (on whichever thread lets go of it last, the poster's or the
+// user-interface thread). The call travels in a holder that tells it by
+// this count: what a side did to the call is released as Qt moves it into
+// place (the last step of building it) and after it has run, and acquired
+// before it runs and before it goes. Neither side waits for the other.
+std::atomic<std::uint64_t> g_handOvers{0};
+
+class HandedOverCall {
+ public:
+  explicit HandedOverCall(std::function<void()> fn) : fn_(std::move(fn)) {}
+  HandedOverCall(HandedOverCall&& other) noexcept : fn_(std::move(other.fn_)) { Release(); }
+  HandedOverCall& operator=(HandedOverCall&&) = delete;
+  ~HandedOverCall() { Acquire(); }
+  void operator()() {
+    Acquire();
+    fn_();
+    Release();
+  }
+
+ private:
+  static void Release() { g_handOvers.fetch_add(1, std::memory_order_release); }
+  static void Acquire() { (void)g_handOvers.load(std::memory_order_acquire); }
+  std::function<void()> fn_;
+};
+
+// Posts that have looked at the flag and not yet handed their call to Qt:
+// the close waits for them, and a post that starts after it sees the flag.
+std::atomic<bool> g_queueClosed{false};
+std::atomic<int> g_postsUnderWay{0};
 
 }  // namespace
 
@@ -64,26 +87,19 @@ void PostToUiThread(std::function<void()> fn) {
     fn();
     return;
   }
-  std::lock_guard lock(HandOverLock());
-  if (g_queueClosed) return;  // the program has closed: nothing would run it
-  QMetaObject::invokeMethod(
-      app,
-      [fn = std::move(fn)] {
-        { std::lock_guard seen(HandOverLock()); }
-        fn();
-      },
-      Qt::QueuedConnection);
+  ++g_postsUnderWay;
+  // The program has closed: nothing would run it, and Qt may be going.
+  if (!g_queueClosed.load()) QMetaObject::invokeMethod(app, HandedOverCall(std::move(fn)), Qt::QueuedConnection);
+  if (--g_postsUnderWay == 0 && g_queueClosed.load()) g_postsUnderWay.notify_all();
 }
 
 void CloseUiThreadQueue() {
-  std::lock_guard lock(HandOverLock());
-  g_queueClosed = true;
+  g_queueClosed.store(true);
+  for (int underWay = g_postsUnderWay.load(); underWay != 0; underWay = g_postsUnderWay.load())
+    g_postsUnderWay.wait(underWay);
 }
 
-void OpenUiThreadQueue() {
-  std::lock_guard lock(HandOverLock());
-  g_queueClosed = false;
-}
+void OpenUiThreadQueue() { g_queueClosed.store(false); }
 
 bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {
   if (IsUiThread()) {

@@ -162,4 +162,24 @@ TEST(BackgroundJob, OneWorkRunsPerPurposeAndANewerOneReplacesTheOldersAnswer) {
   EXPECT_EQ(checks->mostRunning, 2) << "one per purpose";
 }
 
+// Work to finish apart runs on a worker, one after another in the order
+// given, never skipped; the caller goes on at once, and WaitForWorkApart
+// returns once all of it has run.
+TEST(BackgroundJob, WorkToFinishApartAllRunsInOrderWithoutTheCallerWaiting) {
+  Gate gate;
+  std::vector<int> order;  // written by the worker only
+  std::atomic<int> onCaller{0};
+  const auto caller = std::this_thread::get_id();
+  for (int n = 1; n <= 3; ++n)
+    FinishApart([&, caller, open = gate.Work(n)] {
+      onCaller += std::this_thread::get_id() == caller;
+      order.push_back(open());
+    });
+  EXPECT_EQ(gate.finished, 0);  // the first is held, the others wait for it
+  gate.open = true;
+  WaitForWorkApart();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(onCaller, 0);
+}
+
 }  // namespace

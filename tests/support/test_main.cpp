@@ -5,7 +5,18 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "background_job.h"
 #include "listening_judge.h"
+
+namespace {
+
+// A window a test destroyed leaves its threads to end apart: they end
+// within the test, not while the next one runs or the program goes.
+class WorkApartEndsWithItsTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { WaitForWorkApart(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The offscreen platform; a test program may name its screens
@@ -13,6 +24,7 @@ int main(int argc, char** argv) {
   if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new WorkApartEndsWithItsTest);
   const int failed = RUN_ALL_TESTS();
   return failed == 0 && AnyListeningTestNotJudged() ? KARV_NOT_JUDGED_EXIT_STATUS : failed;
 }

@@ -15,6 +15,7 @@
 
 #include "QV_cUserDB.h"
 #include "audio/QV_cWaveWnd.h"
+#include "background_job.h"
 #include "controlbar/QV_cCtrlMenu.h"
 #include "file_size_limit.h"
 #include "video_window_fixture.h"
@@ -30,7 +31,10 @@ class RecordingFolder : public ShownOwner {
     qputenv("KARV_HOME", home.path().toUtf8());
     site.m_strName = "Gate/../1";
   }
-  void TearDown() override { qunsetenv("KARV_HOME"); }
+  void TearDown() override {
+    WaitForWorkApart();  // the recordings of the windows that went are closed
+    qunsetenv("KARV_HOME");
+  }
 
   QTemporaryDir home;
   QV_cUserInfo site{nullptr, 5};

@@ -18,6 +18,7 @@
 
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
+#include "background_job.h"
 #include "controlbar/QV_cCtrlMenu.h"
 #include "gop_stream_fixture.h"
 #include "record/QV_c01_HeadInfo.h"
@@ -260,6 +261,7 @@ TEST_F(ShownOwner, ClosingWhileFramesArriveEndsPromptly) {
 
   const auto start = std::chrono::steady_clock::now();
   wnd->DestroyWindow();  // frames still arriving
+  WaitForWorkApart();    // its threads have ended
   const auto took = std::chrono::steady_clock::now() - start;
   {
     std::lock_guard lock(slotLock);

@@ -19,6 +19,7 @@
 #include "qv_messages.h"
 #include "record/hourly_recorder.h"
 #include "record/recording_format.h"
+#include "background_job.h"
 #include "ui_thread.h"
 #include "window/file_seek.h"
 
@@ -47,7 +48,7 @@ QString MenuText(int id) {
 
 }  // namespace
 
-QV_c264Wnd::QV_c264Wnd(QWidget* parent) : QWidget(parent) {
+QV_c264Wnd::QV_c264Wnd(QWidget* parent) : QWidget(parent), m_pPlay(std::make_shared<WindowPlayer>(Handle())) {
   // Black where no picture is drawn yet; the picture image covers the rest.
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
@@ -59,34 +60,24 @@ QV_c264Wnd::QV_c264Wnd(QWidget* parent) : QWidget(parent) {
   QObject::connect(&m_BarTimer, &QTimer::timeout, this, [this] { OnBarTimer(); });
 }
 
-QV_c264Wnd::~QV_c264Wnd() {
-  // A window freed while still bound would be handed frames afterwards.
-  QV_cUserInfo::UnbindWindow(this);
-  DestroyWindow();
-}
+QV_c264Wnd::~QV_c264Wnd() { DestroyWindow(); }
 
 // ---- set-up -------------------------------------------------------------
 
-void QV_c264Wnd::SetWaveWnd(QV_cWaveWnd* wave) {
-  std::unique_lock lock(m_WaveLock);
-  m_pWaveWnd = wave;
-}
-
 void QV_c264Wnd::SetInfo(QV_cUserInfo* site) {
   m_pInfo = site;
-  m_strSiteName = site ? site->m_strName : QString();
-  m_strSiteKey = site ? site->m_strNID : QString();
+  m_pPlay->m_strSiteName = site ? site->m_strName : QString();
+  m_pPlay->m_strSiteKey = site ? site->m_strNID : QString();
 }
 
 void QV_c264Wnd::SetTitle(const QString& text) {
-  m_strTitle = text + (m_bLive ? "_Live" : "_PB");
-  if (m_pRecorder) m_pRecorder->SetTitle(m_strTitle.toStdString());
+  m_strTitle = text + (IsLive() ? "_Live" : "_PB");
+  if (HourlyRecorder* recorder = Recorder()) recorder->SetTitle(m_strTitle.toStdString());
 }
 
 void QV_c264Wnd::InitWnd(int mute) {
   m_pHomeParent = parentWidget();
-  m_Timer.InitTimer();
-  m_PlayThread.SetThread([this](QV_cThread& thread) { subPlay(thread); });
+  m_pPlay->PreparePlay();
   m_pCtrlMenu = new QV_cCtrlMenu(this);
   m_pCtrlMenu->SetMode(QV_cCtrlMenu::kPlaying);
   m_pCtrlMenu->SetSliderFlag(1);
@@ -98,49 +89,56 @@ void QV_c264Wnd::InitWnd(int mute) {
 }
 
 void QV_c264Wnd::InitEnvironment(int id, const QString& folder) {
-  m_nID = id;
+  m_pPlay->m_nID = id;
   // One decoder for the window's whole life: a later call only changes the id.
-  if (m_pRenderer) return;
+  if (m_bDestroyed || m_pPlay->m_pRenderer) return;
   m_ProbePath = std::filesystem::path(folder.toStdString()) / kProbeFile;
-  m_pRenderer = std::make_unique<VideoRenderer>(m_ProbePath);
-  m_pRenderer->SetClientSize(size());
-  m_pRenderer->SetVisible(isVisible());
-  m_pRenderer->SetSelected(m_bSelected);
-  m_pRenderer->SetGroupNumber(m_nGroupNumber);
-  m_pRenderer->SetStreamMode(m_nMode == kStreamMode, m_bLive);
+  auto renderer = std::make_unique<VideoRenderer>(m_ProbePath);
+  renderer->SetClientSize(size());
+  renderer->SetVisible(isVisible());
+  renderer->SetSelected(m_bSelected);
+  renderer->SetGroupNumber(m_nGroupNumber);
+  renderer->SetStreamMode(GetType() == kStreamMode, IsLive());
+  m_pPlay->m_pRenderer = std::move(renderer);
 }
 
 void QV_c264Wnd::SetType(int mode, QWidget* owner) {
-  m_nMode = mode == kStreamMode ? kStreamMode : kFileMode;
+  if (m_bDestroyed) return;
+  WindowPlayer& play = *m_pPlay;
+  play.m_nMode = mode == kStreamMode ? kStreamMode : kFileMode;
   m_pOwner = owner;
-  if (m_nMode == kStreamMode) {
+  if (play.m_nMode == kStreamMode) {
     delete m_pCtrlMenu;
     m_pCtrlMenu = nullptr;
-    m_Queue.SetBoundSeconds(m_bLive ? kLiveQueueSeconds : kPlaybackQueueSeconds);
-    if (!m_pRecorder)
-      m_pRecorder = std::make_unique<HourlyRecorder>(m_strTitle.toStdString(),
-                                                     m_bLive ? RecordingKind::kLive : RecordingKind::kPlayback);
+    play.m_Queue.SetBoundSeconds(play.m_bLive ? kLiveQueueSeconds : kPlaybackQueueSeconds);
+    if (!play.m_pRecorder)
+      play.m_pRecorder = std::make_unique<HourlyRecorder>(
+          m_strTitle.toStdString(), play.m_bLive ? RecordingKind::kLive : RecordingKind::kPlayback);
+    // Looked at here, as the play thread starts: the site may be gone
+    // before the thread ends.
+    play.m_bRecordAtStart = m_pInfo && (play.m_bLive ? m_pInfo->GetLiveSave() : m_pInfo->GetSearchSave());
   }
-  if (m_pRenderer) m_pRenderer->SetStreamMode(m_nMode == kStreamMode, m_bLive);
+  if (play.m_pRenderer) play.m_pRenderer->SetStreamMode(play.m_nMode == kStreamMode, play.m_bLive);
   OnStartFile();
 }
 
 void QV_c264Wnd::SetFileName(const QString& path) {
-  if (m_bDestroyed || m_bLoadStarted.exchange(true)) return;
-  m_LoadThread = std::thread([this, p = std::filesystem::path(path.toStdString())] { LoadFile(p); });
+  if (m_bDestroyed || m_pPlay->m_bLoadStarted.exchange(true)) return;
+  m_pPlay->StartLoading(path.toStdString());
   m_BarTimer.start(kBarTimerFirstMs);
 }
 
 void QV_c264Wnd::OnStartFile() {
   if (m_bDestroyed) return;
+  WindowPlayer& play = *m_pPlay;
   // A file paused before its first frame was indexed stays paused: the
   // schedule restarts with the pause on, and the play thread starts held.
-  const bool paused = m_nMode == kFileMode &&
-                      (m_Timer.IsPaused() || (m_pCtrlMenu && m_pCtrlMenu->GetMode() == QV_cCtrlMenu::kPaused));
-  m_Timer.InitTimer(paused);
-  if (paused) m_Timer.SetDelay();
-  m_PlayThread.SetPlay();
-  if (paused) m_PlayThread.SetStop();
+  const bool paused = play.m_nMode == kFileMode && (play.m_Timer.IsPaused() ||
+                                                    (m_pCtrlMenu && m_pCtrlMenu->GetMode() == QV_cCtrlMenu::kPaused));
+  play.m_Timer.InitTimer(paused);
+  if (paused) play.m_Timer.SetDelay();
+  play.m_PlayThread.SetPlay();
+  if (paused) play.m_PlayThread.SetStop();
   if (!m_RecordTimer.isActive()) m_RecordTimer.start();
 }
 
@@ -175,13 +173,6 @@ void QV_c264Wnd::OnCommand(int id) {
   }
 }
 
-int QV_c264Wnd::OnDelayBuff() {
-  const int interval = m_Timer.GetFrameCount();
-  const int queued = m_Queue.Size();
-  std::lock_guard lock(m_DelayLock);
-  return m_Delay.Answer(queued, interval);
-}
-
 void QV_c264Wnd::OnSizing(int w, int h) {
   const QSize target(w - 1, h - 1);
   if (size() != target || pos() != QPoint(0, 0)) setGeometry(QRect(QPoint(0, 0), target));
@@ -191,67 +182,67 @@ void QV_c264Wnd::OnLostFocus() { SetSelection(false); }
 
 void QV_c264Wnd::OnArrayPlayer(int number) {
   m_nGroupNumber = number;
-  if (m_pRenderer) m_pRenderer->SetGroupNumber(number);
+  if (VideoRenderer* renderer = Renderer()) renderer->SetGroupNumber(number);
 }
 
 void QV_c264Wnd::OnCapture(WPARAM requester, LPARAM state) {
   m_Snapshot = QImage();  // a page still holding the old picture sees an empty one
   auto* page = FromParam<MessageWindow>(requester);
   m_Requester = page ? page->Handle() : std::weak_ptr<MessageWindow*>();
-  m_nSnapshotState = int(state);
+  m_pPlay->m_nSnapshotState = int(state);
 }
 
-void QV_c264Wnd::OnSkipProcess(int position) { m_nSeekTarget = file_seek::FromSlider(position, m_nFileFrameCount); }
+void QV_c264Wnd::OnSkipProcess(int position) {
+  m_pPlay->m_nSeekTarget = file_seek::FromSlider(position, m_pPlay->m_nFileFrameCount);
+}
 
 void QV_c264Wnd::OnFunction(int id, int state) {
+  if (m_bDestroyed) return;
+  WindowPlayer& play = *m_pPlay;
   QV_cWaveWnd* wave = nullptr;
   {
-    std::shared_lock lock(m_WaveLock);
-    wave = m_pWaveWnd;
+    std::shared_lock lock(play.m_WaveLock);
+    wave = play.m_pWaveWnd;
   }
   switch (id) {
     case QV_cCtrlMenu::kPlay:
-      m_Timer.ReleaseDelay();
-      m_PlayThread.SetPlay();
-      m_FileSound.Play(wave);
+      play.m_Timer.ReleaseDelay();
+      play.m_PlayThread.SetPlay();
+      play.m_FileSound.Play(wave);
       break;
     case QV_cCtrlMenu::kPause:
-      m_Timer.SetDelay();
-      m_PlayThread.SetStop();
-      m_FileSound.Pause(wave);
+      play.m_Timer.SetDelay();
+      play.m_PlayThread.SetStop();
+      play.m_FileSound.Pause(wave);
       break;
     case QV_cCtrlMenu::kClose:
-      if (m_Timer.IsPaused()) {
-        m_Timer.ReleaseDelay();
-        m_PlayThread.SetPlay();
-        m_FileSound.EndPause();
+      if (play.m_Timer.IsPaused()) {
+        play.m_Timer.ReleaseDelay();
+        play.m_PlayThread.SetPlay();
+        play.m_FileSound.EndPause();
       }
       PostTo(OwnerWindow(), UM_CLOSE_VIDEO, 0, 0);
       break;
-    case QV_cCtrlMenu::kMute: m_FileSound.SetMute(wave, state == 0); break;
-    case QV_cCtrlMenu::kBack: m_nSeekTarget = file_seek::Back(m_nCurrent, m_Timer.GetFrameCount(), m_nFileFrameCount); break;
+    case QV_cCtrlMenu::kMute: play.m_FileSound.SetMute(wave, state == 0); break;
+    case QV_cCtrlMenu::kBack:
+      play.m_nSeekTarget = file_seek::Back(play.m_nCurrent, play.m_Timer.GetFrameCount(), play.m_nFileFrameCount);
+      break;
     case QV_cCtrlMenu::kForward:
-      m_nSeekTarget = file_seek::Forward(m_nCurrent, m_Timer.GetFrameCount(), m_nFileFrameCount);
+      play.m_nSeekTarget = file_seek::Forward(play.m_nCurrent, play.m_Timer.GetFrameCount(), play.m_nFileFrameCount);
       break;
     default: break;
   }
 }
 
 void QV_c264Wnd::OnSafeSave(QV_cUserInfo* site, int on) {
-  if (!site || site != m_pInfo || m_nMode != kStreamMode || !m_pRecorder) return;
+  if (!site || site != m_pInfo || GetType() != kStreamMode || !Recorder()) return;
   if (on)
-    StartRecording();
+    m_pPlay->StartRecording();
   else
-    StopRecording();
+    m_pPlay->StopRecording();
 }
 
-void QV_c264Wnd::StopRecording() {
-  // A failed close can be the first sign of frames that never reached the disk.
-  const RecordStatus status = m_pRecorder->Stop();
-  if (!status.ok()) ReportRecording(status);
-}
-
-bool QV_c264Wnd::IsRecording() const { return m_pRecorder && m_pRecorder->IsRecording(); }
+bool QV_c264Wnd::IsRecording() const { return Recorder() && Recorder()->IsRecording(); }
 
 // ---- placement --------------------------------------------------------------
 
@@ -307,7 +298,7 @@ void QV_c264Wnd::ShowMaxied() {
 }
 
 void QV_c264Wnd::ShowCtrlMenu() {
-  if (m_nMode == kStreamMode) {
+  if (GetType() == kStreamMode) {
     PostTo(OwnerWindow(), UM_VIDEO_SELECT, AsWParam(static_cast<MessageWindow*>(this)), 0);
     m_bHighlighted = 1;
     SetSelection(true);
@@ -339,13 +330,13 @@ void QV_c264Wnd::PlaceCtrlMenu() {
 void QV_c264Wnd::SetSelection(bool selected) {
   m_bSelected = selected;
   if (!selected) m_bHighlighted = 0;
-  if (m_pRenderer) m_pRenderer->SetSelected(selected);
+  if (VideoRenderer* renderer = Renderer()) renderer->SetSelected(selected);
   update();
 }
 
 void QV_c264Wnd::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
-    if (m_nMode != kStreamMode) return;  // file windows have no menu
+    if (GetType() != kStreamMode) return;  // file windows have no menu
     QMenu* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setTitle(QStringLiteral("Player"));
@@ -361,7 +352,7 @@ void QV_c264Wnd::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
   // Selection belongs to stream windows in their grid cell.
-  if (m_nMode != kStreamMode || m_ePlacement != Placement::kChild || m_bInGroup) return;
+  if (GetType() != kStreamMode || m_ePlacement != Placement::kChild || m_bInGroup) return;
   auto* self = static_cast<MessageWindow*>(this);
   if (event->modifiers() & Qt::ControlModifier) {
     if (m_bSelected) {
@@ -387,7 +378,7 @@ void QV_c264Wnd::closeEvent(QCloseEvent* event) {
 }
 
 std::vector<int> QV_c264Wnd::ContextMenuItems() const {
-  if (m_nMode != kStreamMode) return {};
+  if (GetType() != kStreamMode) return {};
   if (m_bInGroup) return {kCmdReturnViewer};
   switch (m_ePlacement) {
     case Placement::kChild:
@@ -405,63 +396,81 @@ void QV_c264Wnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // The frame shows before the first picture; the picture image carries its own.
   DrawSelectionFrame(painter, size(), m_bSelected);
-  if (!m_pRenderer) return;
+  VideoRenderer* renderer = Renderer();
+  if (!renderer) return;
   // A new picture's delay is noted once it is handed over: the backing store
   // is flushed as this paint returns, before a call posted now runs.
-  if (m_PictureDelay.Painted(m_pRenderer->Paint(painter)))
+  if (m_pPlay->m_PictureDelay.Painted(renderer->Paint(painter)))
     QMetaObject::invokeMethod(
-        this, [this] { m_PictureDelay.Flushed(PictureDelay::Clock::now()); }, Qt::QueuedConnection);
+        this, [this] { m_pPlay->m_PictureDelay.Flushed(PictureDelay::Clock::now()); }, Qt::QueuedConnection);
   if (m_bPlaybackEnded) {
     const QRect picture = rect().adjusted(kPictureBorder, kPictureBorder, -kPictureBorder, -kPictureBorder);
     DrawPlaybackEnd(painter, picture, QV_cMultiLanguage::GetTrans("End of playback"));
   }
 }
 
-void QV_c264Wnd::SetPlaybackEnded() {
-  if (m_bLive || m_bPlaybackEnded) return;
-  m_bPlaybackEnded = true;
-  update();
-}
-
-QImage QV_c264Wnd::ShownImage() const { return m_pRenderer ? m_pRenderer->ShownImage() : QImage(); }
+QImage QV_c264Wnd::ShownImage() const { return Renderer() ? Renderer()->ShownImage() : QImage(); }
 
 void QV_c264Wnd::resizeEvent(QResizeEvent*) {
-  if (m_pRenderer) m_pRenderer->SetClientSize(size());
+  if (VideoRenderer* renderer = Renderer()) renderer->SetClientSize(size());
   PlaceCtrlMenu();
 }
 
 void QV_c264Wnd::showEvent(QShowEvent*) {
-  if (!m_pRenderer) return;
-  m_pRenderer->SetVisible(true);
+  VideoRenderer* renderer = Renderer();
+  if (!renderer) return;
+  renderer->SetVisible(true);
   // Frames that came while hidden were decoded, not drawn: the play thread
   // draws the newest, since no further frame may come to do it.
-  if (m_nMode == kStreamMode && m_pRenderer->HasUndrawn()) m_Queue.Wake();
+  if (GetType() == kStreamMode && renderer->HasUndrawn()) m_pPlay->m_Queue.Wake();
 }
 
 void QV_c264Wnd::hideEvent(QHideEvent*) {
-  if (m_pRenderer) m_pRenderer->SetVisible(false);
+  if (VideoRenderer* renderer = Renderer()) renderer->SetVisible(false);
 }
 
 // ---- timers -----------------------------------------------------------------------
 
 void QV_c264Wnd::OnRecordTimer() {
   m_bRecordDot = IsRecording() ? !m_bRecordDot : 0;
-  if (m_pRenderer) m_pRenderer->SetRecordDot(m_bRecordDot);
+  if (VideoRenderer* renderer = Renderer()) renderer->SetRecordDot(m_bRecordDot);
 }
 
 void QV_c264Wnd::OnBarTimer() {
   if (m_BarTimer.interval() != kBarTimerMs) m_BarTimer.start(kBarTimerMs);
   if (!m_pCtrlMenu) return;
-  if (m_bSeekDone.exchange(false)) m_pCtrlMenu->Slider().SetNotDrag(1);
-  m_pCtrlMenu->SetRange(m_nFileFrameCount);
-  m_pCtrlMenu->SetRate(m_nBarRate, m_Index.GetPal());
-  if (m_pCtrlMenu->Slider().GetNotDrag()) m_pCtrlMenu->SetPos(m_nBarPos);
+  const WindowPlayer& play = *m_pPlay;
+  if (m_pPlay->m_bSeekDone.exchange(false)) m_pCtrlMenu->Slider().SetNotDrag(1);
+  m_pCtrlMenu->SetRange(play.m_nFileFrameCount);
+  m_pCtrlMenu->SetRate(play.m_nBarRate, play.m_Index.GetPal());
+  if (m_pCtrlMenu->Slider().GetNotDrag()) m_pCtrlMenu->SetPos(play.m_nBarPos);
+}
+
+// ---- snapshots and statistics -----------------------------------------------------
+
+void QV_c264Wnd::DeliverSnapshot(QImage snapshot) {
+  auto requester = m_Requester.lock();
+  if (!requester) return;
+  m_Snapshot = std::move(snapshot);
+  (*requester)->OnMessage(UM_SNAPSHOT, AsWParam(&m_Snapshot), 0);
+}
+
+QV_c264Wnd::Stats QV_c264Wnd::GetStats() const {
+  const WindowPlayer& play = *m_pPlay;
+  Stats stats;
+  stats.shown = play.m_nShown;
+  stats.decoded = play.m_nDecoded;
+  stats.droppedBeforeKey = play.m_Queue.DroppedBeforeKey();
+  stats.droppedByBound = play.m_Queue.DroppedByBound();
+  stats.recordSkipped = play.m_nRecordSkipped;
+  stats.queued = play.m_Queue.Size();
+  stats.pictureDelay = std::chrono::steady_clock::duration(play.m_PictureDelay.Ticks());
+  return stats;
 }
 
 // ---- ending ------------------------------------------------------------------------
 
 void QV_c264Wnd::CloseLater() {
-  QV_cUserInfo::UnbindWindow(this);
   DestroyWindow();
   hide();
   deleteLater();
@@ -469,17 +478,20 @@ void QV_c264Wnd::CloseLater() {
 
 void QV_c264Wnd::DestroyWindow() {
   if (m_bDestroyed) return;
+  // A window still bound would be handed frames afterwards.
+  QV_cUserInfo::UnbindWindow(this);
   m_bDestroyed = true;
   m_BarTimer.stop();
   m_RecordTimer.stop();
   m_Requester.reset();
   delete m_pCtrlMenu;
   m_pCtrlMenu = nullptr;
-  StopThreads();
-  if (m_pRecorder) StopRecording();
-  m_pRecorder.reset();
-  m_Index.Close();
-  m_pRenderer.reset();  // the decoder goes with it
+  m_pPlay->RequestStop();
+  // The audio window may go next. Only a file's play thread hands sound over
+  // as it plays (a stream's comes with its frames, unbound above), so only a
+  // file window waits here, for the hand-over under way.
+  m_pPlay->SetWaveWnd(nullptr);
+  FinishApart([play = m_pPlay] { play->Finish(); });
   m_Snapshot = QImage();
 }
 

@@ -16,8 +16,10 @@
 // Ctrl-click grouping are reported to the owner (the grid view) by messages.
 //
 // Every public call except PushFrame and PlaybackDelay belongs to the
-// user-interface thread. DestroyWindow (also run by the destructor) stops and
-// joins the window's threads before anything they use is freed.
+// user-interface thread. What the threads use lives in the window's player
+// (window_player.h). DestroyWindow (also run by the destructor) asks the
+// threads to stop and leaves the player to a worker that joins them and
+// frees what they used: the user-interface thread never waits for them.
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -27,37 +29,25 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
-#include <thread>
 #include <vector>
 
 #include "frame_sink.h"
 #include "message_window.h"
-#include "pacing/QV_cThread.h"
-#include "pacing/QV_cTimer.h"
-#include "pacing/playback_request_delay.h"
-#include "record/QV_c02_IndexInfo.h"
-#include "window/file_sound_gate.h"
-#include "window/picture_delay.h"
-#include "window/stream_frame_queue.h"
+#include "window/window_player.h"
 
-class HourlyRecorder;
 class QV_cCtrlMenu;
 class QV_cUserInfo;
 class QV_cWaveWnd;
 class VideoRenderer;
 class QMenu;
 class QPainter;
-struct RecordStatus;
 
 class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
  public:
-  enum Mode { kFileMode = 0, kStreamMode = 1 };
+  enum Mode { kFileMode = WindowPlayer::kFileMode, kStreamMode = WindowPlayer::kStreamMode };
   enum class Placement { kChild, kPopup, kMaximized };
 
   // Commands of the window's context menu (and of its control box).
@@ -72,23 +62,23 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
 
   // Live frames kept queued at most (seconds of video); playback frames are
   // paced by the site's delay answer and get a wider margin.
-  static constexpr double kLiveQueueSeconds = 3.0;
-  static constexpr double kPlaybackQueueSeconds = 10.0;
+  static constexpr double kLiveQueueSeconds = WindowPlayer::kLiveQueueSeconds;
+  static constexpr double kPlaybackQueueSeconds = WindowPlayer::kPlaybackQueueSeconds;
 
   explicit QV_c264Wnd(QWidget* parent = nullptr);
   ~QV_c264Wnd() override;
 
   // ---- set-up (the grid view's and the backup player's order) -----------
-  void SetSubID(int sub) { m_nSubID = sub; }
-  int GetSubID() const { return m_nSubID; }
+  void SetSubID(int sub) { m_pPlay->m_nSubID = sub; }
+  int GetSubID() const { return m_pPlay->m_nSubID; }
   // Audio window that gets this window's sound (null to unbind; waits until
   // no thread is handing it sound any more).
-  void SetWaveWnd(QV_cWaveWnd* wave);
+  void SetWaveWnd(QV_cWaveWnd* wave) { m_pPlay->SetWaveWnd(wave); }
   void SetInfo(QV_cUserInfo* site);
   QV_cUserInfo* GetInfo() const { return m_pInfo; }
-  void SetLive() { m_bLive = 1; }
-  int IsLive() const { return m_bLive; }
-  int GetID() const { return m_nID; }
+  void SetLive() { m_pPlay->m_bLive = 1; }
+  int IsLive() const { return m_pPlay->m_bLive; }
+  int GetID() const { return m_pPlay->m_nID; }
   QString GetTitle() const { return m_strTitle; }
   // Title = text + "_Live" for a live window, else + "_PB"; also the name of
   // the recording file.
@@ -102,7 +92,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   // mode 1 = stream mode (the control bar goes); owner receives selection
   // and group messages. Starts playing.
   void SetType(int mode, QWidget* owner);
-  int GetType() const { return m_nMode; }
+  int GetType() const { return m_pPlay->m_nMode; }
   // File mode: starts indexing the file and plays it once the first frame is
   // indexed. A window plays one file: later calls are ignored.
   void SetFileName(const QString& path);
@@ -111,20 +101,26 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void OnMove(int, int) {}
   // Shows the control bar when w is this window, hides it otherwise.
   void OnShowCtrlMenu(WPARAM w, LPARAM l);
-  // Asks the window's threads to end and returns at once; DestroyWindow
-  // joins them. A close asks every window first, so their threads end
-  // together rather than one window after another.
-  void RequestStop();
-  // Stops everything (threads joined, queue, decoder and recording freed).
+  // Asks the window's threads to end and returns at once. A close asks every
+  // window first, so their threads end together rather than one window
+  // after another.
+  void RequestStop() { m_pPlay->RequestStop(); }
+  // Unbinds the window from its site and from its audio window, and leaves
+  // its threads to end apart: a worker joins them, closes the recording
+  // whole and frees the decoder (FinishApart; the program's close waits for it).
   void DestroyWindow();
   // For a window removed while a handler below it may still use it (a
-  // message handler, a nested event loop): unbinds it from its site and stops
-  // it now, hides it and frees it once the event loop is back.
+  // message handler, a nested event loop): destroys it now (DestroyWindow),
+  // hides it and frees the widget once the event loop is back.
   void CloseLater();
 
   // A playback window whose stream has sent its last frame says so over its
   // last picture.
-  void SetPlaybackEnded();
+  void SetPlaybackEnded() {
+    if (m_pPlay->m_bLive || m_bPlaybackEnded) return;
+    m_bPlaybackEnded = true;
+    update();
+  }
   bool PlaybackEnded() const { return m_bPlaybackEnded; }
 
   // The group viewer sets this while it shows the window; the grid clears it.
@@ -132,7 +128,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   int GetInGroup() const { return m_bInGroup; }
 
   // ---- frames (any thread) --------------------------------------------
-  void PushFrame(GopPtr frame) override;
+  void PushFrame(GopPtr frame) override { m_pPlay->PushFrame(std::move(frame)); }
   int PlaybackDelay() override { return OnDelayBuff(); }
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -150,8 +146,8 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   QImage ShownImage() const;
   // The last snapshot for the motion-area page (null image when none).
   const QImage* GetSnapshot() const { return &m_Snapshot; }
-  int GetCurrentFrame() const { return m_nCurrent; }
-  int GetFileFrameCount() const { return m_nFileFrameCount; }
+  int GetCurrentFrame() const { return m_pPlay->m_nCurrent; }
+  int GetFileFrameCount() const { return m_pPlay->m_nFileFrameCount; }
   bool IsRecording() const;
 
   struct Stats {
@@ -189,7 +185,7 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
  protected:
   // Message handlers.
   void OnAddGop(GopPtr frame) { PushFrame(std::move(frame)); }
-  int OnDelayBuff();
+  int OnDelayBuff() { return m_pPlay->PlaybackDelay(); }
   void OnSizing(int w, int h);
   void OnStartFile();
   void OnLostFocus();
@@ -211,34 +207,12 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  // Play thread.
-  void subPlay(QV_cThread& thread);
-  void PlayStream();
-  void PlayFile(QV_cThread& thread);
-  void PlayFrame(const QV_SGOP_HEADER& record);
-  void AdvanceFile(int played);
-  bool WaitForFileFrame(int index);
-  void TakeSnapshot();
-  void RequestRepaint();
-  // Loader thread.
-  void LoadFile(std::filesystem::path path);
-  // Recording.
-  void StartRecording();
-  void StopRecording();
-  void SaveData(const QV_SGOP_HEADER& record);
-  // Says a recording problem in the status list. A failure that ends a
-  // recording the site still wants (wanted) also switches the site's flag
-  // off, so its Save box shows it, and tells the operator the whole cause;
-  // the first window to fail says it, the others of the same stop find the
-  // flag off and stay silent.
-  void ReportRecording(const RecordStatus& status, bool wanted = false);
-  // Sound. Live sound is due with the picture of its moment: a picture's
-  // delay after it arrives, less its own length (a DVR sends each chunk once
-  // it is complete).
-  void PassAudio(const std::uint8_t* bytes, int length);
-  void ResetSound();
-  // File mode: hands over the sound due ahead of frame current's picture.
-  void HandOverSound(int current);
+  friend struct WindowPlayer;  // hands the snapshot over
+
+  // The player's parts the user-interface thread may use: none once the
+  // window is destroyed, since a worker frees them.
+  VideoRenderer* Renderer() const { return m_bDestroyed ? nullptr : m_pPlay->m_pRenderer.get(); }
+  HourlyRecorder* Recorder() const { return m_bDestroyed ? nullptr : m_pPlay->m_pRecorder.get(); }
   // User-interface side.
   MessageWindow* OwnerWindow() const;
   QWidget* HomeParent() const;
@@ -247,18 +221,13 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   void OnRecordTimer();
   void OnBarTimer();
   void DeliverSnapshot(QImage snapshot);
-  void StopThreads();
 
-  // Identity and binding (set on the user-interface thread before the play
-  // thread starts).
+  // Shared with the threads, for the window's whole life.
+  const std::shared_ptr<WindowPlayer> m_pPlay;
+
+  // Identity and binding (user-interface thread).
   std::atomic<int> m_bInGroup{0};
   QV_cUserInfo* m_pInfo = nullptr;
-  QString m_strSiteName;
-  QString m_strSiteKey;  // the site's database key: a posted report looks the site up by it
-  std::atomic<int> m_nMode{kFileMode};
-  std::atomic<int> m_nID{-1};  // read by the threads that hand sound over
-  std::atomic<int> m_nSubID{0};
-  std::atomic<int> m_bLive{0};
   QString m_strTitle;
   std::filesystem::path m_ProbePath;
   QPointer<QWidget> m_pOwner;
@@ -276,57 +245,15 @@ class QV_c264Wnd : public QWidget, public MessageWindow, public QV_IFrameSink {
   QRect m_rcMenu;
   int m_bMenuFlag = 0;
 
-  // Sound.
-  mutable std::shared_mutex m_WaveLock;  // a thread handing sound over holds it shared
-  QV_cWaveWnd* m_pWaveWnd = nullptr;
-  FileSoundGate m_FileSound;  // pause, play and the play thread's restarts, in order
-
-  // Stream mode.
-  StreamFrameQueue m_Queue{kLiveQueueSeconds};
-  std::mutex m_DelayLock;
-  PlaybackRequestDelay m_Delay;
-
-  // File mode.
-  QV_c02_IndexInfo m_Index;
-  std::atomic<int> m_nFileFrameCount{100};
-  std::atomic<int> m_nCurrent{0};
-  std::atomic<int> m_nSeekTarget{0};
-  std::atomic<int> m_nBarRate{0};
-  std::atomic<int> m_nBarPos{0};
-  std::atomic<bool> m_bSeekDone{false};  // the play thread did a seek; the slider may move again
-  std::atomic<bool> m_bLoadStarted{false};
-  std::mutex m_LoadLock;
-  std::condition_variable m_LoadProgress;
-  bool m_bLoadDone = false;    // guarded by m_LoadLock
-  std::atomic<bool> m_bLoadStop{false};
-  std::thread m_LoadThread;
-
-  // Drawing.
-  std::unique_ptr<VideoRenderer> m_pRenderer;
-  std::atomic<bool> m_bRepaintPending{false};
-  std::atomic<int> m_nSnapshotState{0};  // 0 none, 1 requested, 2 take it with the next drawn frame
+  // Snapshots for the motion-area page.
   std::weak_ptr<MessageWindow*> m_Requester;
   QImage m_Snapshot;  // user-interface thread only
-  std::atomic<std::uint64_t> m_nShown{0};
-  std::atomic<std::uint64_t> m_nDecoded{0};
-  std::int64_t m_tRecordedShown = 0;  // play thread: the recorded second drawn on the picture
-  bool m_bPlaybackEnded = false;      // user-interface thread
-  // From a stream frame's arrival to its picture handed to the window system.
-  PictureDelay m_PictureDelay;
-
-  // Recording (stream mode only).
-  std::unique_ptr<HourlyRecorder> m_pRecorder;
-  std::atomic<std::uint64_t> m_nRecordSkipped{0};
-  std::filesystem::path m_RecordSkipReported;  // play thread: file whose skipped frame was reported
+  bool m_bPlaybackEnded = false;  // user-interface thread
 
   // Control bar and timers.
   QV_cCtrlMenu* m_pCtrlMenu = nullptr;
   QTimer m_RecordTimer;  // 1 s: record dot
   QTimer m_BarTimer;     // file mode: control bar updates
 
-  // Threads and ending.
-  QV_cTimer m_Timer;
-  std::atomic<bool> m_bStop{false};
   bool m_bDestroyed = false;
-  QV_cThread m_PlayThread;  // last: joined before the members above go
 };

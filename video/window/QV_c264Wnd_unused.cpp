@@ -108,7 +108,7 @@ void QV_c264Wnd::DrawBuffering(QPainter& painter) {
 
 void QV_c264Wnd::DrawDisPlayerInfo(QPainter& painter) {
   painter.save();
-  TextAt(painter, {15, 70}, QString::asprintf("BufferCount : %02d", m_Queue.Size()), ToQColor(kBufferCountColor));
+  TextAt(painter, {15, 70}, QString::asprintf("BufferCount : %02d", m_pPlay->m_Queue.Size()), ToQColor(kBufferCountColor));
   painter.restore();
 }
 
@@ -145,7 +145,7 @@ bool QV_c264Wnd::SaveCapture() {
 }
 
 void QV_c264Wnd::ShowMenu_02(QPoint globalPos) {
-  const bool stream = m_nMode == kStreamMode;
+  const bool stream = GetType() == kStreamMode;
   auto text = [stream](const char* english) {
     return stream ? QV_cMultiLanguage::GetTrans(english) : QString::fromLatin1(english);
   };

@@ -1,8 +1,8 @@
 // The video window's worker side: frame intake (any thread), the play
-// thread, the file loader, recording and sound hand-over. Nothing here
-// touches a widget or waits on the user-interface thread: what the screen
-// needs is posted.
-#include "window/QV_c264Wnd.h"
+// thread, the file loader, recording and sound hand-over, and the end of
+// them all. Nothing here touches a widget or waits on the user-interface
+// thread: what the screen needs is posted.
+#include "window/window_player.h"
 
 #include <algorithm>
 
@@ -14,8 +14,8 @@
 #include "qv_messages.h"
 #include "record/hourly_recorder.h"
 #include "thread_name.h"
-#include "ui_thread.h"
 #include "audio/audio_player.h"
+#include "window/QV_c264Wnd.h"
 #include "window/wave_link.h"
 
 namespace {
@@ -38,9 +38,18 @@ int FrameCountIndex(int rateCode) {
 
 }  // namespace
 
+WindowPlayer::WindowPlayer(WindowHandle window) : m_Window(std::move(window)) {}
+
+WindowPlayer::~WindowPlayer() { Finish(); }
+
+void WindowPlayer::PreparePlay() {
+  m_Timer.InitTimer();
+  m_PlayThread.SetThread([this](QV_cThread& thread) { subPlay(thread); });
+}
+
 // ---- intake (any thread) ----------------------------------------------------
 
-void QV_c264Wnd::PushFrame(GopPtr frame) {
+void WindowPlayer::PushFrame(GopPtr frame) {
   if (!frame || m_bStop) return;
   frame->arrived = std::chrono::steady_clock::now().time_since_epoch().count();
   // Sound goes to the audio window on arrival, before the frame waits for
@@ -55,7 +64,19 @@ void QV_c264Wnd::PushFrame(GopPtr frame) {
   m_Delay.OnFrameQueued();
 }
 
-void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
+int WindowPlayer::PlaybackDelay() {
+  const int interval = m_Timer.GetFrameCount();
+  const int queued = m_Queue.Size();
+  std::lock_guard lock(m_DelayLock);
+  return m_Delay.Answer(queued, interval);
+}
+
+void WindowPlayer::SetWaveWnd(QV_cWaveWnd* wave) {
+  std::unique_lock lock(m_WaveLock);
+  m_pWaveWnd = wave;
+}
+
+void WindowPlayer::PassAudio(const std::uint8_t* bytes, int length) {
   const std::int64_t picture = m_PictureDelay.Ticks();
   const std::int64_t moment =
       picture > 0 ? (std::chrono::steady_clock::now() - AudioPlayer::SoundLength(length)).time_since_epoch().count()
@@ -65,7 +86,7 @@ void QV_c264Wnd::PassAudio(const std::uint8_t* bytes, int length) {
   wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, moment, picture);
 }
 
-void QV_c264Wnd::HandOverSound(int current) {
+void WindowPlayer::HandOverSound(int current) {
   std::shared_lock lock(m_WaveLock);
   if (!m_pWaveWnd) return;  // handed over from the frame on show once a window is bound
   const int interval = m_Timer.GetFrameCount();
@@ -87,7 +108,7 @@ void QV_c264Wnd::HandOverSound(int current) {
       });
 }
 
-void QV_c264Wnd::ResetSound() {
+void WindowPlayer::ResetSound() {
   // Through the gate: a pause pressed as the file loops or seeks keeps the
   // sound stopped even when this lands after it.
   std::shared_lock lock(m_WaveLock);
@@ -96,18 +117,18 @@ void QV_c264Wnd::ResetSound() {
 
 // ---- play thread ------------------------------------------------------------
 
-void QV_c264Wnd::subPlay(QV_cThread& thread) {
+void WindowPlayer::subPlay(QV_cThread& thread) {
   NameThisThread("karv-play");
   m_nCurrent = 0;
   if (m_nMode == kStreamMode) {
-    if (m_pInfo && (m_bLive ? m_pInfo->GetLiveSave() : m_pInfo->GetSearchSave())) StartRecording();
+    if (m_bRecordAtStart && !m_bStop) StartRecording();
     PlayStream();
   } else {
     PlayFile(thread);
   }
 }
 
-void QV_c264Wnd::PlayStream() {
+void WindowPlayer::PlayStream() {
   while (!m_bStop) {
     // While buffering, a non-key head can only wait for more frames: the
     // thread sleeps on the queue until they come rather than asking the timer
@@ -135,7 +156,7 @@ void QV_c264Wnd::PlayStream() {
   }
 }
 
-void QV_c264Wnd::PlayFrame(const QV_SGOP_HEADER& record) {
+void WindowPlayer::PlayFrame(const QV_SGOP_HEADER& record) {
   if (m_nMode == kStreamMode) SaveData(record);
   int requested = 1;
   if (record.IsKeyFrame()) m_nSnapshotState.compare_exchange_strong(requested, 2);
@@ -154,41 +175,34 @@ void QV_c264Wnd::PlayFrame(const QV_SGOP_HEADER& record) {
   RequestRepaint();
 }
 
-void QV_c264Wnd::RequestRepaint() {
+void WindowPlayer::RequestRepaint() {
   // One queued repaint at a time; paintEvent copies whatever image is newest.
   // Handed over through the platform (an order ThreadSanitizer sees), and
   // dropped if the window is gone by then.
   if (m_bRepaintPending.exchange(true)) return;
-  PostToUiThread([handle = Handle()] {
-    if (auto alive = handle.lock()) {
-      auto* self = static_cast<QV_c264Wnd*>(*alive);
-      self->m_bRepaintPending = false;
-      self->update();
+  // The window holds its player: while the window is there, so is this.
+  PostToUiThread([this, window = m_Window] {
+    if (auto alive = window.lock()) {
+      m_bRepaintPending = false;
+      static_cast<QV_c264Wnd*>(*alive)->update();
     }
   });
 }
 
-void QV_c264Wnd::TakeSnapshot() {
+void WindowPlayer::TakeSnapshot() {
   int due = 2;
   if (!m_nSnapshotState.compare_exchange_strong(due, 0)) return;
   QImage snapshot = m_pRenderer->SnapshotPicture();
   // The picture is handed over on the user-interface thread, where the page
   // that asked for it reads it.
-  PostToUiThread([handle = Handle(), snapshot = std::move(snapshot)]() mutable {
-    if (auto alive = handle.lock()) static_cast<QV_c264Wnd*>(*alive)->DeliverSnapshot(std::move(snapshot));
+  PostToUiThread([window = m_Window, snapshot = std::move(snapshot)]() mutable {
+    if (auto alive = window.lock()) static_cast<QV_c264Wnd*>(*alive)->DeliverSnapshot(std::move(snapshot));
   });
-}
-
-void QV_c264Wnd::DeliverSnapshot(QImage snapshot) {
-  auto requester = m_Requester.lock();
-  if (!requester) return;
-  m_Snapshot = std::move(snapshot);
-  (*requester)->OnMessage(UM_SNAPSHOT, AsWParam(&m_Snapshot), 0);
 }
 
 // ---- file mode ------------------------------------------------------------------
 
-void QV_c264Wnd::PlayFile(QV_cThread& thread) {
+void WindowPlayer::PlayFile(QV_cThread& thread) {
   while (thread.WaitWhilePaused()) {
     const int current = m_nCurrent;
     if (!WaitForFileFrame(current)) return;
@@ -213,7 +227,7 @@ void QV_c264Wnd::PlayFile(QV_cThread& thread) {
   }
 }
 
-bool QV_c264Wnd::WaitForFileFrame(int index) {
+bool WindowPlayer::WaitForFileFrame(int index) {
   std::unique_lock lock(m_LoadLock);
   m_LoadProgress.wait(lock, [&] { return m_bStop || m_bLoadDone || index < m_Index.GetElements(); });
   // A file with no playable frame stays black until the window closes.
@@ -221,7 +235,7 @@ bool QV_c264Wnd::WaitForFileFrame(int index) {
   return !m_bStop;
 }
 
-void QV_c264Wnd::AdvanceFile(int played) {
+void WindowPlayer::AdvanceFile(int played) {
   const int target = m_nSeekTarget.exchange(0);
   int next = played + 1;
   bool restart = false;
@@ -238,7 +252,7 @@ void QV_c264Wnd::AdvanceFile(int played) {
   m_nCurrent = next;
 }
 
-void QV_c264Wnd::LoadFile(std::filesystem::path path) {
+void WindowPlayer::LoadFile(std::filesystem::path path) {
   NameThisThread("karv-load");
   const bool opened = m_Index.Open(path);
   bool first = true;
@@ -248,7 +262,7 @@ void QV_c264Wnd::LoadFile(std::filesystem::path path) {
       first = false;
       m_nCurrent = 0;
       m_Timer.SetPal(m_Index.GetPal());
-      PostTo(this, UM_FILE_READY, 0, 0);
+      PostTo(m_Window, UM_FILE_READY, 0, 0);
     }
     m_nFileFrameCount = m_Index.GetElements();
     std::lock_guard lock(m_LoadLock);
@@ -262,14 +276,24 @@ void QV_c264Wnd::LoadFile(std::filesystem::path path) {
 
 // ---- recording ---------------------------------------------------------------------
 
-void QV_c264Wnd::StartRecording() {
+void WindowPlayer::StartLoading(std::filesystem::path path) {
+  m_LoadThread = std::thread([this, path = std::move(path)] { LoadFile(path); });
+}
+
+void WindowPlayer::StartRecording() {
   if (!m_pRecorder) return;
   const RecordStatus status =
       m_pRecorder->Start(std::filesystem::path(QV_cUserDB::GetSaveFilePath().toStdString()));
   if (!status.ok()) ReportRecording(status, /*wanted=*/true);
 }
 
-void QV_c264Wnd::SaveData(const QV_SGOP_HEADER& record) {
+void WindowPlayer::StopRecording() {
+  // A failed close can be the first sign of frames that never reached the disk.
+  const RecordStatus status = m_pRecorder->Stop();
+  if (!status.ok()) ReportRecording(status);
+}
+
+void WindowPlayer::SaveData(const QV_SGOP_HEADER& record) {
   if (!m_pRecorder) return;
   const RecordStatus status = m_pRecorder->SaveData(record);
   if (status.code == RecordStatus::Code::kFrameNotStorable) {
@@ -283,7 +307,7 @@ void QV_c264Wnd::SaveData(const QV_SGOP_HEADER& record) {
   ReportRecording(status, status.StopsRecording());
 }
 
-void QV_c264Wnd::ReportRecording(const RecordStatus& status, bool wanted) {
+void WindowPlayer::ReportRecording(const RecordStatus& status, bool wanted) {
   // Posted: the play thread never waits for the user-interface thread. The
   // site is looked up by its key there: it may be gone by then.
   const QString key = wanted ? m_strSiteKey : QString();
@@ -300,9 +324,9 @@ void QV_c264Wnd::ReportRecording(const RecordStatus& status, bool wanted) {
   });
 }
 
-// ---- ending and statistics -------------------------------------------------------------
+// ---- ending -------------------------------------------------------------
 
-void QV_c264Wnd::RequestStop() {
+void WindowPlayer::RequestStop() {
   m_bStop = true;
   m_Timer.Stop();
   m_Queue.Stop();
@@ -314,20 +338,14 @@ void QV_c264Wnd::RequestStop() {
   m_PlayThread.RequestStop();
 }
 
-void QV_c264Wnd::StopThreads() {
+void WindowPlayer::Finish() {
+  if (m_bFinished) return;
+  m_bFinished = true;
   RequestStop();
   m_PlayThread.Join();
   if (m_LoadThread.joinable()) m_LoadThread.join();
-}
-
-QV_c264Wnd::Stats QV_c264Wnd::GetStats() const {
-  Stats stats;
-  stats.shown = m_nShown;
-  stats.decoded = m_nDecoded;
-  stats.droppedBeforeKey = m_Queue.DroppedBeforeKey();
-  stats.droppedByBound = m_Queue.DroppedByBound();
-  stats.recordSkipped = m_nRecordSkipped;
-  stats.queued = m_Queue.Size();
-  stats.pictureDelay = std::chrono::steady_clock::duration(m_PictureDelay.Ticks());
-  return stats;
+  if (m_pRecorder) StopRecording();
+  m_pRecorder.reset();
+  m_Index.Close();
+  m_pRenderer.reset();  // the decoder goes with it
 }
