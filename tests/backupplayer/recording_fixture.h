@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "access_units.h"
+#include "sim_config.h"
 
 namespace rec_fixture {
 
@@ -56,6 +57,12 @@ struct Recording {
 
 // Writes the recording with QV_c01_HeadInfo; throws std::runtime_error on failure.
 Recording MakeRecording(const std::filesystem::path& file, const Spec& spec);
+
+// A recording as a live window stores a DVR's stream: frames frames of the
+// simulator's camera (its stream, tone and bursts as camera sets them), each
+// record as it comes off the wire, so each KiB of sound sits on the frame it
+// was sent with, once complete. Throws std::runtime_error on failure.
+void MakeLiveRecording(const std::filesystem::path& file, const dvrsim::ChannelSetup& camera, int frames);
 
 // An IMA ADPCM mono block of 16 bytes (header with a valid step index, then 24 nibbles).
 void FillAdpcmBlock(std::uint8_t* block, int seed);

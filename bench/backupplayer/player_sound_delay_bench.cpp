@@ -1,0 +1,201 @@
+// How far a recording's sound is from its picture in the backup player, at
+// the start and after ten minutes of play, as the operator sees and hears
+// them. The recording is made as a live window stores a DVR's stream: the
+// simulator's camera shows a white picture every 3 s (cif_flash.264 loops)
+// and its sound carries a 0.1 s burst from that moment's sample on, in the
+// KiB that covers it, stored on the frame it was sent with once complete.
+// The player's window is shown on a private X server (Xvfb) and its sound
+// played through a private sound server whose sink is recorded. For each
+// flash: when it was shown (the screen read back from the X server,
+// ScreenFlashProbe), when its burst was heard (the first 10 ms slice of it
+// in the recording), and their offset (heard - shown: sound behind its
+// picture is positive). One table row per minute of play (median and
+// range), and the first and last half minute. Needs Xvfb and PulseAudio:
+// run build/release/bench/player_sound_delay_bench (the 1-minute run alone:
+// --benchmark_filter=/1$).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "recording_fixture.h"
+#include "screen_flash_probe.h"
+#include "shell/CMainFrame.h"
+#include "shell/CQV_RewindView.h"
+#include "sound_recorder.h"
+#include "sound_server.h"
+#include "tone_track.h"
+#include "window/QV_c264Wnd.h"
+#include "xvfb_display.h"
+#include "QV_cUserInfo.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kBurstTone = 3 * 440;  // channel 0's tone is 440 Hz
+constexpr int kFramesPerSecond = 30;
+constexpr double kFlashSeconds = 3.0;
+// A flash whose screen reads span more than this is left out: its time is not known well enough.
+constexpr auto kShownSpan = std::chrono::milliseconds(20);
+SoundServer* g_server = nullptr;
+XvfbDisplay* g_display = nullptr;
+
+template <typename Pred>
+bool PumpUntil(Pred done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
+  return true;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// A flash shown `shown` after the open and its burst heard `offset` after it.
+struct Pair {
+  double shown, offset;  // seconds, milliseconds
+};
+
+void PrintRow(const std::string& name, const std::vector<Pair>& pairs, double from, double to) {
+  std::vector<double> offsets;
+  for (const Pair& p : pairs)
+    if (p.shown >= from && p.shown < to) offsets.push_back(p.offset);
+  if (offsets.empty()) {
+    std::printf("| %-14s | %7d | %-24s |\n", name.c_str(), 0, "no flash measured");
+    return;
+  }
+  char range[64];
+  std::snprintf(range, sizeof range, "%+5.0f (%+.0f..%+.0f)", Median(offsets),
+                *std::min_element(offsets.begin(), offsets.end()), *std::max_element(offsets.begin(), offsets.end()));
+  std::printf("| %-14s | %7zu | %-24s |\n", name.c_str(), offsets.size(), range);
+}
+
+// The onsets of the bursts in the recording, on the steady clock.
+std::vector<Clock::time_point> BurstsHeard(const SoundRecorder& recorder, Clock::time_point from) {
+  constexpr std::size_t kSlice = SoundRecorder::kRate / 100;  // 10 ms
+  const auto samples = recorder.Samples();
+  std::vector<Clock::time_point> onsets;
+  bool inBurst = false;
+  for (const ToneSlice& s :
+       TrackTones(samples, SoundRecorder::kRate, kSlice, std::size_t(std::max(0.0, recorder.PositionOf(from))))) {
+    const bool burst = std::abs(s.hertz - kBurstTone) < 8;
+    if (burst && !inBurst) onsets.push_back(recorder.TimeOf(double(s.start)));
+    inBurst = burst;
+  }
+  return onsets;
+}
+
+void PlayerSoundDelay(benchmark::State& state) {
+  const int minutes = int(state.range(0));
+  QTemporaryDir dir;
+  const std::filesystem::path file = dir.filePath("live.264").toStdString();
+  dvrsim::ChannelSetup camera{.stream = rec_fixture::StreamPath("cif_flash.264"), .burstAtLoopStart = true};
+  rec_fixture::MakeLiveRecording(file, camera, (minutes * 60 + 20) * kFramesPerSecond);
+
+  QV_cUserInfo::SetVolumn(100);
+  CMainFrame frame;
+  frame.resize(720, 560);
+  frame.show();
+  if (!PumpUntil([&] { return frame.windowHandle() && frame.windowHandle()->isExposed(); }, std::chrono::seconds(30))) {
+    state.SkipWithError("the player's window is not shown");
+    return;
+  }
+  SoundRecorder recorder(*g_server);
+  std::string error;
+  if (!recorder.Start(&error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::string loadBefore = LoadAverage();
+  for (auto _ : state) {
+    CQV_RewindView* view = frame.GetActiveView();
+    const Clock::time_point opened = Clock::now();
+    view->OpenFile(QString::fromStdString(file.string()));
+    QV_c264Wnd* video = view->GetVideo();
+    // The screen under the middle of the picture, above the control bar.
+    ScreenFlashProbe screen;
+    ScreenFlashProbe::Square square;
+    square.window = std::uint32_t(frame.winId());
+    const QPoint middle = video->mapTo(&frame, QPoint(video->width() / 2, video->height() / 3));
+    square.x = middle.x() - square.side / 2;
+    square.y = middle.y() - square.side / 2;
+    if (!screen.Start(g_display->Name(), square, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const double seconds = minutes * 60.0;
+    PumpUntil([&] { return recorder.Reached(opened, seconds + 1.0); }, std::chrono::minutes(minutes + 2));
+    screen.Stop();
+    view->OnCloseVideo();
+
+    std::vector<Pair> pairs;
+    const auto bursts = BurstsHeard(recorder, opened);
+    for (const ScreenFlashProbe::Flash& flash : screen.TurnedWhite()) {
+      if (flash.span > kShownSpan) continue;
+      const auto nearest = std::min_element(bursts.begin(), bursts.end(), [&](auto a, auto b) {
+        return std::abs(Ms(a - flash.at)) < std::abs(Ms(b - flash.at));
+      });
+      if (nearest == bursts.end() || std::abs(Ms(*nearest - flash.at)) > 1000 * kFlashSeconds / 2) continue;
+      pairs.push_back({std::chrono::duration<double>(flash.at - opened).count(), Ms(*nearest - flash.at)});
+    }
+    std::printf("\nsound minus picture (ms; median (range)), by time of play since the open\n");
+    std::printf("| %-14s | %7s | %-24s |\n|---|---|---|\n", "play", "flashes", "offset");
+    PrintRow("first 30 s", pairs, 0, 30);
+    for (int m = 0; m < minutes; ++m)
+      PrintRow("minute " + std::to_string(m + 1), pairs, 60.0 * m, 60.0 * (m + 1));
+    PrintRow("last 30 s", pairs, seconds - 30, seconds);
+    for (const Pair& p : pairs) std::printf("  flash at %7.2f s: %+5.0f ms\n", p.shown, p.offset);
+    if (pairs.empty()) continue;
+    state.SetIterationTime(std::abs(pairs.front().offset) / 1000);
+    state.counters["first_offset"] = pairs.front().offset;
+    state.counters["last_offset"] = pairs.back().offset;
+    state.counters["flashes"] = double(pairs.size());
+  }
+  std::printf("load average (1, 5, 15 min): %s before, %s after\n\n", loadBefore.c_str(), LoadAverage().c_str());
+}
+BENCHMARK(PlayerSoundDelay)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The sound server and the X server first: the program connects to them.
+  std::string error;
+  auto server = SoundServer::Start(&error);
+  if (!server) {
+    std::fprintf(stderr, "cannot start the private sound server: %s\n", error.c_str());
+    return 1;
+  }
+  g_server = server.get();
+  auto display = XvfbDisplay::Start(&error);
+  if (!display) {
+    std::fprintf(stderr, "cannot start the private X server: %s\n", error.c_str());
+    return 1;
+  }
+  g_display = display.get();
+  qputenv("DISPLAY", display->Name().c_str());
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  qputenv("KARV_HOME", QByteArray(KARV_PROGRAM_DIR));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
