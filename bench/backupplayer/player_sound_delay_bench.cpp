@@ -148,12 +148,19 @@ void PlayerSoundDelay(benchmark::State& state) {
     std::vector<Pair> pairs;
     const auto bursts = BurstsHeard(recorder, opened);
     for (const ScreenFlashProbe::Flash& flash : screen.TurnedWhite()) {
-      if (flash.span > kShownSpan) continue;
+      const double shown = std::chrono::duration<double>(flash.at - opened).count();
+      if (flash.span > kShownSpan) {
+        std::printf("flash at %.2f s left out: seen between reads %.0f ms apart\n", shown, Ms(flash.span));
+        continue;
+      }
       const auto nearest = std::min_element(bursts.begin(), bursts.end(), [&](auto a, auto b) {
         return std::abs(Ms(a - flash.at)) < std::abs(Ms(b - flash.at));
       });
-      if (nearest == bursts.end() || std::abs(Ms(*nearest - flash.at)) > 1000 * kFlashSeconds / 2) continue;
-      pairs.push_back({std::chrono::duration<double>(flash.at - opened).count(), Ms(*nearest - flash.at)});
+      if (nearest == bursts.end() || std::abs(Ms(*nearest - flash.at)) > 1000 * kFlashSeconds / 2) {
+        std::printf("flash at %.2f s left out: its burst was not heard\n", shown);
+        continue;
+      }
+      pairs.push_back({shown, Ms(*nearest - flash.at)});
     }
     std::printf("\nsound minus picture (ms; median (range)), by time of play since the open\n");
     std::printf("| %-14s | %7s | %-24s |\n|---|---|---|\n", "play", "flashes", "offset");

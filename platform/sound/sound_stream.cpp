@@ -371,6 +371,10 @@ bool SoundStream::IsConnected() const {
   return AskLocked(*client_, [](const Client& c) { return c.ContextReady(); });
 }
 
+bool SoundStream::ServerInReach() const {
+  return AskLocked(*client_, [](const Client& c) { return c.context != nullptr; });
+}
+
 bool SoundStream::IsPlaying() const {
   return AskLocked(*client_, [](const Client& c) { return c.StreamOpen(); });
 }

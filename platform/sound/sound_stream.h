@@ -54,6 +54,9 @@ class SoundStream {
 
   // A server is connected, and the stream is open on it.
   bool IsConnected() const;
+  // A server is connected, or a connection to one is under way: sound
+  // written now is heard once it answers.
+  bool ServerInReach() const;
   bool IsPlaying() const;
   // Times the server ran out of our sound while playing (our thread came too late).
   std::uint64_t Underflows() const { return underflows_; }

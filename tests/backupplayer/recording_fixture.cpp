@@ -68,7 +68,7 @@ Recording MakeRecording(const std::filesystem::path& file, const Spec& spec) {
   const double samplesPerFrame =
       double(dvrsim::kAudioSampleRate) / dvrproto::FramesPerBlock(spec.rateCode, spec.pal != 0).value_or(1);
   constexpr double kChunkSamples = double(kAudioBytes / kBlockBytes * dvrsim::kAdpcmBlockSamples);
-  double owed = kChunkSamples;  // the first frame carries sound
+  double owed = 0;  // samples taken by the frame's moment and not sent yet
   for (int i = 0; i < count; ++i) {
     const int unitIndex = i % int(rec.units.size());
     const Unit& unit = rec.units[std::size_t(unitIndex)];

@@ -31,9 +31,10 @@ struct Spec {
   int resolution = 2;      // index into the resolution table
   int audioEvery = 6;      // one KiB of IMA ADPCM behind every n-th frame; 0 = none
   // Tone chunks instead (when toneHz > 0): the k-th KiB of sound carries a
-  // steady tone of toneHz + k x toneStepHz, and a frame carries one whenever
-  // a KiB (1600 samples at 7899 Hz) is due, as a DVR sends it, so sound and
-  // picture keep time. audioEvery is then ignored.
+  // steady tone of toneHz + k x toneStepHz from the first frame's moment on,
+  // and is carried, as a DVR sends it, by the first frame at or after its
+  // end (1600 samples at 7899 Hz a KiB), so sound and picture keep time.
+  // audioEvery is then ignored.
   double toneHz = 0;
   double toneStepHz = 0;
   bool keepPayloads = true;  // fill Recording::video and ::audio

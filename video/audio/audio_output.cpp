@@ -23,6 +23,8 @@ AudioOutput::~AudioOutput() = default;
 
 bool AudioOutput::HasDevice() const { return stream_->IsConnected(); }
 
+bool AudioOutput::ServerInReach() const { return stream_->ServerInReach(); }
+
 void AudioOutput::Start() { stream_->Start(); }
 
 void AudioOutput::Stop() {

@@ -35,6 +35,8 @@ class AudioOutput {
 
   // A sound server takes the sound now.
   bool HasDevice() const;
+  // One does, or one is being connected to.
+  bool ServerInReach() const;
   const PcmFormat& Format() const { return format_; }
   PcmFifo& Fifo() { return *fifo_; }
   const PcmFifo& Fifo() const { return *fifo_; }
