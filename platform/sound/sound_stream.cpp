@@ -110,8 +110,12 @@ struct SoundStream::Client {
   // library gave up on is then made, and nobody feeds it. Closing the
   // connection has the server remove every stream of it; the server is
   // looked for anew. Not from inside the library's callback: on the next turn.
+  // Only a stream that failed was given up on: the connection's error code
+  // is the last one set and stays, so after one timeout (a stall of the
+  // server) it would tell the same of every stream that ends normally.
   bool GaveUpOnTheServer(pa_stream* s) const {
-    return pa_stream_get_context(s) == context && ContextReady() && pa_context_errno(context) == PA_ERR_TIMEOUT;
+    return pa_stream_get_state(s) == PA_STREAM_FAILED && pa_stream_get_context(s) == context && ContextReady() &&
+           pa_context_errno(context) == PA_ERR_TIMEOUT;
   }
 
   void DropConnectionLater() {

@@ -46,6 +46,11 @@ int StreamsOnServer() {
   return streams;
 }
 
+bool Silence(std::uint8_t* data, std::size_t size, SoundStream::Clock::time_point) {
+  std::fill(data, data + size, 0);
+  return true;
+}
+
 // The operator switches the sound off and on a few times while the server
 // is stalled, longer than the client library waits for an answer (30 s) or
 // not. Once the server runs again, the one stream the program plays stays,
@@ -54,10 +59,7 @@ TEST(SoundStream, StreamsGivenUpWhileTheServerWasStalledAreRemovedOnceItAnswers)
   for (const auto stall : {5s, 35s}) {
     SCOPED_TRACE(stall.count());
     SoundServer& server = *SoundServerEnvironment::Current();
-    SoundStream stream(kName, 8000, 1, 200, [](std::uint8_t* data, std::size_t size, SoundStream::Clock::time_point) {
-      std::fill(data, data + size, 0);
-      return true;
-    });
+    SoundStream stream(kName, 8000, 1, 200, Silence);
     stream.Start();
     ASSERT_TRUE(WaitFor([&] { return stream.IsPlaying() && StreamsOnServer() == 1; }));
 
@@ -77,6 +79,35 @@ TEST(SoundStream, StreamsGivenUpWhileTheServerWasStalledAreRemovedOnceItAnswers)
     stream.Stop();
     EXPECT_TRUE(WaitFor([&] { return StreamsOnServer() == 0; }, 20000));
   }
+}
+
+// The sound goes off at the start of a long stall (the library gives up on
+// the server's answer to that, which leaves nothing behind: the server ends
+// the stream all the same once it runs again), and on and off again just
+// before its end. The stream switched off then is made once the server runs
+// and ends normally: the connection stays, and sound switched on again plays
+// on it, without a new one.
+TEST(SoundStream, AStreamThatEndsNormallyAfterALongStallKeepsTheConnection) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  SoundStream stream(kName, 8000, 1, 200, Silence);
+  stream.Start();
+  ASSERT_TRUE(WaitFor([&] { return stream.IsPlaying() && StreamsOnServer() == 1; }));
+  const std::uint64_t connections = stream.Connections();
+
+  server.Pause();
+  stream.Stop();
+  std::this_thread::sleep_for(32s);  // the library gives up after 30 s
+  stream.Start();
+  std::this_thread::sleep_for(300ms);
+  stream.Stop();
+  server.Resume();
+  EXPECT_TRUE(WaitFor([&] { return StreamsOnServer() == 0; }, 20000));
+  std::this_thread::sleep_for(2s);  // what the server still had to say has come
+  EXPECT_TRUE(stream.IsConnected()) << "the connection was closed";
+
+  stream.Start();
+  EXPECT_TRUE(WaitFor([&] { return stream.IsPlaying() && StreamsOnServer() == 1; }, 20000));
+  EXPECT_EQ(stream.Connections(), connections) << "the connection was made anew";
 }
 
 }  // namespace
