@@ -11,10 +11,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "listening_judge.h"
+#include "sound_recorder.h"
 #include "sound_server_environment.h"
+#include "tone_track.h"
 #include "sound_stream.h"
 #include "wait_for.h"
 
@@ -108,6 +112,80 @@ TEST(SoundStream, AStreamThatEndsNormallyAfterALongStallKeepsTheConnection) {
   stream.Start();
   EXPECT_TRUE(WaitFor([&] { return stream.IsPlaying() && StreamsOnServer() == 1; }, 20000));
   EXPECT_EQ(stream.Connections(), connections) << "the connection was made anew";
+}
+
+// The stream tells its source when each byte it gives is heard, also after
+// a stall of the server longer than the client library waits for an answer
+// (32 s: its last request before the stall times out). The library's own
+// estimate was then wrong for about as long as the stall. The source gives a
+// pulse at every second of its sound and notes when it was told the pulse
+// is heard; the sink's recording says when it was.
+TEST(SoundStream, AfterALongStallTheStreamStillTellsWhenItsSoundIsHeard) {
+  constexpr int kRate = 8000;
+  constexpr std::size_t kPulseEvery = 2 * kRate;        // bytes: a second
+  constexpr std::size_t kPulseBytes = 2 * kRate / 100;  // 10 ms
+  // The recording's own latency and the slack of reading it.
+  constexpr double kToldSeconds = 0.04;
+  using Clock = SoundStream::Clock;
+  SoundServer& server = *SoundServerEnvironment::Current();
+  JudgeListening(server, [&](ListeningRun& run) {
+    std::mutex lock;
+    std::vector<Clock::time_point> told;  // when each pulse was said to be heard
+    std::size_t position = 0;             // bytes given so far (the stream's thread)
+    SoundStream stream(kName, kRate, 1, 200, [&](std::uint8_t* data, std::size_t size, Clock::time_point heardAt) {
+      std::fill(data, data + size, 0);
+      for (std::size_t i = 0; i < size; i += 2) {
+        const std::size_t at = position + i;
+        if (at % kPulseEvery == 0) {
+          std::lock_guard hold(lock);
+          told.push_back(heardAt + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(double(i) / (2 * kRate))));
+        }
+        if (at % kPulseEvery < kPulseBytes) data[i + 1] = (at / 16) % 2 ? 0x60 : 0xA0;  // a 500 Hz square
+      }
+      position += size;
+      return true;
+    });
+    SoundRecorder recorder(server);
+    std::string error;
+    ASSERT_TRUE(recorder.Start(&error)) << error;
+    stream.Start();
+    std::this_thread::sleep_for(5s);
+    const Clock::time_point paused = Clock::now();
+    server.Pause();
+    std::this_thread::sleep_for(32s);
+    server.Resume();
+    const Clock::time_point resumed = Clock::now();
+    run.Disturbed(paused, resumed, "stalled the sound server");
+    ASSERT_TRUE(WaitFor([&] { return recorder.Reached(resumed, 16.0); }));
+    stream.Stop();
+
+    const auto samples = recorder.Samples();
+    std::vector<Clock::time_point> heard;
+    for (std::size_t onset : FindOnsets(samples, 8000, kRate / 4, 0)) heard.push_back(recorder.TimeOf(double(onset)));
+    std::lock_guard hold(lock);
+    std::string account;
+    for (const Clock::time_point t : told) {
+      // The pulses after the first seconds of each stretch of sound.
+      const bool before = t > paused - 3s && t < paused, after = t > resumed + 1s && t < resumed + 15s;
+      if (!before && !after) continue;
+      const auto nearest = std::min_element(heard.begin(), heard.end(), [&](auto a, auto b) {
+        return std::chrono::abs(a - t) < std::chrono::abs(b - t);
+      });
+      if (nearest == heard.end() || std::chrono::abs(*nearest - t) > 400ms) {
+        run.CheckGap(false, t, t + 400ms, "a pulse is not heard");
+        continue;
+      }
+      const double error = std::chrono::duration<double>(*nearest - t).count();
+      const std::string what = std::string(before ? "before" : "after") + " the stall a pulse is heard " +
+                               std::to_string(std::lround(error * 1000)) + " ms after it was said to be";
+      account += what + "\n";
+      run.CheckLate(t, *nearest, kToldSeconds, what);
+      run.CheckWrong(error >= -kToldSeconds, *nearest, *nearest, what);
+    }
+    run.Heard(account);
+    std::printf("%s", account.c_str());
+  });
 }
 
 }  // namespace
