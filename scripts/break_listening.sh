@@ -57,8 +57,13 @@ add sound-250ms-behind-its-picture video/audio/QV_cWaveWnd.h \
   's/kBehindPictureMilliseconds = \d+;/kBehindPictureMilliseconds = 250;/' \
   beeps_heard_test 'BeepsHeard.UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment'
 add file-sound-300ms-late video/window/QV_c264Wnd_play.cpp \
-  's/const auto shown = now \+ /const auto shown = now + std::chrono::milliseconds(300) + /' \
+  's/kFileSoundBehindMilliseconds = \d+;/kFileSoundBehindMilliseconds = 330;/' \
   player_sound_test 'PlayerSound.FileSoundStartsWithItsFirstChunkAndItsPicture'
+# A recording's sound started at the frame it came with, not where the DVR
+# took it.
+add file-sound-at-the-frame-it-came-with video/window/QV_c264Wnd_play.cpp \
+  's/FrameDue\(f - current\) - AudioPlayer::SoundLength\(length\)/FrameDue(f - current)/' \
+  player_sound_test 'PlayerSound.ARecordingMadeLiveIsHeardWithItsPictureFromTheStart'
 
 if [[ "${chosen[*]-}" == list ]]; then
   printf '%s\n' "${!file[@]}" | sort

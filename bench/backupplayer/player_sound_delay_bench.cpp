@@ -12,7 +12,7 @@
 // picture is positive). One table row per minute of play (median and
 // range), and the first and last half minute. Needs Xvfb and PulseAudio:
 // run build/release/bench/player_sound_delay_bench (the 1-minute run alone:
-// --benchmark_filter=/1$).
+// --benchmark_filter=/1/).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,17 +20,16 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "recording_fixture.h"
+#include "pump.h"
+#include "screen_and_sound.h"
 #include "screen_flash_probe.h"
 #include "shell/CMainFrame.h"
 #include "shell/CQV_RewindView.h"
 #include "sound_recorder.h"
-#include "sound_server.h"
 #include "tone_track.h"
 #include "window/QV_c264Wnd.h"
-#include "xvfb_display.h"
 #include "QV_cUserInfo.h"
 
 namespace {
@@ -41,31 +40,12 @@ constexpr int kFramesPerSecond = 30;
 constexpr double kFlashSeconds = 3.0;
 // A flash whose screen reads span more than this is left out: its time is not known well enough.
 constexpr auto kShownSpan = std::chrono::milliseconds(20);
-SoundServer* g_server = nullptr;
-XvfbDisplay* g_display = nullptr;
-
-template <typename Pred>
-bool PumpUntil(Pred done, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-  }
-  return true;
-}
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
   std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
   return v[v.size() / 2];
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 // A flash shown `shown` after the open and its burst heard `offset` after it.
@@ -117,13 +97,13 @@ void PlayerSoundDelay(benchmark::State& state) {
     state.SkipWithError("the player's window is not shown");
     return;
   }
-  SoundRecorder recorder(*g_server);
+  SoundRecorder recorder(screen_and_sound::Sound());
   std::string error;
   if (!recorder.Start(&error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const std::string loadBefore = LoadAverage();
+  const std::string loadBefore = screen_and_sound::LoadAverage();
   for (auto _ : state) {
     CQV_RewindView* view = frame.GetActiveView();
     const Clock::time_point opened = Clock::now();
@@ -136,7 +116,7 @@ void PlayerSoundDelay(benchmark::State& state) {
     const QPoint middle = video->mapTo(&frame, QPoint(video->width() / 2, video->height() / 3));
     square.x = middle.x() - square.side / 2;
     square.y = middle.y() - square.side / 2;
-    if (!screen.Start(g_display->Name(), square, &error)) {
+    if (!screen.Start(screen_and_sound::Display().Name(), square, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
@@ -175,34 +155,13 @@ void PlayerSoundDelay(benchmark::State& state) {
     state.counters["last_offset"] = pairs.back().offset;
     state.counters["flashes"] = double(pairs.size());
   }
-  std::printf("load average (1, 5, 15 min): %s before, %s after\n\n", loadBefore.c_str(), LoadAverage().c_str());
+  std::printf("load average (1, 5, 15 min): %s before, %s after\n\n", loadBefore.c_str(), screen_and_sound::LoadAverage().c_str());
 }
 BENCHMARK(PlayerSoundDelay)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The sound server and the X server first: the program connects to them.
-  std::string error;
-  auto server = SoundServer::Start(&error);
-  if (!server) {
-    std::fprintf(stderr, "cannot start the private sound server: %s\n", error.c_str());
-    return 1;
-  }
-  g_server = server.get();
-  auto display = XvfbDisplay::Start(&error);
-  if (!display) {
-    std::fprintf(stderr, "cannot start the private X server: %s\n", error.c_str());
-    return 1;
-  }
-  g_display = display.get();
-  qputenv("DISPLAY", display->Name().c_str());
-  qputenv("QT_QPA_PLATFORM", "xcb");
   qputenv("KARV_HOME", QByteArray(KARV_PROGRAM_DIR));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return screen_and_sound::Run(argc, argv);
 }
