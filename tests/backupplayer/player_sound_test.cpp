@@ -75,14 +75,15 @@ class PlayerSound : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new QTemporaryDir;
     const std::filesystem::path folder = dir_->path().toStdString();
-    // 10 s (50 chunks) and 3 s (15 chunks) at 30 frames a second.
+    // 10 s (49 chunks) and 2.9 s (14 chunks, the last one carried by the
+    // last frame, so the sound runs to the loop's seam) at 30 frames a second.
     longChunkAt_ = rec_fixture::MakeRecording(folder / "long.264", {.frames = 300, .toneHz = kFirstTone,
                                                                     .toneStepHz = kToneStep}).toneChunkAt;
     long_ = int(longChunkAt_.size());
-    short_ = rec_fixture::MakeRecording(folder / "short.264", {.frames = 90, .toneHz = kFirstTone,
+    short_ = rec_fixture::MakeRecording(folder / "short.264", {.frames = 87, .toneHz = kFirstTone,
                                                                .toneStepHz = kToneStep}).toneChunkAt.size();
     // Tones of their own, above the long recording's.
-    other_ = rec_fixture::MakeRecording(folder / "other.264", {.frames = 90, .toneHz = kOtherTone,
+    other_ = rec_fixture::MakeRecording(folder / "other.264", {.frames = 87, .toneHz = kOtherTone,
                                                                .toneStepHz = kToneStep}).toneChunkAt.size();
     // 10 s of the simulator's flashing camera, as a live window stores it.
     rec_fixture::MakeLiveRecording(folder / "live.264",
