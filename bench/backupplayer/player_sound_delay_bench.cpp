@@ -48,23 +48,50 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A flash shown `shown` after the open and its burst heard `offset` after it.
+// A flash shown `shown` after the open and its burst heard `offset` after
+// it; and how far each of the two came off the file's 3 s beat (its moment,
+// from the median phase of all flashes): a picture the machine held back
+// comes late on its own.
 struct Pair {
-  double shown, offset;  // seconds, milliseconds
+  double shown, offset;        // seconds, milliseconds
+  double pictureOff = 0, soundOff = 0;  // milliseconds
 };
+
+void SetOffBeat(std::vector<Pair>& pairs) {
+  const auto phaseOf = [](double t) { return std::fmod(t, kFlashSeconds); };
+  std::vector<double> shownPhases, heardPhases;
+  for (const Pair& p : pairs) {
+    shownPhases.push_back(phaseOf(p.shown));
+    heardPhases.push_back(phaseOf(p.shown + p.offset / 1000));
+  }
+  const double shownPhase = Median(shownPhases), heardPhase = Median(heardPhases);
+  const auto off = [](double t, double phase) {
+    const double beats = (t - phase) / kFlashSeconds;
+    return 1000 * kFlashSeconds * (beats - std::round(beats));
+  };
+  for (Pair& p : pairs) {
+    p.pictureOff = off(p.shown, shownPhase);
+    p.soundOff = off(p.shown + p.offset / 1000, heardPhase);
+  }
+}
 
 void PrintRow(const std::string& name, const std::vector<Pair>& pairs, double from, double to) {
   std::vector<double> offsets;
+  double pictureLate = 0, soundLate = 0;
   for (const Pair& p : pairs)
-    if (p.shown >= from && p.shown < to) offsets.push_back(p.offset);
+    if (p.shown >= from && p.shown < to) {
+      offsets.push_back(p.offset);
+      pictureLate = std::max(pictureLate, std::abs(p.pictureOff));
+      soundLate = std::max(soundLate, std::abs(p.soundOff));
+    }
   if (offsets.empty()) {
-    std::printf("| %-14s | %7d | %-24s |\n", name.c_str(), 0, "no flash measured");
+    std::printf("| %-14s | %7d | %-24s | | |\n", name.c_str(), 0, "no flash measured");
     return;
   }
   char range[64];
   std::snprintf(range, sizeof range, "%+5.0f (%+.0f..%+.0f)", Median(offsets),
                 *std::min_element(offsets.begin(), offsets.end()), *std::max_element(offsets.begin(), offsets.end()));
-  std::printf("| %-14s | %7zu | %-24s |\n", name.c_str(), offsets.size(), range);
+  std::printf("| %-14s | %7zu | %-24s | %5.0f | %5.0f |\n", name.c_str(), offsets.size(), range, pictureLate, soundLate);
 }
 
 // The onsets of the bursts in the recording, on the steady clock.
@@ -142,13 +169,18 @@ void PlayerSoundDelay(benchmark::State& state) {
       }
       pairs.push_back({shown, Ms(*nearest - flash.at)});
     }
-    std::printf("\nsound minus picture (ms; median (range)), by time of play since the open\n");
-    std::printf("| %-14s | %7s | %-24s |\n|---|---|---|\n", "play", "flashes", "offset");
+    if (!pairs.empty()) SetOffBeat(pairs);
+    std::printf("\nsound minus picture (ms; median (range)), by time of play since the open;\n"
+                "and the most a picture and a sound came off the file's 3 s beat (ms)\n");
+    std::printf("| %-14s | %7s | %-24s | picture off beat | sound off beat |\n|---|---|---|---|---|\n", "play",
+                "flashes", "sound minus picture");
     PrintRow("first 30 s", pairs, 0, 30);
     for (int m = 0; m < minutes; ++m)
       PrintRow("minute " + std::to_string(m + 1), pairs, 60.0 * m, 60.0 * (m + 1));
     PrintRow("last 30 s", pairs, seconds - 30, seconds);
-    for (const Pair& p : pairs) std::printf("  flash at %7.2f s: %+5.0f ms\n", p.shown, p.offset);
+    for (const Pair& p : pairs)
+      std::printf("  flash at %7.2f s: %+5.0f ms (picture %+4.0f, sound %+4.0f off the beat)\n", p.shown, p.offset,
+                  p.pictureOff, p.soundOff);
     if (pairs.empty()) continue;
     state.SetIterationTime(std::abs(pairs.front().offset) / 1000);
     state.counters["first_offset"] = pairs.front().offset;

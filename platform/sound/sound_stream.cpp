@@ -258,10 +258,12 @@ struct SoundStream::Client {
 
   // When the byte written next is heard: what the server holds ahead of it,
   // from the stream's last timing report, played on since at the stream's
-  // rate while it plays, and the sink's own latency. Not the library's own
-  // estimate: after a stall of the server it never lets the stream's clock
-  // run back, and tells it wrong for about as long as the stall lasted.
-  // After the server ran dry it plays what comes next at once.
+  // rate, and the sink's own latency. Not the library's own estimate: after
+  // a stall of the server it never lets the stream's clock run back, and
+  // tells it wrong for about as long as the stall lasted. A report taken
+  // while the stream ran dry still counts as playing: what was written since
+  // starts it again at once. After the server ran dry it plays what comes
+  // next at once.
   SoundStream::Clock::time_point NextHeardAt() const {
     const Clock::time_point now = Clock::now();
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
@@ -270,9 +272,9 @@ struct SoundStream::Client {
     timeval wallNow{};
     pa_gettimeofday(&wallNow);
     const double rate = double(pa_bytes_per_second(&spec));
-    const bool reportPassed = pa_timeval_cmp(&wallNow, &timing->timestamp) > 0;
-    const double playedSince =
-        timing->playing && reportPassed ? double(pa_timeval_diff(&wallNow, &timing->timestamp)) / 1e6 * rate : 0.0;
+    const double playedSince = pa_timeval_cmp(&wallNow, &timing->timestamp) > 0
+                                   ? double(pa_timeval_diff(&wallNow, &timing->timestamp)) / 1e6 * rate
+                                   : 0.0;
     const double written = double(timing->write_index);
     const double played = std::min(double(timing->read_index) + playedSince, written);
     const std::chrono::duration<double> ahead((written - played) / rate + double(timing->sink_usec) / 1e6);

@@ -278,7 +278,8 @@ TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
       double firstAfterStart = 0;
       for (const ToneSlice& s : slices) {
         const double start = double(s.start), end = double(s.start + s.samples);
-        if (start < resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent)
+        // Up to the resume: a slice across it may already hold the sound that comes back.
+        if (end <= resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent)
           soundAfterStop = std::max(soundAfterStop, end);
         const int chunk = ChunkOf(s, long_);
         if (chunk >= 0 && end <= stopAt) lastBefore = chunk;
