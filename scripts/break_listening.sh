@@ -58,8 +58,8 @@ add sound-100ms-ahead-of-its-picture video/audio/QV_cWaveWnd.h \
 add sound-250ms-behind-its-picture video/audio/QV_cWaveWnd.h \
   's/kBehindPictureMilliseconds = \d+;/kBehindPictureMilliseconds = 250;/' \
   beeps_heard_test 'BeepsHeard.UnmuteAfterBeepsWhileMutedBringsBackTheLiveSoundOfTheMoment'
-add file-sound-300ms-late video/window/QV_c264Wnd_play.cpp \
-  's/const auto shown = now \+ /const auto shown = now + std::chrono::milliseconds(300) + /' \
+add file-sound-300ms-late video/window/window_player.cpp \
+  's/kFileSoundBehindMilliseconds = \d+;/kFileSoundBehindMilliseconds = 330;/' \
   player_sound_test 'PlayerSound.FileSoundStartsWithItsFirstChunkAndItsPicture'
 # The program's own work on the sound's way: 150 ms of processor time for
 # every chunk of 0.2 s the sound thread decodes.
@@ -102,6 +102,11 @@ add server-looked-for-every-1600ms platform/sound/sound_stream.h \
 add ui-spins-400ms-after-a-log-on panels/QV_cLogBox.cpp \
   's/(void QV_cLogBox::SetChecking\(bool checking\) \{\n)/$1  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(checking ? 0 : 400); std::chrono::steady_clock::now() < until;) {\n  }\n/' \
   log_box_test 'LogBoxTest.LogOnsNeverHoldTheUiThread' pinned
+# A recording's sound started at the frame it came with, not where the DVR
+# took it.
+add file-sound-at-the-frame-it-came-with video/window/window_player.cpp \
+  's/FrameDue\(f - current\) - AudioPlayer::SoundLength\(length\)/FrameDue(f - current)/' \
+  player_sound_test 'PlayerSound.ARecordingMadeLiveIsHeardWithItsPictureFromTheStart'
 
 if [[ "${chosen[*]-}" == list ]]; then
   printf '%s\n' "${!file[@]}" | sort

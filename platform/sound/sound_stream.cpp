@@ -113,8 +113,12 @@ struct SoundStream::Client {
   // library gave up on is then made, and nobody feeds it. Closing the
   // connection has the server remove every stream of it; the server is
   // looked for anew. Not from inside the library's callback: on the next turn.
+  // Only a stream that failed was given up on: the connection's error code
+  // is the last one set and stays, so after one timeout (a stall of the
+  // server) it would tell the same of every stream that ends normally.
   bool GaveUpOnTheServer(pa_stream* s) const {
-    return pa_stream_get_context(s) == context && ContextReady() && pa_context_errno(context) == PA_ERR_TIMEOUT;
+    return pa_stream_get_state(s) == PA_STREAM_FAILED && pa_stream_get_context(s) == context && ContextReady() &&
+           pa_context_errno(context) == PA_ERR_TIMEOUT;
   }
 
   void DropConnectionLater() {
@@ -190,8 +194,7 @@ struct SoundStream::Client {
     pa_stream_set_write_callback(stream, &Client::OnWrite, this);
     pa_stream_set_underflow_callback(stream, &Client::OnUnderflow, this);
     pa_stream_set_state_callback(stream, &Client::OnStreamState, this);
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
       DropStream();
       ScheduleRetry();
@@ -257,17 +260,29 @@ struct SoundStream::Client {
     if (stream == c->stream) c->Feed(bytes);
   }
 
-  // When the byte written next is heard: what the server holds ahead of it.
-  // After the server ran dry it has played on past what we wrote: the
-  // latency is negative, and that much of what we write next is never heard
-  // (the sound after it is heard that much sooner).
+  // When the byte written next is heard: what the server holds ahead of it,
+  // from the stream's last timing report, played on since at the stream's
+  // rate, and the sink's own latency. Not the library's own estimate: after
+  // a stall of the server it never lets the stream's clock run back, and
+  // tells it wrong for about as long as the stall lasted. A report taken
+  // while the stream ran dry still counts as playing: what was written since
+  // starts it again at once. After the server ran dry it plays what comes
+  // next at once.
   SoundStream::Clock::time_point NextHeardAt() const {
-    pa_usec_t latency = 0;
-    int negative = 0;
+    const Clock::time_point now = Clock::now();
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
     // No timing yet: a new stream, whose first bytes the server mixes in at once.
-    if (pa_stream_get_latency(stream, &latency, &negative) != 0) latency = 0;
-    const auto ahead = std::chrono::microseconds(latency);
-    return negative ? Clock::now() - ahead : Clock::now() + ahead;
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) return now;
+    timeval wallNow{};
+    pa_gettimeofday(&wallNow);
+    const double rate = double(pa_bytes_per_second(&spec));
+    const double playedSince = pa_timeval_cmp(&wallNow, &timing->timestamp) > 0
+                                   ? double(pa_timeval_diff(&wallNow, &timing->timestamp)) / 1e6 * rate
+                                   : 0.0;
+    const double written = double(timing->write_index);
+    const double played = std::min(double(timing->read_index) + playedSince, written);
+    const std::chrono::duration<double> ahead((written - played) / rate + double(timing->sink_usec) / 1e6);
+    return now + std::chrono::duration_cast<Clock::duration>(ahead);
   }
 
   // The sound is made in a buffer of our own and copied by the library into
@@ -380,6 +395,10 @@ bool SoundStream::WaitsForServer() const {
   // takes no lock the stream's thread may hold while it is descheduled.
   const Client& c = *client_;
   return c.loop && c.wanted && !c.ready;
+}
+
+bool SoundStream::ServerInReach() const {
+  return AskLocked(*client_, [](const Client& c) { return c.context != nullptr; });
 }
 
 bool SoundStream::IsPlaying() const {

@@ -57,6 +57,9 @@ class SoundStream {
   // Started, and no server has taken the stream (none runs, or it is not
   // there yet). Takes no lock: any thread may ask at any time.
   bool WaitsForServer() const;
+  // A server is connected, or a connection to one is under way: sound
+  // written now is heard once it answers.
+  bool ServerInReach() const;
   bool IsPlaying() const;
   // Times the server ran out of our sound while playing (our thread came too late).
   std::uint64_t Underflows() const { return underflows_; }

@@ -3,7 +3,8 @@
 // sound (chunk k at 400 + 20 k Hz), so each slice of the recording tells
 // which chunk is playing: a file's sound starts with its first chunk and its
 // first picture, follows the picture through a loop, stops on pause and on
-// mute, and comes back with the picture.
+// mute, and comes back with the picture. A recording made as a live window
+// stores a DVR's stream is heard with its picture from the first one on.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CQV_RewindView.h"
 #include "listening_judge.h"
+#include "sound_in_step.h"
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
 #include "tone_track.h"
@@ -73,15 +75,19 @@ class PlayerSound : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new QTemporaryDir;
     const std::filesystem::path folder = dir_->path().toStdString();
-    // 10 s (50 chunks) and 3 s (15 chunks) at 30 frames a second.
+    // 10 s (49 chunks) and 2.9 s (14 chunks, the last one carried by the
+    // last frame, so the sound runs to the loop's seam) at 30 frames a second.
     longChunkAt_ = rec_fixture::MakeRecording(folder / "long.264", {.frames = 300, .toneHz = kFirstTone,
                                                                     .toneStepHz = kToneStep}).toneChunkAt;
     long_ = int(longChunkAt_.size());
-    short_ = rec_fixture::MakeRecording(folder / "short.264", {.frames = 90, .toneHz = kFirstTone,
+    short_ = rec_fixture::MakeRecording(folder / "short.264", {.frames = 87, .toneHz = kFirstTone,
                                                                .toneStepHz = kToneStep}).toneChunkAt.size();
     // Tones of their own, above the long recording's.
-    other_ = rec_fixture::MakeRecording(folder / "other.264", {.frames = 90, .toneHz = kOtherTone,
+    other_ = rec_fixture::MakeRecording(folder / "other.264", {.frames = 87, .toneHz = kOtherTone,
                                                                .toneStepHz = kToneStep}).toneChunkAt.size();
+    // 10 s of the simulator's flashing camera, as a live window stores it.
+    rec_fixture::MakeLiveRecording(folder / "live.264",
+                                   {.stream = rec_fixture::StreamPath("cif_flash.264"), .burstAtLoopStart = true}, 300);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -144,9 +150,10 @@ class PlayerSound : public ::testing::Test {
   Clock::time_point Moment(double position) const { return recorder_.TimeOf(position); }
   static double Seconds(double samples) { return samples / kRate; }
 
-  // The chunk of the long recording whose sound goes with frame f.
+  // The chunk of the long recording whose sound goes with frame f: the
+  // first one carried after it (a chunk is carried once it is complete).
   static int ChunkOnShow(int f) {
-    return int(std::upper_bound(longChunkAt_.begin(), longChunkAt_.end(), f) - longChunkAt_.begin()) - 1;
+    return int(std::upper_bound(longChunkAt_.begin(), longChunkAt_.end(), f) - longChunkAt_.begin());
   }
 
   static QTemporaryDir* dir_;
@@ -271,7 +278,8 @@ TEST_F(PlayerSound, PauseAndMuteStopTheSoundAndItComesBackWithThePicture) {
       double firstAfterStart = 0;
       for (const ToneSlice& s : slices) {
         const double start = double(s.start), end = double(s.start + s.samples);
-        if (start < resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent)
+        // Up to the resume: a slice across it may already hold the sound that comes back.
+        if (end <= resumeAt && end > stopAt && s.hertz != ToneSlice::kSilent)
           soundAfterStop = std::max(soundAfterStop, end);
         const int chunk = ChunkOf(s, long_);
         if (chunk >= 0 && end <= stopAt) lastBefore = chunk;
@@ -333,6 +341,54 @@ TEST_F(PlayerSound, OpeningASecondFileStopsTheFirstOnesSound) {
                    "the first file is heard after the second began");
     std::printf("first file until %+.3f s of the second's open, second file from %+.3f s\n",
                 Seconds(lastOld - Position(second)), Seconds(firstNew - Position(second)));
+  });
+}
+
+// The simulator's camera flashes white every 3 s, and its sound carries a
+// burst (three times its 440 Hz tone) from the moment of each flash, in the
+// KiB that covers it, stored on the frame it was sent with once complete.
+// Each burst is heard with its flash, the first one included: sound behind
+// its picture is noticed from about 125 ms, ahead of it from about 45 ms. A
+// picture is taken as shown once the window has it to paint.
+TEST_F(PlayerSound, ARecordingMadeLiveIsHeardWithItsPictureFromTheStart) {
+  constexpr double kBurstTone = 3 * 440;
+  Listen([&](ListeningRun& run) {
+    const Clock::time_point opened = Open("live.264");
+    std::vector<Clock::time_point> flashes;
+    bool white = false;
+    ASSERT_TRUE(WaitFor([&] {
+      const QImage shown = view_->GetVideo()->ShownImage();
+      const bool now = !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 3)) > 200;
+      if (now && !white) flashes.push_back(Clock::now());
+      white = now;
+      return recorder_.Reached(opened, 7.5);
+    }));
+    const auto [from, slices] = HeardFrom(run, opened);
+    std::vector<Clock::time_point> bursts;
+    bool inBurst = false;
+    for (const ToneSlice& s : slices) {
+      const bool burst = std::abs(s.hertz - kBurstTone) <= kToneTolerance;
+      if (burst && !inBurst) bursts.push_back(Moment(double(s.start)));
+      inBurst = burst;
+    }
+    run.CheckGap(flashes.size() >= 3, opened, Clock::now(), std::to_string(flashes.size()) + " flashes shown in 7.5 s");
+    for (std::size_t i = 0; i < flashes.size() && i < 3; ++i) {
+      const auto heard = std::find_if(bursts.begin(), bursts.end(),
+                                      [&](Clock::time_point b) { return b > flashes[i] - std::chrono::seconds(1); });
+      if (heard == bursts.end() || *heard > flashes[i] + std::chrono::seconds(1)) {
+        run.CheckGap(false, flashes[i], flashes[i] + std::chrono::seconds(1),
+                     "the burst of flash " + std::to_string(i) + " is not heard");
+        continue;
+      }
+      const double offset = std::chrono::duration<double>(*heard - flashes[i]).count();
+      const std::string what = "flash " + std::to_string(i) + "'s burst is heard " +
+                               std::to_string(std::lround(offset * 1000)) + " ms after it";
+      // Either may come late: the sound, or the picture held on its way.
+      run.CheckLate(flashes[i], *heard, in_step::kBehindSeconds, what + ": behind it");
+      run.CheckLate(*heard, flashes[i], in_step::kAheadSeconds, what + ": ahead of it");
+      std::printf("flash %zu shown %.3f s after the open, its burst heard %+.0f ms after it\n", i,
+                  std::chrono::duration<double>(flashes[i] - opened).count(), offset * 1000);
+    }
   });
 }
 

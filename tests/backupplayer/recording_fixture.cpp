@@ -1,8 +1,10 @@
 #include "recording_fixture.h"
 
 #include "protocol/dvr_frames.h"
+#include "protocol/frame_record.h"
 #include "record/QV_c01_HeadInfo.h"
 
+#include "channel_feed.h"
 #include "ima_adpcm.h"
 
 #include <fcntl.h>
@@ -66,7 +68,7 @@ Recording MakeRecording(const std::filesystem::path& file, const Spec& spec) {
   const double samplesPerFrame =
       double(dvrsim::kAudioSampleRate) / dvrproto::FramesPerBlock(spec.rateCode, spec.pal != 0).value_or(1);
   constexpr double kChunkSamples = double(kAudioBytes / kBlockBytes * dvrsim::kAdpcmBlockSamples);
-  double owed = kChunkSamples;  // the first frame carries sound
+  double owed = 0;  // samples taken by the frame's moment and not sent yet
   for (int i = 0; i < count; ++i) {
     const int unitIndex = i % int(rec.units.size());
     const Unit& unit = rec.units[std::size_t(unitIndex)];
@@ -115,6 +117,21 @@ Recording MakeRecording(const std::filesystem::path& file, const Spec& spec) {
   const RecordStatus closed = writer.Close();
   if (!closed.ok()) throw std::runtime_error(closed.Text());
   return rec;
+}
+
+void MakeLiveRecording(const std::filesystem::path& file, const dvrsim::ChannelSetup& camera, int frames) {
+  dvrsim::ChannelFeed feed(0, camera, dvrsim::LoadAccessUnits(camera.stream));
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + file.string());
+  QV_c01_HeadInfo writer(UniqueFd(fd), file);
+  for (int i = 0; i < frames; ++i) {
+    const dvrsim::DvrFrame frame = feed.NextFrame();
+    GopPtr record = dvrproto::MakeLiveGop(frame.desc);
+    record->AllocateData();
+    std::copy(frame.bytes.begin(), frame.bytes.end(), record->data.get());
+    if (const RecordStatus status = writer.AddData(*record); !status.ok()) throw std::runtime_error(status.Text());
+  }
+  if (const RecordStatus closed = writer.Close(); !closed.ok()) throw std::runtime_error(closed.Text());
 }
 
 }  // namespace rec_fixture

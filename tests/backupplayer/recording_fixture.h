@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "access_units.h"
+#include "sim_config.h"
 
 namespace rec_fixture {
 
@@ -30,9 +31,10 @@ struct Spec {
   int resolution = 2;      // index into the resolution table
   int audioEvery = 6;      // one KiB of IMA ADPCM behind every n-th frame; 0 = none
   // Tone chunks instead (when toneHz > 0): the k-th KiB of sound carries a
-  // steady tone of toneHz + k x toneStepHz, and a frame carries one whenever
-  // a KiB (1600 samples at 7899 Hz) is due, as a DVR sends it, so sound and
-  // picture keep time. audioEvery is then ignored.
+  // steady tone of toneHz + k x toneStepHz from the first frame's moment on,
+  // and is carried, as a DVR sends it, by the first frame at or after its
+  // end (1600 samples at 7899 Hz a KiB), so sound and picture keep time.
+  // audioEvery is then ignored.
   double toneHz = 0;
   double toneStepHz = 0;
   bool keepPayloads = true;  // fill Recording::video and ::audio
@@ -56,6 +58,12 @@ struct Recording {
 
 // Writes the recording with QV_c01_HeadInfo; throws std::runtime_error on failure.
 Recording MakeRecording(const std::filesystem::path& file, const Spec& spec);
+
+// A recording as a live window stores a DVR's stream: frames frames of the
+// simulator's camera (its stream, tone and bursts as camera sets them), each
+// record as it comes off the wire, so each KiB of sound sits on the frame it
+// was sent with, once complete. Throws std::runtime_error on failure.
+void MakeLiveRecording(const std::filesystem::path& file, const dvrsim::ChannelSetup& camera, int frames);
 
 // An IMA ADPCM mono block of 16 bytes (header with a valid step index, then 24 nibbles).
 void FillAdpcmBlock(std::uint8_t* block, int seed);

@@ -159,6 +159,7 @@ TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   EXPECT_EQ(Where(heard, 2000).front(), 100);
   EXPECT_EQ(Where(heard, 3000).front(), 200);
   EXPECT_EQ(file.TrimmedChunks(), 0u);
+  EXPECT_EQ(file.StartLateness(), milliseconds(100));  // its picture waits as long
   file.Write(Chunk(100, 4000).data(), 200, At(400), true);
   file.Write(Chunk(100, 5000).data(), 200, At(500), true);
   heard = Hear(file, 600, 200);  // 200 ms late by a stall of the device
@@ -178,6 +179,25 @@ TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   EXPECT_EQ(Where(heard, 2000).front(), 0);
   EXPECT_EQ(Where(heard, 3000).front(), 100);
   EXPECT_EQ(nearly.TrimmedChunks(), 0u);
+
+  // One kept while no device read it starts within the limit: its oldest
+  // chunks go, rather than hold its picture back longer.
+  PcmFifo stale(100000, kFormat);
+  for (int k = 0; k < 8; ++k)
+    stale.Write(Chunk(100, std::int16_t(1000 * (k + 1) + 1)).data(), 200, At(100 * k), true);
+  heard = Hear(stale, PcmFifo::kStartShiftLimitMilliseconds + 250, 100);
+  EXPECT_TRUE(Where(heard, 3001).empty());
+  EXPECT_EQ(Where(heard, 4001).front(), PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_EQ(stale.StartLateness(), milliseconds(PcmFifo::kStartShiftLimitMilliseconds - 50));
+  stale.Clear();
+  EXPECT_FALSE(stale.StartLateness());  // until the next start
+
+  // One that is early is known to start on time from the first read that
+  // reaches it, while it waits for its due.
+  PcmFifo early(100000, kFormat);
+  early.Write(Chunk(100, 1000).data(), 200, At(50), true);
+  Hear(early, 0, 20);
+  EXPECT_EQ(early.StartLateness(), milliseconds(0));
 }
 
 TEST(AudioFifo, OverrunDropsTheOldestChunksAndClearForgetsAll) {

@@ -318,6 +318,64 @@ TEST(AudioHeard, AfterAServerStallTheSoundIsBackInStepWithItsPictureWithinThreeS
   }, {sound_way::kLive});
 }
 
+// The server stalls for longer than the client library waits for an answer
+// (30 s; 32 s, for the library's last request before the stall to time
+// out). The library's own estimate of when the sound written is heard was
+// then wrong for about as long again, and the sound came back with gap
+// after gap. It comes back whole: in the 30 s after the stall the steady
+// tone breaks no more often than in the 10 s before it, but for
+// kExtraBreaks.
+TEST(AudioHeard, AfterALongServerStallTheSoundComesBackWhole) {
+  constexpr int kStallMilliseconds = 32000;
+  constexpr auto kBefore = std::chrono::seconds(10), kAfter = std::chrono::seconds(30);
+  // The stall's own end: the sound is back within this time.
+  constexpr double kBackSeconds = 1.0;
+  constexpr std::size_t kExtraBreaks = 1;
+  SoundServer& server = *SoundServerEnvironment::Current();
+  JudgeListening(server, [&](ListeningRun& run) {
+    SoundRecorder recorder(server);
+    std::string error;
+    ASSERT_TRUE(recorder.Start(&error)) << error;
+    LiveSound live;
+    const Clock::time_point chosen = Clock::now();
+    live.Choose(1);
+    RunEvents(int(std::chrono::milliseconds(kBefore).count()) + 1000);
+    const Clock::time_point paused = Clock::now();
+    server.Pause();
+    RunEvents(kStallMilliseconds);
+    server.Resume();
+    const Clock::time_point resumed = Clock::now();
+    run.Disturbed(paused, resumed, "stalled the sound server");
+    const auto back = resumed + std::chrono::milliseconds(int(kBackSeconds * 1000));
+    ASSERT_TRUE(WaitFor([&] { return recorder.Reached(back + kAfter, 0.5); }));
+    const auto samples = recorder.Samples();
+    const auto breaks = [&](Clock::time_point from, Clock::time_point to) {
+      return FindToneBreaks(samples, kRate, kSlice, ChannelTone(1), kToneTolerance,
+                            std::size_t(std::max(0.0, recorder.PositionOf(from))),
+                            std::size_t(std::max(0.0, recorder.PositionOf(to))), false);
+    };
+    const auto before = breaks(chosen + std::chrono::seconds(1), paused);
+    const auto after = breaks(back, back + kAfter);
+    const auto from = std::size_t(std::max(0.0, recorder.PositionOf(resumed)));
+    const auto track = TrackTones(samples, kRate, kSlice, from);
+    run.Heard(DescribeTrack(track, kRate, from));
+    const auto heard = std::find_if(track.begin(), track.end(), [](const ToneSlice& s) {
+      return std::abs(s.hertz - ChannelTone(1)) <= kToneTolerance;
+    });
+    run.CheckLate(resumed, heard == track.end() ? Clock::now() : recorder.TimeOf(double(heard->start)), kBackSeconds,
+                  "the sound is not back after the stall");
+    const std::string counts = std::to_string(after.size()) + " breaks in the 30 s after the stall, " +
+                               std::to_string(before.size()) + " in the 10 s before it";
+    if (after.size() > before.size() + kExtraBreaks)
+      for (const auto& [first, end] : after)
+        run.CheckGap(false, recorder.TimeOf(double(first)), recorder.TimeOf(double(end)),
+                     "the sound broke " + std::to_string(Seconds(double(first) - double(from))) +
+                         " s after the stall, for " + std::to_string(Seconds(double(end - first))) + " s (" + counts +
+                         ")");
+    std::printf("%s\n", counts.c_str());
+  });
+}
+
 // The server goes away for 10 s: the program runs silent without spinning,
 // looks for the server often enough that one back at any moment is heard
 // within 2 s (each wait between two of its looks is a trial), and the chosen
@@ -369,3 +427,4 @@ TEST(AudioHeard, AfterTheServerWasAwayTheChosenChannelIsHeardAgainWithinTwoSecon
 }
 
 }  // namespace
+

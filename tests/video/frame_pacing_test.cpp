@@ -82,11 +82,12 @@ TEST(FramePacingFileMode, FramesFollowTheScheduleAndCatchUpWithoutSkipping) {
     bool pal;
     std::vector<std::int64_t> times;
   };
-  // The first frame goes at once; frame k is due at the sum of the steps up to k.
+  // Frame k is due at the sum of the exact steps up to it, rounded up to
+  // the millisecond.
   const Case cases[] = {
-      {1, false, {0, 66, 99, 132, 165}},
-      {2, false, {0, 132, 198, 264, 330}},   // 66.67 ms cut to 66
-      {2, true, {0, 158, 237, 316, 395}},    // PAL rate code 1: 79 ms
+      {1, false, {34, 67, 100, 134, 167}},
+      {2, false, {67, 134, 200, 267, 334}},  // 66.67 ms
+      {2, true, {79, 158, 237, 316, 395}},   // PAL rate code 1: 79 ms
       {0, false, {0, 0, 0, 0, 0}},           // no rate: no waiting
   };
   for (const Case& c : cases) {
@@ -104,9 +105,9 @@ TEST(FramePacingFileMode, FramesFollowTheScheduleAndCatchUpWithoutSkipping) {
   QV_cTimer timer(clock);
   timer.InitTimer();
   timer.SetFrameCount(1);
-  FileModeTimes(timer, clock, 2);  // 0, 66
-  clock.Advance(200);              // 266
-  EXPECT_EQ(FileModeTimes(timer, clock, 7), (std::vector<std::int64_t>{266, 266, 266, 266, 266, 266, 297}));
+  FileModeTimes(timer, clock, 2);  // 34, 67
+  clock.Advance(200);              // 267
+  EXPECT_EQ(FileModeTimes(timer, clock, 7), (std::vector<std::int64_t>{267, 267, 267, 267, 267, 267, 300}));
 }
 
 TEST(FramePacingFileMode, PauseShiftsTheWholeSchedule) {
@@ -114,7 +115,7 @@ TEST(FramePacingFileMode, PauseShiftsTheWholeSchedule) {
   QV_cTimer timer(clock);
   timer.InitTimer();
   timer.SetFrameCount(1);
-  FileModeTimes(timer, clock, 2);  // 0, 66
+  FileModeTimes(timer, clock, 2);  // 34, 67
   timer.SetDelay();
   clock.Advance(1000);
   timer.SetDelay();  // a second pause request keeps the first start
@@ -122,7 +123,7 @@ TEST(FramePacingFileMode, PauseShiftsTheWholeSchedule) {
   clock.Advance(500);
   timer.ReleaseDelay();
   timer.ReleaseDelay();  // play while playing changes nothing
-  EXPECT_EQ(FileModeTimes(timer, clock, 2), (std::vector<std::int64_t>{1599, 1632}));
+  EXPECT_EQ(FileModeTimes(timer, clock, 2), (std::vector<std::int64_t>{1600, 1634}));
 }
 
 TEST(FramePacingFileMode, SpeedStepsScaleTheStepAndStayInRange) {
@@ -130,13 +131,33 @@ TEST(FramePacingFileMode, SpeedStepsScaleTheStepAndStayInRange) {
   QV_cTimer timer(clock);
   timer.InitTimer();
   timer.SetFrameCount(1);
-  EXPECT_EQ(timer.InCreaseSpeed(), 6);  // factor 0.5: 16.67 ms cut to 16
-  EXPECT_EQ(FileModeTimes(timer, clock, 3), (std::vector<std::int64_t>{0, 32, 48}));
+  EXPECT_EQ(timer.InCreaseSpeed(), 6);  // factor 0.5: 16.67 ms
+  EXPECT_EQ(FileModeTimes(timer, clock, 3), (std::vector<std::int64_t>{17, 34, 50}));
   for (int i = 0; i < 5; ++i) timer.InCreaseSpeed();
   EXPECT_EQ(timer.InCreaseSpeed(), 9);
   for (int i = 0; i < 10; ++i) timer.DeCreaseSpeed();
   EXPECT_EQ(timer.DeCreaseSpeed(), 1);
   EXPECT_EQ(timer.GetFrameCount(), 33);  // the speed doesn't change the interval shown
+}
+
+// A ten-minute file keeps its rate to the millisecond; its sound is due on
+// the same schedule, and a hold for the sound moves that schedule as a
+// pause does.
+TEST(FramePacingFileMode, LongFilesKeepTheirRateAndSoundIsDueOnTheSameSchedule) {
+  FakeClock clock;
+  QV_cTimer timer(clock);
+  timer.InitTimer();
+  timer.SetFrameCount(1);
+  const auto due = [&](int ahead) { return (timer.FrameDue(ahead) - clock.Now()) / 1ms; };
+  EXPECT_EQ(due(0), 34);
+  EXPECT_EQ(due(3), 134);
+  const auto times = FileModeTimes(timer, clock, 18001);
+  EXPECT_EQ(times.back() - times[1], 599967);  // 17999 frames of 33.33 ms
+  EXPECT_EQ(due(0), 33);
+  EXPECT_EQ(due(3), 133);
+  timer.SetBuffer(250);
+  EXPECT_EQ(due(0), 283);
+  EXPECT_EQ(FileModeTimes(timer, clock, 2), (std::vector<std::int64_t>{times.back() + 283, times.back() + 316}));
 }
 
 TEST(FramePacingStreamMode, HoldsWhileFewFramesAreQueued) {

@@ -363,8 +363,9 @@ TEST(FileSoundGate, ARestartAfterAPauseLeavesTheSoundStoppedUntilPlay) {
 }
 
 // Each frame's sound is handed over once, ahead of its picture; after a
-// restart (loop, seek, play after pause) and an unmute again from the sound
-// that covers the frame on show, and not at all while paused.
+// restart (loop, seek, play after pause) and an unmute again from the frame
+// on show (the first chunk from there on covers it), and not at all while
+// paused.
 TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
   QV_cWaveWnd wave;
   wave.Init(nullptr);
@@ -376,19 +377,62 @@ TEST(FileSoundGate, HandsEachFrameOverOnceAndAfterARestartFromTheFrameOnShow) {
   };
   const auto pass = [&](int, const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); };
   gate.Play(&wave);
-  gate.HandOver(0, 4, 3, read, pass);
-  gate.HandOver(1, 5, 3, read, pass);
-  gate.HandOver(2, 8, 3, read, pass);
+  gate.HandOver(0, 4, read, pass);
+  gate.HandOver(1, 5, read, pass);
+  gate.HandOver(2, 8, read, pass);
   gate.Restart(&wave);  // a loop
-  gate.HandOver(0, 4, 3, read, pass);
+  gate.HandOver(0, 4, read, pass);
   gate.Pause(&wave);
-  gate.HandOver(1, 5, 3, read, pass);
+  gate.HandOver(1, 5, read, pass);
   gate.Play(&wave);
-  gate.HandOver(3, 7, 3, read, pass);
+  gate.HandOver(3, 7, read, pass);
   gate.SetMute(&wave, 1);
   gate.SetMute(&wave, 0);
-  gate.HandOver(6, 10, 3, read, pass);
-  EXPECT_EQ(passed, (std::vector<int>{0, 2, 4, 6, 8, 0, 2, 4, 2, 4, 6, 6, 8, 10}));
+  gate.HandOver(6, 10, read, pass);
+  EXPECT_EQ(passed, (std::vector<int>{0, 2, 4, 6, 8, 0, 2, 4, 4, 6, 6, 8, 10}));
+}
+
+// The picture waits for each start of its sound once sound was handed over
+// for it (nothing to wait for before), and once it is heard, for as long as
+// it was late; a restart, pause or mute begins a new start, whatever the
+// sound reported before it.
+TEST(FileSoundGate, ThePictureWaitsOnceForEachStartOfItsSound) {
+  using std::chrono::milliseconds;
+  FileSoundGate gate;
+  std::optional<milliseconds> late;  // what the sound reports
+  const auto handOver = [&] {
+    gate.HandOver(0, 0, [](int, std::vector<std::uint8_t>& out) { return out.assign(1, 1), true; },
+                  [](int, const std::uint8_t*, int) {});
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::optional<int> late, hold;  // ms
+  };
+  const Step steps[] = {
+      {"nothing handed over yet", [] {}, {}, 0},
+      {"handed over, not heard yet", handOver, {}, {}},
+      {"heard 180 ms late", [] {}, 180, 180},
+      {"asked again", [] {}, 180, 0},
+      {"a loop, not handed over yet", [&] { gate.Restart(nullptr); }, 180, 0},
+      {"handed over after the loop", handOver, {}, {}},
+      {"heard on time", [] {}, 0, 0},
+      {"a pause, play, a hand-over, heard", [&] { gate.Pause(nullptr), gate.Play(nullptr), handOver(); }, 90, 90},
+      {"a mute: nothing to come", [&] { gate.SetMute(nullptr, 1), handOver(); }, 0, 0},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    late = step.late ? std::optional(milliseconds(*step.late)) : std::nullopt;
+    const auto hold = gate.PictureHold([&] { return late; }, std::chrono::hours(1));
+    ASSERT_EQ(hold.has_value(), step.hold.has_value()) << step.what;
+    if (hold) EXPECT_EQ(*hold, milliseconds(*step.hold)) << step.what;
+  }
+  // A start that does not come keeps the picture waiting only so long; it is
+  // waited for still when it comes.
+  gate.SetMute(nullptr, 0);
+  handOver();
+  EXPECT_EQ(gate.PictureHold([] { return std::nullopt; }, milliseconds(0)), milliseconds(0));
+  EXPECT_EQ(gate.PictureHold([] { return milliseconds(40); }, milliseconds(0)), milliseconds(40));
 }
 
 // Frames are read outside the gate's lock: a pause pressed while a slow disk
@@ -413,7 +457,7 @@ TEST(FileSoundGate, APauseDuringASlowReadIsNotHeldUpAndDropsWhatWasRead) {
     return true;
   };
   std::vector<int> passed;
-  gate.HandOver(0, 4, 3, read, [&](int, const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); });
+  gate.HandOver(0, 4, read, [&](int, const std::uint8_t* bytes, int) { passed.push_back(bytes[0]); });
   operatorPause.join();
   EXPECT_TRUE(pausedDuringRead);
   EXPECT_TRUE(passed.empty());

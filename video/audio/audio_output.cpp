@@ -24,6 +24,8 @@ AudioOutput::~AudioOutput() = default;
 bool AudioOutput::HasDevice() const { return stream_->IsConnected(); }
 bool AudioOutput::WaitsForServer() const { return stream_->WaitsForServer(); }
 
+bool AudioOutput::ServerInReach() const { return stream_->ServerInReach(); }
+
 void AudioOutput::Start() { stream_->Start(); }
 
 void AudioOutput::Stop() {

@@ -37,6 +37,8 @@ class AudioOutput {
   bool HasDevice() const;
   // The stream was started and no sound server has taken it.
   bool WaitsForServer() const;
+  // One does, or one is being connected to.
+  bool ServerInReach() const;
   const PcmFormat& Format() const { return format_; }
   PcmFifo& Fifo() { return *fifo_; }
   const PcmFifo& Fifo() const { return *fifo_; }

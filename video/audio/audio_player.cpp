@@ -142,14 +142,16 @@ void AudioPlayer::Run() {
     decoder.Decode(packet.bytes.data(), packet.bytes.size(), samples);
     resampler.Convert(samples.data(), samples.size(), pcm);
     // Never due before it can be heard: the server plays what it holds first.
+    // A file's sound keeps its due: when it starts late, its picture holds back.
     const Clock::time_point soonest =
         Clock::now() + output_.Latency() + std::chrono::milliseconds(kMinLeadMilliseconds);
+    const Clock::time_point moment = followOn_ ? packet.moment : std::max(packet.moment, soonest - packet.delay);
 
     std::lock_guard outLock(outputLock_);
     std::lock_guard queue(queueLock_);
     if (generation != generation_) continue;
     output_.Fifo().SetDelay(packet.delay);
-    output_.Fifo().Write(pcm.data(), pcm.size(), std::max(packet.moment, soonest - packet.delay), followOn_);
+    output_.Fifo().Write(pcm.data(), pcm.size(), moment, followOn_);
     if (startPending_.exchange(false)) output_.Start();
   }
 }

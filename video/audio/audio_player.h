@@ -40,6 +40,7 @@ class AudioPlayer {
   bool HasDevice() const { return output_.HasDevice(); }
   // Sound was written to be heard, and no sound server has taken it.
   bool WaitsForServer() const { return output_.WaitsForServer(); }
+  bool ServerInReach() const { return output_.ServerInReach(); }
 
   using Clock = AudioOutput::Clock;
   // A due is never sooner than this after the sound is buffered and the
@@ -58,10 +59,10 @@ class AudioPlayer {
   // stream starts with the first of them.
   void Play();
   // A file's sound: each packet follows on from the one before, and only the
-  // first after a stop is held to its due. A file window hands its sound
-  // over ahead of the picture in batches, whose dues move with the play
-  // thread's turns; played one after another at the device's pace it keeps
-  // the picture's. Stream sound (the default) is held to each packet's due.
+  // first after a stop is held to its due; when that one can only be heard
+  // later, its picture holds back (StartLateness). Played one after another
+  // at the device's pace it keeps the picture's. Stream sound (the default)
+  // is held to each packet's due.
   void SetFollowOn(bool followOn) { followOn_ = followOn; }
   // Stops the sound, forgets everything queued and buffered, silences it.
   void StopSound();
@@ -83,6 +84,8 @@ class AudioPlayer {
   std::uint64_t Underruns() const { return output_.Fifo().Underruns(); }  // sound came too late
   std::uint64_t TrimmedChunks() const { return output_.Fifo().TrimmedChunks(); }  // sound held back too long
   Clock::duration LastLateness() const { return output_.Fifo().LastLateness(); }
+  // How late a file's sound starts since the last stop (PcmFifo::StartLateness).
+  std::optional<Clock::duration> StartLateness() const { return output_.Fifo().StartLateness(); }
   std::uint64_t LateRefills() const { return output_.LateReads(); }  // the device's refill came late
   std::uint64_t ReceivedPackets() const { return receivedPackets_; }
 

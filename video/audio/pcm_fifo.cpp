@@ -153,22 +153,25 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
     Chunk& head = chunks_.front();
     if (head.offset == 0) {  // a chunk boundary: is the next chunk in time?
       Clock::duration late = at - (head.moment + delay_);
-      if (late > Clock::duration::zero() && followOn_ && !started_) {
-        // A file's sound that starts late (a device slow to take its first
-        // read): its timeline starts here, and the chunks after it follow on
-        // rather than being trimmed one by one. Also when it is late by less
-        // than the ceiling: kept on its old timeline, the next read's own
-        // jitter would take the next chunk past it.
-        for (Chunk& c : chunks_) c.moment += late;
-        nextMoment_ += late;
-        late = Clock::duration::zero();
-      }
-      if (late > Ms(kLateToleranceMilliseconds)) {
+      const bool fileStart = followOn_ && !started_;
+      if (late > Ms(fileStart ? kStartShiftLimitMilliseconds : kLateToleranceMilliseconds)) {
         dropped_ += head.bytes.size();
         ++trimmed_;
         DropHead();
         sounding_ = false;
         continue;
+      }
+      if (fileStart) {
+        // A file's sound that starts late (a device slow to take its first
+        // read): its timeline starts here, and the chunks after it follow on
+        // rather than being trimmed one by one. Also when it is late by less
+        // than the ceiling: kept on its old timeline, the next read's own
+        // jitter would take the next chunk past it. One that is early waits
+        // for its due: it starts on time.
+        startLateness_ = std::max(late, Clock::duration::zero());
+        for (Chunk& c : chunks_) c.moment += *startLateness_;
+        nextMoment_ += *startLateness_;
+        late -= *startLateness_;
       }
       const Clock::duration early = sounding_ ? Ms(kEarlyToleranceMilliseconds) : Clock::duration::zero();
       if (-late > early) {
@@ -201,6 +204,7 @@ void PcmFifo::Clear() {
   dryAhead_ = false;
   chained_ = false;
   started_ = false;
+  startLateness_.reset();
 }
 
 std::size_t PcmFifo::Level() const {
@@ -226,4 +230,9 @@ std::uint64_t PcmFifo::Underruns() const {
 PcmFifo::Clock::duration PcmFifo::LastLateness() const {
   std::lock_guard lock(lock_);
   return lastLateness_;
+}
+
+std::optional<PcmFifo::Clock::duration> PcmFifo::StartLateness() const {
+  std::lock_guard lock(lock_);
+  return startLateness_;
 }

@@ -10,8 +10,9 @@
 // - ceiling: a chunk later than kLateTolerance is dropped, whole, at its
 //   boundary, so after a start, a stall of the device or a late refill the
 //   sound is back in time with its picture within a chunk or two; but a
-//   file's sound (written to follow on) that starts late starts its timeline
-//   there instead: it is heard whole from its first chunk;
+//   file's sound (written to follow on) that starts late, by up to
+//   kStartShiftLimit, starts its timeline there instead: it is heard whole
+//   from its first chunk, and its picture holds back that long (StartLateness);
 // - every break in the sound (a trim, a gap, a start, running dry) is faded
 //   out and in over kFadeMilliseconds, so none of them clicks.
 // Dues that arrive a little late (the writer's own jitter) are taken as
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "audio/pcm_format.h"
@@ -43,6 +45,11 @@ class PcmFifo {
   // writer's jitter, not a gap in the sound: the chunk follows on.
   static constexpr int kJitterMilliseconds = 120;
   static constexpr int kFadeMilliseconds = 4;
+  // A file's sound may start this late at most: its first chunk starts up to
+  // a chunk (0.2 s) before the picture on show, and a new stream takes a
+  // moment to be heard. Chunks later than that (sound kept while no server
+  // took it) are dropped rather than hold the picture back longer.
+  static constexpr int kStartShiftLimitMilliseconds = 500;
 
   // capacity in bytes of format's PCM.
   PcmFifo(std::size_t capacityBytes, const PcmFormat& format);
@@ -66,6 +73,10 @@ class PcmFifo {
   std::uint64_t Underruns() const;  // times the reader ran dry while sounding
   // How late the last chunk that started was heard against its due (negative: early).
   Clock::duration LastLateness() const;
+  // How late a file's sound starts since the last Clear: its timeline
+  // starts that much after the dues it was written with (0: on time; none
+  // until a read has come to its first chunk).
+  std::optional<Clock::duration> StartLateness() const;
 
  private:
   struct Chunk {
@@ -101,6 +112,7 @@ class PcmFifo {
   Clock::time_point nextMoment_{};  // the moment of the sound that would follow on from the last chunk written
   Clock::duration delay_{};
   Clock::duration lastLateness_{};
+  std::optional<Clock::duration> startLateness_;
   std::uint64_t dropped_ = 0;
   std::uint64_t trimmed_ = 0;
   std::uint64_t underruns_ = 0;

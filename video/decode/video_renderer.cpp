@@ -88,7 +88,7 @@ PictureOverlay VideoRenderer::CurrentOverlay() const {
   return o;
 }
 
-RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length, std::int64_t arrived) {
+RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length, std::int64_t arrived, bool show) {
   if (!data || length <= kDescriptorBytes) return RenderResult::kNoData;
   if (!decoder_.IsOpen() && !decoder_.Open(sampleStream_)) return RenderResult::kNoDecoder;
 
@@ -99,7 +99,14 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length, 
     undrawn_ = true;
     return RenderResult::kDecodedOnly;
   }
-  return DrawPicture(arrived);
+  return DrawPicture(arrived, show);
+}
+
+bool VideoRenderer::ShowDrawn() {
+  if (!keptBack_) return false;
+  keptBack_ = false;
+  ShowImage(back_, keptSelected_, keptArrived_);
+  return true;
 }
 
 RenderResult VideoRenderer::DrawUndrawn() {
@@ -107,7 +114,8 @@ RenderResult VideoRenderer::DrawUndrawn() {
   return DrawPicture(0);
 }
 
-RenderResult VideoRenderer::DrawPicture(std::int64_t arrived) {
+RenderResult VideoRenderer::DrawPicture(std::int64_t arrived, bool show) {
+  keptBack_ = false;
   const QSize client = ClientSize();
   const QSize pictureSize = client - QSize(2 * kPictureBorder, 2 * kPictureBorder);
   if (pictureSize.width() <= 0 || pictureSize.height() <= 0) return RenderResult::kNoPictureArea;
@@ -139,8 +147,14 @@ RenderResult VideoRenderer::DrawPicture(std::int64_t arrived) {
     stamp_.Draw(painter, pictureArea.topLeft(), overlay);
     if (overlay.streamMode && !overlay.live) timeStamp_.Draw(painter, pictureArea, recordedTime_);
   }
-  ShowImage(back_, overlay.selected, arrived);
   undrawn_ = false;
+  if (!show) {
+    keptBack_ = true;
+    keptSelected_ = overlay.selected;
+    keptArrived_ = arrived;
+    return RenderResult::kShown;
+  }
+  ShowImage(back_, overlay.selected, arrived);
   return RenderResult::kShown;
 }
 

@@ -44,8 +44,12 @@ class VideoRenderer {
   // i.e. the 8-byte frame descriptor followed by the H.264 access unit. Every
   // frame is decoded (later pictures refer to it); it is drawn only while the
   // window is visible. `arrived` (the frame's arrival, steady ticks; 0 when
-  // unknown) goes with its picture to the paint.
-  RenderResult DecordingData(const std::uint8_t* data, int length, std::int64_t arrived = 0);
+  // unknown) goes with its picture to the paint. With show false the picture
+  // is drawn but kept back until ShowDrawn: a file's frame is decoded ahead
+  // of its due, so that only the paint is left on its way to the screen.
+  RenderResult DecordingData(const std::uint8_t* data, int length, std::int64_t arrived = 0, bool show = true);
+  // Shows the picture DecordingData kept back; false when there is none.
+  bool ShowDrawn();
   // Draws the newest decoded picture when it was decoded while the window
   // was hidden and never drawn (the window is shown again: a stream that has
   // ended, or is paused, sends no other). Play thread. Its arrival goes as
@@ -91,7 +95,7 @@ class VideoRenderer {
 
   PictureOverlay CurrentOverlay() const;
   // Draws the decoder's current picture into the image the window shows.
-  RenderResult DrawPicture(std::int64_t arrived);
+  RenderResult DrawPicture(std::int64_t arrived, bool show = true);
   bool ScalePicture(const PictureView& picture, QImage& target, QSize pictureSize, bool areaFilter);
   bool PrepareScaled(AVPixelFormat pictureFormat, QSize size);
   void ShowImage(QImage& image, bool selectedDrawn, std::int64_t arrived);
@@ -107,6 +111,9 @@ class VideoRenderer {
   TimeStamp timeStamp_;
   QString recordedTime_;  // play thread
   QImage back_;  // drawn by the play thread, swapped with front_
+  bool keptBack_ = false;  // play thread: back_ holds a picture to show, drawn with these
+  bool keptSelected_ = false;
+  std::int64_t keptArrived_ = 0;
 
   std::atomic<std::uint64_t> clientSize_{0};
   std::atomic<bool> visible_{true};

@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A point of the exact schedule as a deadline in whole milliseconds: never
+// before it (a sum of steps may come out a hair above a whole millisecond).
+std::int64_t DeadlineMs(double scheduleMs) { return std::int64_t(std::ceil(scheduleMs - 1e-6)); }
+
+}  // namespace
+
 QV_cTimer::QV_cTimer(PacingClock& clock) : clock_(clock), epoch_(clock.Now()) {}
 
 QV_cTimer::Ms QV_cTimer::NowMs() const {
@@ -82,6 +90,27 @@ void QV_cTimer::ReleaseDelay() {
   ChangedLocked();
 }
 
+void QV_cTimer::SetBuffer(int ms) {
+  std::lock_guard lock(mutex_);
+  pauseTotal_ += ms;
+  ChangedLocked();
+}
+
+double QV_cTimer::ScheduleOfNextLocked(int ahead) const {
+  return nextTarget_.value_or(0.0) + (ahead + 1) * IntervalLocked() * speedFactor_;
+}
+
+PacingClock::TimePoint QV_cTimer::FrameDue(int ahead) const {
+  std::lock_guard lock(mutex_);
+  return At(DeadlineMs(ScheduleOfNextLocked(ahead)) + startTick_ + pauseTotal_);
+}
+
+bool QV_cTimer::Rest(int ms) {
+  std::unique_lock lock(mutex_);
+  const Ms due = NowMs() + ms;
+  return WaitForDueLocked(lock, [&] { return due; });
+}
+
 bool QV_cTimer::IsPaused() const {
   std::lock_guard lock(mutex_);
   return pauseStart_.has_value();
@@ -118,14 +147,12 @@ bool QV_cTimer::DelayTime() {
   std::unique_lock lock(mutex_);
   if (!WaitForDueLocked(lock, [] { return std::nullopt; })) return false;
   if (frameCountIndex_ == 0) return true;
-  const Ms step = Ms(IntervalLocked() * speedFactor_);
-  scheduled_ += step;
+  const double schedule = ScheduleOfNextLocked(0);
+  scheduled_ += IntervalLocked() * speedFactor_;
   // Start and pause total are read at every wake-up, so a pause that ends
-  // during the wait moves this frame too.
-  const bool running = WaitForDueLocked(lock, [&]() -> std::optional<Ms> {
-    if (!nextTarget_) return std::nullopt;
-    return *nextTarget_ + step + startTick_ + pauseTotal_;
-  });
+  // during the wait, or a move of the schedule, moves this frame too.
+  const bool running = WaitForDueLocked(
+      lock, [&]() -> std::optional<Ms> { return DeadlineMs(schedule) + startTick_ + pauseTotal_; });
   if (!running) return false;
   nextTarget_ = scheduled_;
   return true;

@@ -2,10 +2,14 @@
 // Decides when a video window's play thread shows its next frame.
 //
 // File mode (DelayTime): a steady schedule. Each frame adds one interval ×
-// speed factor, cut to whole milliseconds, to the schedule; frame k is due
-// at start + pauses + the sum of those steps (the first frame at once). A
-// player that falls behind shows frames without waiting until it has caught
-// up; no frame is skipped.
+// speed factor to the schedule, exactly (a step cut to whole milliseconds
+// would run a 30-frame file 1 % fast, off its sound); frame k is due at
+// start + pauses + the sum of those steps up to it, rounded up to the
+// millisecond (the first frame one step after the start, so that every
+// frame's moment is on the same schedule as its sound's). A player that
+// falls behind shows frames without waiting until it has caught up; no frame
+// is skipped. The file's sound is due on the same schedule (FrameDue), and
+// the picture holds back (SetBuffer) for as long as its sound started late.
 //
 // Stream mode (DelayTime_neo): frames arrive from the network at their own
 // pace. The window buffers while few frames are queued, then shows one frame
@@ -54,6 +58,14 @@ class QV_cTimer {
   void SetDelay();
   void ReleaseDelay();
   bool IsPaused() const;
+  // The schedule moves on by ms, as if paused that long.
+  void SetBuffer(int ms);
+  // File mode: when the frame `ahead` frames after the next one DelayTime
+  // lets through is due (ahead 0: that one), at the current speed.
+  PacingClock::TimePoint FrameDue(int ahead) const;
+  // Holds the calling thread for ms, and for as long as a pause lasts; false
+  // once stopped.
+  bool Rest(int ms);
 
   // File mode: waits until the next frame is due. False once stopped.
   bool DelayTime();
@@ -82,6 +94,8 @@ class QV_cTimer {
   Ms NowMs() const;
   PacingClock::TimePoint At(Ms ms) const;
   double IntervalLocked() const;
+  // File mode: the schedule of the frame `ahead` frames after the next one.
+  double ScheduleOfNextLocked(int ahead) const;
   // Waits while paused and until due() has passed (nullopt: not at all);
   // due() is re-evaluated after every change, so a pause ended during a
   // wait moves its deadline. False once stopped.
@@ -102,8 +116,8 @@ class QV_cTimer {
   int pal_ = 0;
 
   // File mode, in milliseconds since epoch_.
-  Ms scheduled_ = 0;               // sum of the steps so far
-  std::optional<Ms> nextTarget_;   // schedule of the last frame shown; none before the first
+  double scheduled_ = 0;               // sum of the steps so far
+  std::optional<double> nextTarget_;   // schedule of the last frame shown; none before the first
   Ms startTick_ = 0;
   std::optional<Ms> pauseStart_;
   Ms pauseTotal_ = 0;

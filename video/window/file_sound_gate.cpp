@@ -4,19 +4,23 @@
 
 #include "window/wave_link.h"
 
+void FileSoundGate::ChangedLocked() {
+  m_nNextFrame = -1;
+  m_bHandedOver = false;
+  ++m_nSerial;
+}
+
 void FileSoundGate::Pause(QV_cWaveWnd* wave) {
   std::lock_guard lock(m_Lock);
   m_bPaused = true;
-  m_nNextFrame = -1;
-  ++m_nSerial;
+  ChangedLocked();
   wave_link::StopSound(wave);
 }
 
 void FileSoundGate::Play(QV_cWaveWnd* wave) {
   std::lock_guard lock(m_Lock);
   m_bPaused = false;
-  m_nNextFrame = -1;
-  ++m_nSerial;
+  ChangedLocked();
   wave_link::SetFile(wave);
 }
 
@@ -29,40 +33,27 @@ void FileSoundGate::SetMute(QV_cWaveWnd* wave, int mute) {
   std::lock_guard lock(m_Lock);
   // Sound handed over while muted was dropped: what is handed over next
   // starts from the picture.
-  m_nNextFrame = -1;
-  ++m_nSerial;
+  ChangedLocked();
   wave_link::SetMute(wave, mute);
 }
 
 void FileSoundGate::Restart(QV_cWaveWnd* wave) {
   std::lock_guard lock(m_Lock);
-  m_nNextFrame = -1;
-  ++m_nSerial;
+  ChangedLocked();
   // The pause already emptied the sound; play starts it afresh.
   if (m_bPaused) return;
   wave_link::StopSound(wave);
   wave_link::SetFile(wave);
 }
 
-void FileSoundGate::HandOver(int current, int last, int span, const ReadSound& read, const PassSound& pass) {
+void FileSoundGate::HandOver(int current, int last, const ReadSound& read, const PassSound& pass) {
   int first = 0;
-  bool afresh = false;
   std::uint64_t serial = 0;
   {
     std::lock_guard lock(m_Lock);
     if (m_bPaused) return;
-    afresh = m_nNextFrame < 0;
-    first = afresh ? current : std::max(m_nNextFrame, current);
+    first = m_nNextFrame < 0 ? current : std::max(m_nNextFrame, current);
     serial = m_nSerial;
-  }
-  if (afresh) {
-    // The frame on show may be in the middle of a frame's sound: from there.
-    std::vector<std::uint8_t> probe;
-    for (int f = current; f >= 0 && f > current - span; --f)
-      if (read(f, probe) && !probe.empty()) {
-        first = f;
-        break;
-      }
   }
   const int count = std::max(0, last - first + 1);
   if (m_Sounds.size() < std::size_t(count)) m_Sounds.resize(std::size_t(count));
@@ -73,7 +64,22 @@ void FileSoundGate::HandOver(int current, int last, int span, const ReadSound& r
   if (m_nSerial != serial) return;  // the next hand-over starts afresh from the frame on show
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t>& sound = m_Sounds[std::size_t(i)];
-    if (!sound.empty()) pass(first + i, sound.data(), int(sound.size()));
+    if (sound.empty()) continue;
+    pass(first + i, sound.data(), int(sound.size()));
+    if (!m_bHandedOver) m_HandedOverAt = Clock::now();
+    m_bHandedOver = true;
   }
   m_nNextFrame = std::max(first, last + 1);
+}
+
+std::optional<FileSoundGate::Clock::duration> FileSoundGate::PictureHold(const StartLateness& startLateness,
+                                                                         Clock::duration patience) {
+  std::lock_guard lock(m_Lock);
+  if (m_nWaitedSerial == m_nSerial || !m_bHandedOver) return Clock::duration{};
+  if (const auto late = startLateness()) {
+    m_nWaitedSerial = m_nSerial;
+    return late;
+  }
+  if (Clock::now() - m_HandedOverAt < patience) return std::nullopt;
+  return Clock::duration{};
 }

@@ -29,4 +29,10 @@ void SetMute(QV_cWaveWnd* wave, int mute) {
   if (wave) wave->SetMute(mute);
 }
 
+std::optional<std::chrono::steady_clock::duration> StartLateness(QV_cWaveWnd* wave) {
+  const AudioPlayer* player = wave ? wave->Player() : nullptr;
+  if (!player || !player->IsPlaying() || !player->ServerInReach()) return std::chrono::steady_clock::duration{};
+  return player->StartLateness();
+}
+
 }  // namespace wave_link

@@ -1,6 +1,8 @@
 #pragma once
 // The video window's calls into its audio window, kept in one place.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 class QV_cWaveWnd;
 
@@ -15,5 +17,9 @@ void StopSound(QV_cWaveWnd* wave);
 // Play on (file mode): the audio window takes whatever sound arrives again.
 void SetFile(QV_cWaveWnd* wave);
 void SetMute(QV_cWaveWnd* wave, int mute);
+// How late a file's sound starts since it was last stopped; none while its
+// start is still to come. Muted, stopped or without a sound server nothing
+// is to come: 0.
+std::optional<std::chrono::steady_clock::duration> StartLateness(QV_cWaveWnd* wave);
 
 }  // namespace wave_link

@@ -28,8 +28,15 @@ constexpr int kIndexBatch = 30;
 constexpr int kSoundLeadMilliseconds = 450;
 // The lead before the file's frame rate is known.
 constexpr int kSoundLeadFrames = 3;
-// How long one frame's sound plays at most: a DVR sends it a KiB at a time.
-constexpr int kSoundSpanMilliseconds = 203;
+// A file's sound is aimed this much after its picture is due: the picture,
+// decoded ahead, still has its paint to go, and sound ahead of its picture
+// is noticed from about 45 ms, behind it only from about 125 ms.
+constexpr int kFileSoundBehindMilliseconds = 30;
+// A picture waits this long at most for its sound to start (a new sound
+// stream is heard about 0.1 to 0.3 s after its first sound is handed over),
+// looking this often.
+constexpr int kSoundStartWaitMilliseconds = 600;
+constexpr int kSoundStartLookMilliseconds = 5;
 
 // Pacing index of a rate code (rate code + 1), 0 for a code the table lacks.
 int FrameCountIndex(int rateCode) {
@@ -94,18 +101,32 @@ void WindowPlayer::HandOverSound(int current) {
                                 : kSoundLeadFrames;
   // Frames the loader has not reached yet are handed over later.
   const int last = std::min(current + lead, m_Index.GetElements() - 1);
-  // Each frame's sound goes with its picture, which follows the one on show
-  // (due about now) at the file's pace.
-  const auto now = std::chrono::steady_clock::now();
-  const int step = interval > 0 ? interval : kSoundLeadMilliseconds / kSoundLeadFrames;
-  // A DVR sends its sound a KiB (0.2 s) at a time: so far back a frame's sound may reach.
-  const int span = (kSoundSpanMilliseconds + step - 1) / step;
   m_FileSound.HandOver(
-      current, last, span, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
+      current, last, [this](int f, std::vector<std::uint8_t>& out) { return m_Index.ReadAudio(f, out); },
       [&](int f, const std::uint8_t* bytes, int length) {
-        const auto shown = now + std::chrono::milliseconds(std::int64_t(f - current) * step);
-        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, shown.time_since_epoch().count());
+        // A DVR sends a chunk of sound with the frame after its end: it began
+        // its own length before that frame's moment.
+        const auto start = m_Timer.FrameDue(f - current) - AudioPlayer::SoundLength(length) +
+                           std::chrono::milliseconds(kFileSoundBehindMilliseconds);
+        wave_link::SetAudioData(m_pWaveWnd, m_nID, m_nSubID, bytes, length, start.time_since_epoch().count());
       });
+}
+
+bool WindowPlayer::HoldPictureForSound() {
+  for (;;) {
+    std::optional<std::chrono::steady_clock::duration> hold;
+    {
+      std::shared_lock lock(m_WaveLock);
+      hold = m_FileSound.PictureHold([this] { return wave_link::StartLateness(m_pWaveWnd); },
+                                     std::chrono::milliseconds(kSoundStartWaitMilliseconds));
+    }
+    if (hold) {
+      // The sound of this moment is heard that much later than its schedule said.
+      if (*hold > hold->zero()) m_Timer.SetBuffer(int(std::chrono::ceil<std::chrono::milliseconds>(*hold).count()));
+      return true;
+    }
+    if (!m_Timer.Rest(kSoundStartLookMilliseconds)) return false;
+  }
 }
 
 void WindowPlayer::ResetSound() {
@@ -156,7 +177,7 @@ void WindowPlayer::PlayStream() {
   }
 }
 
-void WindowPlayer::PlayFrame(const QV_SGOP_HEADER& record) {
+void WindowPlayer::PlayFrame(const QV_SGOP_HEADER& record, bool show) {
   if (m_nMode == kStreamMode) SaveData(record);
   int requested = 1;
   if (record.IsKeyFrame()) m_nSnapshotState.compare_exchange_strong(requested, 2);
@@ -168,8 +189,14 @@ void WindowPlayer::PlayFrame(const QV_SGOP_HEADER& record) {
     m_pRenderer->SetRecordedTime(known ? QV_cUserDB::EventTimeText(std::time_t(record.recorded)) : QString());
   }
   ++m_nDecoded;
-  if (m_pRenderer->DecordingData(record.data.get(), int(record.videoSize), record.arrived) != RenderResult::kShown)
+  if (m_pRenderer->DecordingData(record.data.get(), int(record.videoSize), record.arrived, show) !=
+          RenderResult::kShown ||
+      !show)
     return;
+  PictureShown();
+}
+
+void WindowPlayer::PictureShown() {
   ++m_nShown;
   TakeSnapshot();
   RequestRepaint();
@@ -206,12 +233,14 @@ void WindowPlayer::PlayFile(QV_cThread& thread) {
   while (thread.WaitWhilePaused()) {
     const int current = m_nCurrent;
     if (!WaitForFileFrame(current)) return;
-    // Before the wait: the sound is buffered by the time the picture is due.
+    // Paced at its own rate from the first frame on.
+    m_Timer.SetFrameCount(m_Index.GetFrameCount(current));
+    // The sound first: after a restart the picture waits for it to start.
     HandOverSound(current);
-    if (!m_Timer.DelayTime()) return;
-    // Again: a pause that held this frame's wait also held its hand-over.
-    HandOverSound(current);
+    // Decoded and drawn before it is due: only its paint is left then.
     GopPtr frame = m_Index.GetVideo(current);
+    if (frame) PlayFrame(*frame, /*show=*/false);
+    if (!HoldPictureForSound() || !m_Timer.DelayTime()) return;
     if (!frame) {
       // Past the end of a fully indexed file (or a frame that can no longer
       // be read): start again.
@@ -219,8 +248,7 @@ void WindowPlayer::PlayFile(QV_cThread& thread) {
       ResetSound();
       continue;
     }
-    m_Timer.SetFrameCount(FrameCountIndex(frame->rateCode));
-    PlayFrame(*frame);
+    if (m_pRenderer && m_pRenderer->ShowDrawn()) PictureShown();
     m_nBarRate = FrameCountIndex(frame->rateCode);
     m_nBarPos = current;
     AdvanceFile(current);

@@ -73,7 +73,11 @@ struct WindowPlayer {
   // ---- play thread ----------------------------------------------------------
   void subPlay(QV_cThread& thread);
   void PlayStream();
-  void PlayFrame(const QV_SGOP_HEADER& record);
+  // Records (stream mode), decodes and draws a frame; shows its picture
+  // unless show is false (the renderer keeps it back until ShowDrawn).
+  void PlayFrame(const QV_SGOP_HEADER& record, bool show = true);
+  // A new picture is on its way to the screen.
+  void PictureShown();
   void PlayFile(QV_cThread& thread);
   void AdvanceFile(int played);
   bool WaitForFileFrame(int index);
@@ -91,8 +95,13 @@ struct WindowPlayer {
   // it is complete).
   void PassAudio(const std::uint8_t* bytes, int length);
   void ResetSound();
-  // File mode: hands over the sound due ahead of frame current's picture.
+  // File mode: hands over the sound due ahead of frame current's picture,
+  // before that frame is let through.
   void HandOverSound(int current);
+  // File mode: a picture whose sound is starting waits until it is heard (a
+  // while at most), and the schedule moves on by as long as that start is
+  // late. False once the window stops.
+  bool HoldPictureForSound();
   // ---- loader thread ----------------------------------------------------------
   void LoadFile(std::filesystem::path path);
 
