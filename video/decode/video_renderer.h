@@ -44,7 +44,8 @@ class VideoRenderer {
   // i.e. the 8-byte frame descriptor followed by the H.264 access unit. Every
   // frame is decoded (later pictures refer to it); it is drawn only while the
   // window is visible. `arrived` (the frame's arrival, steady ticks; 0 when
-  // unknown) goes with its picture to the paint.
+  // unknown) goes with the frame's own picture to the paint, which in a
+  // stream that reorders its frames comes out of a later frame.
   RenderResult DecordingData(const std::uint8_t* data, int length, std::int64_t arrived = 0);
   // Draws the newest decoded picture when it was decoded while the window
   // was hidden and never drawn (the window is shown again: a stream that has
