@@ -1,5 +1,8 @@
 #include "window/picture_delay.h"
 
+#include <algorithm>
+#include <numeric>
+
 bool PictureDelay::Painted(std::int64_t arrived) {
   if (arrived == 0 || arrived == lastPainted_) return false;
   lastPainted_ = arrived;
@@ -10,8 +13,14 @@ bool PictureDelay::Painted(std::int64_t arrived) {
 
 void PictureDelay::Flushed(Clock::time_point now) {
   if (awaiting_ == 0) return;
-  const std::int64_t delay = now.time_since_epoch().count() - awaiting_;
+  recent_[noted_++ % kWindow] = now.time_since_epoch().count() - awaiting_;
   awaiting_ = 0;
+  const auto count = std::int64_t(std::min(noted_, kWindow));
+  const std::int64_t mean = std::accumulate(recent_.begin(), recent_.begin() + count, std::int64_t{0}) / count;
   const std::int64_t before = ticks_;
-  ticks_ = before == 0 ? delay : before + (delay - before) / kSmoothing;
+  if (noted_ == 1) {
+    ticks_ = mean;
+  } else {
+    ticks_ = before + (mean - before) / (mean > before ? kGrowShare : kShrinkShare);
+  }
 }

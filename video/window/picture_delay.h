@@ -4,21 +4,34 @@
 // that drew a new picture has been handed over (the backing store flushed),
 // not when the play thread decoded it, since the paint comes later and later
 // as the machine gets busier. The sound of the same moment is aimed at this
-// figure. Smoothed over the last pictures: the pacing moves single pictures
-// by a frame either way. A window that is not painted (hidden, paused, a
-// stream that stopped) keeps its last figure.
+// figure. Each picture counts from its own frame's arrival, so in a stream
+// that reorders its frames (B frames) some pictures wait frames longer than
+// others; and the pacing moves single pictures by a frame either way. The
+// figure therefore follows the mean of the last kWindow pictures, which
+// holds whole groups of reordered frames; it follows that mean up faster
+// than down: a picture that starts to reach the screen later would
+// otherwise be heard ahead of, which an operator notices sooner than sound
+// behind it. A window that is not painted (hidden, paused, a stream that
+// stopped) keeps its last figure.
 //
 // Painted and Flushed belong to the user-interface thread; Ticks may be read
 // from any thread.
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 class PictureDelay {
  public:
   using Clock = std::chrono::steady_clock;
-  // Each new picture moves the figure by this share (1/n) of its difference.
-  static constexpr std::int64_t kSmoothing = 4;
+  // Pictures averaged: a whole number of the frame groups of reordered
+  // streams (2, 3, 4 or 6 frames).
+  static constexpr std::size_t kWindow = 12;
+  // Each new picture moves the figure by this share (1/n) of its difference
+  // from the mean: up, then down.
+  static constexpr std::int64_t kGrowShare = 2;
+  static constexpr std::int64_t kShrinkShare = 16;
 
   // A paint drew the picture of the frame that arrived at `arrived` (steady
   // ticks; 0 when its moment means nothing, as for a picture drawn late
@@ -30,11 +43,13 @@ class PictureDelay {
   // The paints so far have been handed over at `now`: the newest picture
   // among them is noted.
   void Flushed(Clock::time_point now);
-  // The smoothed delay in steady-clock ticks; 0 until a picture was noted.
+  // The figure in steady-clock ticks; 0 until a picture was noted.
   std::int64_t Ticks() const { return ticks_; }
 
  private:
   std::int64_t lastPainted_ = 0;  // the newest picture painted
   std::int64_t awaiting_ = 0;     // painted, its hand-over not noted yet (0: none)
+  std::array<std::int64_t, kWindow> recent_{};  // the last pictures' delays, a ring
+  std::size_t noted_ = 0;                       // pictures noted so far
   std::atomic<std::int64_t> ticks_{0};
 };
