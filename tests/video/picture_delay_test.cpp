@@ -81,26 +81,33 @@ TEST(PictureDelay, PicturesOfReorderedFramesGiveTheirMeanSteadily) {
   }
 }
 
-// A picture that reaches the screen later is followed within a window of
-// pictures; one that comes sooner is followed slowly, but in the end too.
+// Pictures that all reach the screen later are followed at once; pictures
+// that come sooner only slowly, but in the end too.
 TEST(PictureDelay, ALongerDelayIsFollowedSoonerThanAShorterOne) {
   struct Case {
     const char* what;
-    Clock::duration from, to;
-    double afterWindowMs;  // the figure one window of pictures after the change, at least
+    std::vector<Clock::duration> group;  // before and after the change, longer by its shift
+    Clock::duration shift;
+    std::size_t pictures;  // after the change, when the figure is checked
+    double atLeastMs;
   };
   const Case cases[] = {
-      {"longer by 100 ms", 200ms, 300ms, 290},
-      {"shorter by 100 ms", 300ms, 200ms, 250},
+      {"longer by 100 ms", {200ms}, 100ms, PictureDelay::kSustained, 300},
+      {"longer by 100 ms, reordered frames", {300ms, 133ms, 200ms, 167ms}, 100ms, PictureDelay::kSustained, 233},
+      {"shorter by 100 ms", {300ms}, -100ms, PictureDelay::kWindow, 250},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PictureDelay delay;
     Clock::duration arrivals = 1000ms;
-    Note(delay, arrivals, Repeat({c.from}, 30));
-    const auto figures = Note(delay, arrivals, Repeat({c.to}, 90));
-    EXPECT_GE(figures[PictureDelay::kWindow - 1] / 1.0ms, c.afterWindowMs);
-    EXPECT_NEAR(figures.back() / 1.0ms, c.to / 1.0ms, 2.0) << "followed in the end";
+    Note(delay, arrivals, Repeat(c.group, 120 / c.group.size()));
+    std::vector<Clock::duration> after = c.group;
+    for (Clock::duration& d : after) d += c.shift;
+    const auto figures = Note(delay, arrivals, Repeat(after, 120 / c.group.size()));
+    EXPECT_GE(figures[c.pictures - 1] / 1.0ms, c.atLeastMs);
+    const Clock::duration mean =
+        std::accumulate(after.begin(), after.end(), Clock::duration{}) / std::int64_t(after.size());
+    EXPECT_NEAR(figures.back() / 1.0ms, mean / 1.0ms, 2.0) << "followed in the end";
   }
 }
 

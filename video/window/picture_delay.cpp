@@ -1,7 +1,6 @@
 #include "window/picture_delay.h"
 
 #include <algorithm>
-#include <numeric>
 
 bool PictureDelay::Painted(std::int64_t arrived) {
   if (arrived == 0 || arrived == lastPainted_) return false;
@@ -11,16 +10,24 @@ bool PictureDelay::Painted(std::int64_t arrived) {
   return !callPending;
 }
 
+std::int64_t PictureDelay::Target() const {
+  const std::size_t count = std::min(noted_, kWindow);
+  std::int64_t sum = 0;
+  std::int64_t shortest = INT64_MAX;
+  for (std::size_t back = 1; back <= count; ++back) {
+    const std::int64_t delay = recent_[(noted_ - back) % kWindow];
+    sum += delay;
+    if (back <= kSustained) shortest = std::min(shortest, delay);
+  }
+  const std::int64_t mean = sum / std::int64_t(count);
+  return count >= kSustained ? std::max(mean, shortest) : mean;
+}
+
 void PictureDelay::Flushed(Clock::time_point now) {
   if (awaiting_ == 0) return;
   recent_[noted_++ % kWindow] = now.time_since_epoch().count() - awaiting_;
   awaiting_ = 0;
-  const auto count = std::int64_t(std::min(noted_, kWindow));
-  const std::int64_t mean = std::accumulate(recent_.begin(), recent_.begin() + count, std::int64_t{0}) / count;
+  const std::int64_t target = Target();
   const std::int64_t before = ticks_;
-  if (noted_ == 1) {
-    ticks_ = mean;
-  } else {
-    ticks_ = before + (mean - before) / (mean > before ? kGrowShare : kShrinkShare);
-  }
+  ticks_ = noted_ == 1 || target > before ? target : before + (target - before) / kShrinkShare;
 }

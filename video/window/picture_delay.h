@@ -7,12 +7,13 @@
 // figure. Each picture counts from its own frame's arrival, so in a stream
 // that reorders its frames (B frames) some pictures wait frames longer than
 // others; and the pacing moves single pictures by a frame either way. The
-// figure therefore follows the mean of the last kWindow pictures, which
-// holds whole groups of reordered frames; it follows that mean up faster
-// than down: a picture that starts to reach the screen later would
-// otherwise be heard ahead of, which an operator notices sooner than sound
-// behind it. A window that is not painted (hidden, paused, a stream that
-// stopped) keeps its last figure.
+// figure therefore stands for the mean of the last kWindow pictures, which
+// holds whole groups of reordered frames, or for the shortest of the last
+// kSustained when even that is longer: pictures that all reach the screen
+// later are followed at once, or their sound would be heard ahead of them,
+// which an operator notices sooner than sound behind. A shorter delay is
+// followed slowly. A window that is not painted (hidden, paused, a stream
+// that stopped) keeps its last figure.
 //
 // Painted and Flushed belong to the user-interface thread; Ticks may be read
 // from any thread.
@@ -28,9 +29,9 @@ class PictureDelay {
   // Pictures averaged: a whole number of the frame groups of reordered
   // streams (2, 3, 4 or 6 frames).
   static constexpr std::size_t kWindow = 12;
-  // Each new picture moves the figure by this share (1/n) of its difference
-  // from the mean: up, then down.
-  static constexpr std::int64_t kGrowShare = 2;
+  // Pictures that all took longer than the figure raise it to the shortest of them.
+  static constexpr std::size_t kSustained = 4;
+  // A shorter delay moves the figure by this share (1/n) of the difference with each picture.
   static constexpr std::int64_t kShrinkShare = 16;
 
   // A paint drew the picture of the frame that arrived at `arrived` (steady
@@ -47,6 +48,10 @@ class PictureDelay {
   std::int64_t Ticks() const { return ticks_; }
 
  private:
+  // What the last pictures stand for: the larger of their mean and the
+  // shortest of the last kSustained.
+  std::int64_t Target() const;
+
   std::int64_t lastPainted_ = 0;  // the newest picture painted
   std::int64_t awaiting_ = 0;     // painted, its hand-over not noted yet (0: none)
   std::array<std::int64_t, kWindow> recent_{};  // the last pictures' delays, a ring
