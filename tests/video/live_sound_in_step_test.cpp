@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "audio/QV_cWaveWnd.h"
@@ -22,6 +24,9 @@
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
 #include "window/QV_c264Wnd.h"
+
+// How gtest names a case's stream.
+void PrintTo(const FlashStream& stream, std::ostream* out) { *out << stream.Name(); }
 
 namespace {
 
