@@ -94,7 +94,7 @@ TEST(PictureDelay, ALongerDelayIsFollowedSoonerThanAShorterOne) {
   const Case cases[] = {
       {"longer by 100 ms", {200ms}, 100ms, PictureDelay::kSustained, 300},
       {"longer by 100 ms, reordered frames", {300ms, 133ms, 200ms, 167ms}, 100ms, PictureDelay::kSustained, 233},
-      {"shorter by 100 ms", {300ms}, -100ms, PictureDelay::kWindow, 250},
+      {"shorter by 100 ms", {300ms}, -100ms, PictureDelay::kSustained, 280},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

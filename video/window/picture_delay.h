@@ -31,8 +31,9 @@ class PictureDelay {
   static constexpr std::size_t kWindow = 12;
   // Pictures that all took longer than the figure raise it to the shortest of them.
   static constexpr std::size_t kSustained = 4;
-  // A shorter delay moves the figure by this share (1/n) of the difference with each picture.
-  static constexpr std::int64_t kShrinkShare = 16;
+  // A shorter delay moves the figure by this share (1/n) of the difference
+  // with each picture, behind the mean that already trails it.
+  static constexpr std::int64_t kShrinkShare = 4;
 
   // A paint drew the picture of the frame that arrived at `arrived` (steady
   // ticks; 0 when its moment means nothing, as for a picture drawn late
