@@ -9,7 +9,9 @@
 // the X server, ScreenFlashProbe), send-to-heard (the burst's start in the
 // recording) and their offset (heard - shown: sound behind its picture is
 // positive); a flash whose screen reads were too far apart to time it is
-// left out, as is one whose picture or burst went missing. Three phases:
+// left out, as is one the simulator sent late (its sending thread held off
+// a processor, while the sound of its moment went on time with a later
+// frame), and one whose picture or burst went missing. Three phases:
 // steady, after a 1.5 s stall of the server, and after the server was
 // killed and started again. Each phase prints a table (median and range);
 // the iteration time is the steady send-to-heard median and the counters
@@ -38,6 +40,8 @@ constexpr int kFlashesPerPhase = 6;
 // A flash whose screen reads span more than this (the reader or the X
 // server held off a processor) is left out: its time is not known well enough.
 constexpr auto kShownSpan = std::chrono::milliseconds(20);
+// So is one the simulator sent later than this behind its schedule.
+constexpr auto kSentLate = std::chrono::milliseconds(20);
 SoundServer* g_server = nullptr;
 XvfbDisplay* g_display = nullptr;
 
@@ -106,6 +110,11 @@ Figures MeasurePhase(const LiveFlashSite& live, Clock::time_point from, SoundRec
     const bool seen = shown != shownAt.end() && shown->at < sent[i + 1];
     if (!seen || !heard) {
       std::printf("flash %zu left out: %s\n", i, seen ? "its burst was not heard" : "its picture was not seen");
+      continue;
+    }
+    if (const auto late = live.SentLate(sent[i]); late > kSentLate) {
+      std::printf("flash %zu left out: sent %.0f ms behind the simulator's schedule\n", i,
+                  std::chrono::duration<double, std::milli>(late).count());
       continue;
     }
     if (shown->span > kShownSpan) {

@@ -8,7 +8,9 @@
 #include "QV_cRegedit.h"
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
+#include "access_units.h"
 #include "dvr_simulator.h"
+#include "protocol/dvr_frames.h"
 #include "pump.h"
 #include "qv_messages.h"
 #include "sound_recorder.h"
@@ -85,6 +87,10 @@ LiveFlashSite::LiveFlashSite(FlashStream stream) {
                            std::lock_guard hold(lock_);
                            flashes_.push_back(Clock::now());
                          }}};
+  // As the simulator paces its frames.
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                      dvrproto::FramesPerBlock(stream.rateCode, false).value_or(1);
+  loop_ = period * std::int64_t(dvrsim::LoadAccessUnits(config.channel.front().stream)->size());
   parts_ = std::make_unique<Parts>(config);
   parts_->dvr.Start();
   QV_cUserInfo::SetVolumn(100);
@@ -137,6 +143,15 @@ std::vector<Clock::time_point> LiveFlashSite::FlashesSince(Clock::time_point fro
   std::vector<Clock::time_point> out;
   std::copy_if(flashes_.begin(), flashes_.end(), std::back_inserter(out), [&](auto t) { return t >= from; });
   return out;
+}
+
+Clock::duration LiveFlashSite::SentLate(Clock::time_point sent) const {
+  std::lock_guard hold(lock_);
+  const auto at = std::find(flashes_.begin(), flashes_.end(), sent);
+  if (at == flashes_.end()) return {};
+  Clock::time_point start = Clock::time_point::max();
+  for (std::size_t j = 0; j < flashes_.size(); ++j) start = std::min(start, flashes_[j] - std::int64_t(j) * loop_);
+  return sent - (start + (at - flashes_.begin()) * loop_);
 }
 
 std::optional<Clock::time_point> BurstHeard(const SoundRecorder& recorder, const std::vector<std::int16_t>& samples,

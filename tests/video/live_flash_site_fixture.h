@@ -54,10 +54,17 @@ class LiveFlashSite {
   const QV_cWaveWnd& Wave() const;
   // The moments the flash frames were handed out to be sent, from `from` on.
   std::vector<Clock::time_point> FlashesSince(Clock::time_point from) const;
+  // How late the flash handed out at `sent` went against the simulator's
+  // schedule, which the earliest of all flashes so far tells (one loop of
+  // the stream apart). A sender held off a processor hands a flash out late,
+  // while the sound of its moment goes on time with a later frame: such a
+  // flash tells of the machine, not of the program.
+  Clock::duration SentLate(Clock::time_point sent) const;
 
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
+  Clock::duration loop_{};  // the stream's length at its frame rate
   mutable std::mutex lock_;
   std::vector<Clock::time_point> flashes_;  // guarded by lock_
 };

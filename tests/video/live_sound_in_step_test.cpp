@@ -8,7 +8,9 @@
 // Baseline stream and one whose frames come out of order (B frames: the
 // decoder holds each picture back two frames), at 30 and 15 frames a second.
 // A flash whose picture was never painted (the window drew the next picture
-// before the paint came) times nothing and is left out.
+// before the paint came) times nothing and is left out, as is one the
+// simulator sent late: its sending thread was held, while the sound of its
+// moment went on time with a later frame.
 #include <gtest/gtest.h>
 
 #include <QEvent>
@@ -37,6 +39,7 @@ using namespace std::chrono_literals;
 // Flashes measured, of at most kMaxFlashes.
 constexpr std::size_t kFlashes = 3;
 constexpr std::size_t kMaxFlashes = 6;
+constexpr auto kSentLate = 20ms;
 
 // The moments a video window's paint put a white picture on the screen. The
 // paint runs inside this filter, between two looks at the picture the window
@@ -105,9 +108,11 @@ TEST_P(LiveSoundInStep, EachFlashIsHeardWithItsPicture) {
           const auto shown = FirstWithin(paints.TurnedWhite(), sent[i], sent[i + 1]);
           const auto heard = BurstHeard(recorder, recorder.Samples(), sent[i], sent[i + 1]);
           const std::string flash = "flash " + std::to_string(i);
+          const Clock::duration late = live.SentLate(sent[i]);
           heardText << flash << ": shown " << (shown ? Ms(*shown - sent[i]) : -1) << " ms, heard "
-                    << (heard ? Ms(*heard - sent[i]) : -1) << " ms after its send\n";
-          if (!shown) continue;
+                    << (heard ? Ms(*heard - sent[i]) : -1) << " ms after its send, sent " << Ms(late)
+                    << " ms late\n";
+          if (!shown || late > kSentLate) continue;
           ++measured;
           // The burst's start is read to the millisecond.
           if (heard)
