@@ -1,10 +1,13 @@
-# The video fixtures (fixture streams, frame records made from them): one
-# library without GoogleTest that the video tests and the video benchmarks link.
+# The video fixtures (fixture streams, frame records made from them, a live
+# site whose camera flashes): one library without GoogleTest that the video
+# tests and the video benchmarks link.
 file(GLOB video_fixtures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/video/*_fixture.cpp)
 add_library(karv_video_test_fixtures STATIC ${video_fixtures})
-target_link_libraries(karv_video_test_fixtures PUBLIC QV_VideoCore PRIVATE karv_options)
+target_link_libraries(karv_video_test_fixtures PUBLIC QV_VideoCore karv_dvrsim_lib karv_sound_probe
+                      PRIVATE karv_options)
 target_include_directories(karv_video_test_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests/video)
-target_compile_definitions(karv_video_test_fixtures PRIVATE KARV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(karv_video_test_fixtures PRIVATE
+  KARV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KARV_PROGRAM_DIR="${KARV_PROGRAM_DIR}")
 
 # The backup player's recording maker (.264 files from the fixture streams):
 # linked by the backup player tests and the conversion benchmark.

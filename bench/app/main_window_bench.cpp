@@ -38,6 +38,7 @@
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"
 #include "dvrsim_process.h"
+#include "pump.h"
 #include "qv_messages.h"
 #include "site_program_folder.h"
 #include "window/QV_c264Wnd.h"
@@ -55,23 +56,6 @@ double ProcessCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-// Runs the event loop (a real one: what the program runs) for d.
-void RunLoopFor(Clock::duration d) {
-  QEventLoop loop;
-  QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(d), &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-template <typename Pred>
-bool RunLoopUntil(Pred done, std::chrono::seconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    RunLoopFor(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // The UI thread's latency: a thread posts a timestamped event every 5 ms;

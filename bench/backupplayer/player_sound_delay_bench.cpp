@@ -143,7 +143,7 @@ void PlayerSoundDelay(benchmark::State& state) {
     const QPoint middle = video->mapTo(&frame, QPoint(video->width() / 2, video->height() / 3));
     square.x = middle.x() - square.side / 2;
     square.y = middle.y() - square.side / 2;
-    if (!screen.Start(screen_and_sound::Display().Name(), square, &error)) {
+    if (!screen.Start(screen_and_sound::Display().Display(), square, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }

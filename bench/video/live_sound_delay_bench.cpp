@@ -1,119 +1,45 @@
 // Live sound delay, and how far a moment's sound is from its picture, as the
-// operator sees and hears them. The simulator's camera shows a white picture
-// every 3 s (the loop of cif_flash.264 starts again) and its sound carries a
-// 0.1 s burst at three times the channel's tone from that moment's sample on,
-// in the KiB that covers it (sent once complete, as a DVR sends it). A site's
-// live connection hands the frames to a live video window, shown on a private
-// X server (Xvfb), which passes their sound to the audio window, which plays
-// it through a private sound server whose sink is recorded. For each flash:
-// send-to-shown (the flash found on the screen read back from the X server,
-// ScreenFlashProbe), send-to-heard (the first 10 ms slice of the burst in the
+// operator sees and hears them. A live site's camera shows a white picture
+// at each loop start of its flash stream and its sound carries a burst from
+// that moment on (LiveFlashSite), shown on a private X server (Xvfb) and
+// played through a private sound server whose sink is recorded. Each stream
+// is measured by itself: Constrained Baseline and one that reorders its
+// frames (B frames, reorder depth 2), each at 30 and 15 frames a second. For
+// each flash: send-to-shown (the flash found on the screen read back from
+// the X server, ScreenFlashProbe), send-to-heard (the burst's start in the
 // recording) and their offset (heard - shown: sound behind its picture is
-// positive); a flash whose screen reads were too far apart to time it is left
-// out, as is one whose picture or burst went missing. Three phases: steady,
-// after a 1.5 s stall of the server, and after the server was killed and
-// started again. Each phase prints a table (median and range); the iteration
-// time is the steady send-to-heard median and the counters hold the rest
-// (milliseconds). Needs Xvfb and PulseAudio, nothing else: run
-// build/release/bench/live_sound_delay_bench.
+// positive); a flash whose screen reads were too far apart to time it is
+// left out, as is one the simulator sent late (its sending thread held off
+// a processor, while the sound of its moment went on time with a later
+// frame), and one whose picture or burst went missing. Three phases:
+// steady, after a 1.5 s stall of the server, and after the server was
+// killed and started again. Each phase prints a table (median and range);
+// the iteration time is the steady send-to-heard median and the counters
+// hold the rest (milliseconds). Needs Xvfb and PulseAudio (the tests'
+// packages), nothing else: run build/release/bench/live_sound_delay_bench.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 
-#include "QV_cRegedit.h"
-#include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
-#include "dvr_simulator.h"
-#include "qv_messages.h"
+#include "live_flash_site_fixture.h"
+#include "pump.h"
 #include "screen_flash_probe.h"
 #include "sound_recorder.h"
+#include "screen_and_sound.h"
 #include "sound_server.h"
-#include "tone_track.h"
 #include "window/QV_c264Wnd.h"
-#include "x_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kBurstTone = 3 * 440;
-constexpr int kFlashesPerPhase = 6;  // 18 s of each
+constexpr int kFlashesPerPhase = 6;
 // A flash whose screen reads span more than this (the reader or the X
 // server held off a processor) is left out: its time is not known well enough.
 constexpr auto kShownSpan = std::chrono::milliseconds(20);
-constexpr QSize kCell{352, 240};
-SoundServer* g_server = nullptr;
-XServer* g_display = nullptr;
-
-// The times the flash frames went out, from the simulator's sending thread.
-struct Flashes {
-  std::mutex lock;
-  std::vector<Clock::time_point> sent;
-  void Add() {
-    std::lock_guard hold(lock);
-    sent.push_back(Clock::now());
-  }
-  std::vector<Clock::time_point> Since(Clock::time_point t) {
-    std::lock_guard hold(lock);
-    std::vector<Clock::time_point> out;
-    for (auto s : sent)
-      if (s >= t) out.push_back(s);
-    return out;
-  }
-};
-
-// The grid view's part: a live window per channel, its sound to the audio window.
-class GridStandIn : public QWidget, public QV_cRegedit {
- public:
-  explicit GridStandIn(QV_cWaveWnd* wave) : wave_(wave) { OnInitDialog(); }
-  ~GridStandIn() override {
-    for (auto& wnd : windows) wnd->SetWaveWnd(nullptr);
-  }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg != UM_ADD_DVR_WINDOWS || lParam == 0 || wParam >= WPARAM(QV_cUserInfo::kPlaybackSel)) return 0;
-    auto* site = FromParam<QV_cUserInfo>(lParam);
-    for (int n = 0; n < site->GetVideoChCount(0); ++n) {
-      auto wnd = std::make_unique<QV_c264Wnd>(this);
-      wnd->SetLive();
-      wnd->SetInfo(site);
-      wnd->InitWnd(0);
-      wnd->SetSubID(site->GetChID(0, n));
-      wnd->InitEnvironment(site->GetID(), QString(KARV_PROGRAM_DIR) + "/");
-      // Side by side, as in the grid: the first window is not covered.
-      wnd->setGeometry(QRect(QPoint(n % 2 * kCell.width(), n / 2 * kCell.height()), kCell));
-      wnd->show();  // a hidden window draws no picture
-      wnd->SetType(QV_c264Wnd::kStreamMode, this);
-      wnd->SetWaveWnd(wave_);
-      site->Set264_Live(wnd.get(), n);
-      windows.push_back(std::move(wnd));
-    }
-    return 0;
-  }
-  std::vector<std::unique_ptr<QV_c264Wnd>> windows;
-
- private:
-  QV_cWaveWnd* wave_;
-};
-
-// Runs the event loop until done() or the limit.
-template <typename Pred>
-bool PumpUntil(Pred done, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-  }
-  return true;
-}
-
-void PumpFor(std::chrono::milliseconds span) {
-  PumpUntil([] { return false; }, span);
-}
+// So is one the simulator sent later than this behind its schedule.
+constexpr auto kSentLate = std::chrono::milliseconds(20);
 
 struct Figures {
   std::vector<double> heard, shown, offset;  // milliseconds
@@ -155,35 +81,29 @@ void Report(benchmark::State& state, const std::string& phase, const Figures& f)
                 f.offset[i]);
 }
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 // Each flash sent from `from` on, kFlashesPerPhase of them: its picture and
 // its burst. A flash whose picture or burst is missing is left out.
-Figures MeasurePhase(Flashes& flashes, Clock::time_point from, SoundRecorder& recorder,
+Figures MeasurePhase(const LiveFlashSite& live, Clock::time_point from, SoundRecorder& recorder,
                      const ScreenFlashProbe& screen) {
   Figures figures;
-  PumpUntil([&] { return flashes.Since(from).size() >= std::size_t(kFlashesPerPhase) + 1; },
-            std::chrono::seconds(60));
-  const auto sent = flashes.Since(from);
+  RunLoopUntil([&] { return live.FlashesSince(from).size() >= std::size_t(kFlashesPerPhase) + 1; },
+            std::chrono::seconds(90));
+  const auto sent = live.FlashesSince(from);
   if (sent.empty()) return figures;
-  PumpUntil([&] { return recorder.Reached(sent.back(), 0.2); }, std::chrono::seconds(10));
+  RunLoopUntil([&] { return recorder.Reached(sent.back(), 0.2); }, std::chrono::seconds(10));
   const auto samples = recorder.Samples();
   const auto shownAt = screen.TurnedWhite();
-  constexpr std::size_t kSlice = SoundRecorder::kRate / 100;  // 10 ms
   for (std::size_t i = 0; i + 1 < sent.size() && i < std::size_t(kFlashesPerPhase); ++i) {
     const auto shown = std::find_if(shownAt.begin(), shownAt.end(), [&](auto f) { return f.at >= sent[i]; });
-    const double at = recorder.PositionOf(sent[i]);
-    const auto slices = TrackTones(samples, SoundRecorder::kRate, kSlice, std::size_t(std::max(0.0, at)));
-    const auto heard = std::find_if(slices.begin(), slices.end(),
-                                    [&](const ToneSlice& s) { return std::abs(s.hertz - kBurstTone) < 8; });
+    const auto heard = BurstHeard(recorder, samples, sent[i], sent[i + 1]);
     const bool seen = shown != shownAt.end() && shown->at < sent[i + 1];
-    if (!seen || heard == slices.end()) {
+    if (!seen || !heard) {
       std::printf("flash %zu left out: %s\n", i, seen ? "its burst was not heard" : "its picture was not seen");
+      continue;
+    }
+    if (const auto late = live.SentLate(sent[i]); late > kSentLate) {
+      std::printf("flash %zu left out: sent %.0f ms behind the simulator's schedule\n", i,
+                  std::chrono::duration<double, std::milli>(late).count());
       continue;
     }
     if (shown->span > kShownSpan) {
@@ -191,137 +111,103 @@ Figures MeasurePhase(Flashes& flashes, Clock::time_point from, SoundRecorder& re
                   std::chrono::duration<double, std::milli>(shown->span).count());
       continue;
     }
-    const double heardMs = 1000.0 * (double(heard->start) - at) / SoundRecorder::kRate;
-    if (heardMs > 2500) continue;  // the next flash's
-    figures.Add(heardMs, std::chrono::duration<double, std::milli>(shown->at - sent[i]).count());
+    using Ms = std::chrono::duration<double, std::milli>;
+    figures.Add(Ms(*heard - sent[i]).count(), Ms(shown->at - sent[i]).count());
   }
   return figures;
 }
 
-void LiveSoundDelay(benchmark::State& state) {
-  Flashes flashes;
-  dvrsim::SimConfig config;
-  config.channels = 4;
-  config.userId = "admin";
-  config.password = "1234";
-  config.channel = {{.stream = std::filesystem::path(KARV_SOURCE_DIR) / "tests/data/cif_flash.264",
-                     .burstAtLoopStart = true,
-                     .loopStarted = [&flashes] { flashes.Add(); }}};
-  dvrsim::DvrSimulator dvr(config);
-  dvr.Start();
+struct Phases {
+  Figures steady, stalled, restarted;
+};
 
-  QV_cUserInfo::SetVolumn(100);
-  QV_cWaveWnd wave;
-  wave.Init(nullptr);
-  GridStandIn grid(&wave);
-  grid.resize(704, 480);
-  grid.show();
-  QV_cUserInfo site(nullptr, 7);
-  site.m_strKind = "1";
-  site.m_strAddress = "127.0.0.1";
-  site.m_nCmdPort = dvr.Port();
-  site.m_strUserID = "admin";
-  site.m_strPassword = "1234";
-  auto recorder = std::make_unique<SoundRecorder>(*g_server);
-  std::string error;
-  if (!recorder->Start(&error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  site.Connect(0);  // the report connection: logged in
-  if (!PumpUntil([&] { return site.GetStatus() == 2 && site.m_nPending == -1; }, std::chrono::seconds(30))) {
-    state.SkipWithError("no log-in");
-    return;
-  }
-  site.Connect(1);  // live
-  if (!PumpUntil([&] { return !grid.windows.empty() && grid.windowHandle() && grid.windowHandle()->isExposed(); },
-                 std::chrono::seconds(30))) {
-    state.SkipWithError("no live stream");
-    return;
-  }
-  // The screen under the middle of the first window's picture.
-  ScreenFlashProbe screen;
+// The three phases: steady, after a stall of the server, after a restart
+// (the recorder is made again for the new server); false with the reason.
+bool MeasurePhases(const LiveFlashSite& live, std::unique_ptr<SoundRecorder>& recorder,
+                   const ScreenFlashProbe& screen, Phases& phases, std::string* error) {
+  phases.steady = MeasurePhase(live, Clock::now(), *recorder, screen);
+
+  screen_and_sound::Sound().Pause();
+  RunLoopFor(std::chrono::milliseconds(1500));
+  screen_and_sound::Sound().Resume();
+  phases.stalled = MeasurePhase(live, Clock::now(), *recorder, screen);
+
+  recorder->Stop();
+  screen_and_sound::Sound().Kill();
+  RunLoopFor(std::chrono::seconds(1));
+  if (!screen_and_sound::Sound().StartAgain(error)) return false;
+  recorder = std::make_unique<SoundRecorder>(screen_and_sound::Sound());
+  if (!recorder->Start(error)) return false;
+  phases.restarted = MeasurePhase(live, Clock::now(), *recorder, screen);
+  return true;
+}
+
+// Reads the screen under the middle of the first window's picture.
+bool StartScreenProbe(LiveFlashSite& live, ScreenFlashProbe& screen, std::string* error) {
   ScreenFlashProbe::Square square;
-  square.window = std::uint32_t(grid.winId());
-  const QPoint middle = grid.windows.front()->mapTo(&grid, QPoint(kCell.width() / 2, kCell.height() / 2));
+  square.window = std::uint32_t(live.Grid().winId());
+  const QSize cell = LiveFlashSite::kCell;
+  const QPoint middle = live.FirstWindow().mapTo(&live.Grid(), QPoint(cell.width() / 2, cell.height() / 2));
   square.x = middle.x() - square.side / 2;
   square.y = middle.y() - square.side / 2;
-  if (!screen.Start(g_display->Display(), square, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  // The audio-channel pop-up's choice: channel 1, live.
-  site.m_bLiveEcho[0] = 1;
-  site.m_bEchoResult = 1;
-  QPoint choice(0, 0);
-  wave.OnMessage(UM_SELECT_AUDIO, AsWParam(&site), AsLParam(&choice));
-  PumpFor(std::chrono::seconds(3));  // past the start
+  return screen.Start(screen_and_sound::Display().Display(), square, error);
+}
 
-  const std::string loadBefore = LoadAverage();
-  for (auto _ : state) {
-    const Figures steady = MeasurePhase(flashes, Clock::now(), *recorder, screen);
-
-    g_server->Pause();
-    PumpFor(std::chrono::milliseconds(1500));
-    g_server->Resume();
-    const Figures stalled = MeasurePhase(flashes, Clock::now(), *recorder, screen);
-
-    recorder->Stop();
-    g_server->Kill();
-    PumpFor(std::chrono::seconds(1));
-    if (!g_server->StartAgain(&error) || !(recorder = std::make_unique<SoundRecorder>(*g_server))->Start(&error)) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    const Figures restarted = MeasurePhase(flashes, Clock::now(), *recorder, screen);
-
-    state.SetIterationTime(Median(steady.heard) / 1000);
-    std::printf("\nms from the send; offset = heard - shown; median (range)\n");
-    std::printf("%-8s %7s   %-22s %-22s %-22s\n", "phase", "flashes", "send to shown", "send to heard", "offset");
-    Report(state, "steady", steady);
-    Report(state, "stall", stalled);
-    Report(state, "restart", restarted);
-  }
+void ReportRun(benchmark::State& state, const Phases& phases, const ScreenFlashProbe& screen,
+               const LiveFlashSite& live, const std::string& loadBefore) {
+  std::printf("\nms from the send; offset = heard - shown; median (range)\n");
+  std::printf("%-8s %7s   %-22s %-22s %-22s\n", "phase", "flashes", "send to shown", "send to heard", "offset");
+  Report(state, "steady", phases.steady);
+  Report(state, "stall", phases.stalled);
+  Report(state, "restart", phases.restarted);
   const ScreenFlashProbe::Stats reads = screen.GetStats();
   std::printf("screen reads: %.0f a second, longest gap %.1f ms, longest round trip %.1f ms%s\n",
               reads.readsPerSecond, std::chrono::duration<double, std::milli>(reads.longestGap).count(),
               std::chrono::duration<double, std::milli>(reads.longestRoundTrip).count(),
               screen.Failed() ? " (reading failed)" : "");
-  std::printf("load average (1, 5, 15 min): %s before, %s after\n\n", loadBefore.c_str(), LoadAverage().c_str());
-  screen.Stop();
+  std::printf("load average (1, 5, 15 min): %s before, %s after\n\n", loadBefore.c_str(), screen_and_sound::LoadAverage().c_str());
+  const AudioPlayer& player = *live.Wave().Player();
   state.counters["screen_reads_per_s"] = reads.readsPerSecond;
-  state.counters["underruns"] = double(wave.Player()->Underruns());
-  state.counters["late_refills"] = double(wave.Player()->LateRefills());
-  state.counters["trimmed_chunks"] = double(wave.Player()->TrimmedChunks());
-  site.DisConnect(0);
-  wave.Close();
+  state.counters["underruns"] = double(player.Underruns());
+  state.counters["late_refills"] = double(player.LateRefills());
+  state.counters["trimmed_chunks"] = double(player.TrimmedChunks());
 }
-BENCHMARK(LiveSoundDelay)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void LiveSoundDelay(benchmark::State& state, FlashStream stream) {
+  std::printf("\n%s\n", stream.Name().c_str());
+  LiveFlashSite live(stream);
+  auto recorder = std::make_unique<SoundRecorder>(screen_and_sound::Sound());
+  ScreenFlashProbe screen;
+  std::string error;
+  if (!recorder->Start(&error) || !live.Start(&error) || !StartScreenProbe(live, screen, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RunLoopFor(std::chrono::seconds(3));  // past the start
+
+  const std::string loadBefore = screen_and_sound::LoadAverage();
+  for (auto _ : state) {
+    Phases phases;
+    if (!MeasurePhases(live, recorder, screen, phases, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(Median(phases.steady.heard) / 1000);
+    ReportRun(state, phases, screen, live, loadBefore);
+  }
+  screen.Stop();
+}
+
+#define LIVE_SOUND_DELAY(name, file, rateCode)                     \
+  BENCHMARK_CAPTURE(LiveSoundDelay, name, FlashStream{file, rateCode}) \
+      ->UseManualTime()                                            \
+      ->Iterations(1)                                              \
+      ->Unit(benchmark::kMillisecond)
+LIVE_SOUND_DELAY(baseline_30fps, "cif_flash.264", 0);
+LIVE_SOUND_DELAY(baseline_15fps, "cif_flash.264", 1);
+LIVE_SOUND_DELAY(reordered_30fps, "cif_flash_reordered.264", 0);
+LIVE_SOUND_DELAY(reordered_15fps, "cif_flash_reordered.264", 1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The sound server and the X server first: the program connects to them.
-  std::string error;
-  auto server = SoundServer::Start(&error);
-  if (!server) {
-    std::fprintf(stderr, "cannot start the private sound server: %s\n", error.c_str());
-    return 1;
-  }
-  g_server = server.get();
-  XServer display;
-  if (!display.Start(1280, 1024)) {
-    std::fprintf(stderr, "cannot start the private X server (is the xvfb package installed?): %s\n",
-                 display.Account().c_str());
-    return 1;
-  }
-  g_display = &display;
-  qputenv("DISPLAY", display.Display().c_str());
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return screen_and_sound::Run(argc, argv); }

@@ -11,12 +11,12 @@ namespace screen_and_sound {
 namespace {
 
 SoundServer* g_sound = nullptr;
-XvfbDisplay* g_display = nullptr;
+XServer* g_display = nullptr;
 
 }  // namespace
 
 SoundServer& Sound() { return *g_sound; }
-XvfbDisplay& Display() { return *g_display; }
+XServer& Display() { return *g_display; }
 
 int Run(int argc, char** argv) {
   std::string error;
@@ -25,14 +25,15 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the private sound server: %s\n", error.c_str());
     return 1;
   }
-  auto display = XvfbDisplay::Start(&error);
-  if (!display) {
-    std::fprintf(stderr, "cannot start the private X server: %s\n", error.c_str());
+  XServer display;
+  if (!display.Start(1280, 1024)) {
+    std::fprintf(stderr, "cannot start the private X server (is the xvfb package installed?): %s\n",
+                 display.Account().c_str());
     return 1;
   }
   g_sound = sound.get();
-  g_display = display.get();
-  qputenv("DISPLAY", display->Name().c_str());
+  g_display = &display;
+  qputenv("DISPLAY", display.Display().c_str());
   qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

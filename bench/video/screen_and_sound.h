@@ -6,13 +6,13 @@
 #include <string>
 
 #include "sound_server.h"
-#include "xvfb_display.h"
+#include "x_server.h"
 
 namespace screen_and_sound {
 
 // The servers Run started (only while it runs the benchmarks).
 SoundServer& Sound();
-XvfbDisplay& Display();
+XServer& Display();
 // Starts both servers, points the program at them, makes the application
 // and runs the registered benchmarks; 1 when a server cannot start.
 int Run(int argc, char** argv);

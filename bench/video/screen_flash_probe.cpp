@@ -70,7 +70,7 @@ void ScreenFlashProbe::Run(Square square) {
       if (stats_.reads > 1) stats_.longestGap = std::max(stats_.longestGap, stamp - previous);
       stats_.longestRoundTrip = std::max(stats_.longestRoundTrip, answered - asked);
       const bool now = brightness >= kWhite;
-      if (now && !white && stats_.reads > 1) white_.push_back({stamp, answered - previousAsked});
+      if (now && !white && stats_.reads > 1) white_.push_back({previous + (stamp - previous) / 2, answered - previousAsked});
       white = now;
     }
     previous = stamp;

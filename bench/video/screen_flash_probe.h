@@ -4,9 +4,12 @@
 // square of a window's area (xcb_get_image) every kPeriod and keeps the
 // moments the square turned white. Each read is stamped on the steady clock
 // at the middle of its request and reply: the server took the picture
-// somewhere between the two. A flash came between the read before (asked)
-// and the read that saw it (answered): on a busy machine, where this thread
-// or the server waits for a processor, that span says how far to trust it.
+// somewhere between the two. A flash came between the read before and the
+// read that saw it, and is stamped halfway between their stamps; from the
+// read before (asked) to the one that saw it (answered) is its span: on a
+// busy machine, where this thread or the server waits for a processor, the
+// span says how far to trust it. The whole picture turns white in one paint,
+// which the X server takes whole, so every pixel of the square turns at once.
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -47,7 +50,7 @@ class ScreenFlashProbe {
   void Stop();
 
   struct Flash {
-    Clock::time_point at;   // the stamp of the read that saw it
+    Clock::time_point at;   // halfway between the reads before and that saw it
     Clock::duration span;   // from the read before it was asked to this one answered
   };
   // The times the square turned white, oldest first.

@@ -25,7 +25,9 @@ constexpr auto kPictureDelay = std::chrono::milliseconds(500);
 // about 125 ms. A chunk is found in a recording by the first whole slice
 // (20 ms) that tells it, up to a slice after it starts.
 constexpr double kAheadSeconds = 0.045;
-constexpr double kBehindSeconds = 0.125 + 0.02;
+constexpr double kNoticedBehindSeconds = 0.125;
+constexpr double kSliceSeconds = 0.02;
+constexpr double kBehindSeconds = kNoticedBehindSeconds + kSliceSeconds;
 
 // The header a live video window sends a chunk of sound with, handed over now.
 inline QV_sAudioData LiveChunk(int id, int channel, int length) {
@@ -60,11 +62,13 @@ inline void NoteLateHandOvers(ListeningRun& run, const AudioFeed& feed) {
 }
 
 // Sound ahead of its picture is never the machine's; behind it, it is late.
-inline void CheckInStep(ListeningRun& run, const ChunkHeard& c) {
-  const std::string what = "chunk " + std::to_string(c.chunk) + " is heard " +
+// `reading`: how long after its start the recording may tell a sound.
+inline void CheckInStep(ListeningRun& run, const ChunkHeard& c, const std::string& name = "chunk",
+                        double reading = kSliceSeconds) {
+  const std::string what = name + " " + std::to_string(c.chunk) + " is heard " +
                            std::to_string(std::lround(c.Offset() * 1000)) + " ms after its picture";
   run.CheckWrong(c.Offset() >= -kAheadSeconds, c.heard, c.heard, what + ": ahead of it");
-  run.CheckLate(c.picture, c.heard, kBehindSeconds, what + ": behind it");
+  run.CheckLate(c.picture, c.heard, kNoticedBehindSeconds + reading, what + ": behind it");
 }
 
 }  // namespace in_step

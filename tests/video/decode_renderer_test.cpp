@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 #include "decode/picture_overlay.h"
 #include "decode/video_renderer.h"
@@ -61,6 +62,43 @@ TEST(DecodeRenderer, ResizeKeepsTheDecoderAndItsReferences) {
     // P pictures after the resize still match: the references were kept.
     EXPECT_EQ(PictureHash(renderer.Decoder().Picture()), reference[i]) << "picture " << i;
     EXPECT_EQ(renderer.ShownImage().size(), client);
+  }
+}
+
+// Each picture reaches the paint with its own frame's arrival, also where
+// the stream reorders its frames and a picture comes out of a later frame:
+// the white first picture of the flash streams is painted with the first
+// frame's arrival, however many frames later it comes out.
+TEST(DecodeRenderer, EachPictureIsPaintedWithItsOwnFramesArrival) {
+  struct Case {
+    const char* stream;
+    std::size_t reorderDepth;  // frames a picture waits for behind its own
+  };
+  for (const Case& c : {Case{"cif_flash.264", 0}, Case{"cif_flash_reordered.264", 2}}) {
+    SCOPED_TRACE(c.stream);
+    const auto units = ReadAccessUnits(FixtureStreamPath(c.stream));
+    ASSERT_GT(units.size(), 30u);
+    VideoRenderer renderer(SampleStream());
+    renderer.SetClientSize(QSize(358, 246));
+    QImage screen(358, 246, QImage::Format_RGB32);
+    const auto arrivalOf = [](std::size_t unit) { return std::int64_t(1000 + unit); };
+    std::vector<std::int64_t> painted;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const auto bytes = VideoRecordBytes(units[i]);
+      const RenderResult result = renderer.DecordingData(bytes.data(), int(bytes.size()), arrivalOf(i));
+      ASSERT_EQ(result, i < c.reorderDepth ? RenderResult::kDecodedOnly : RenderResult::kShown) << "unit " << i;
+      if (result != RenderResult::kShown) continue;
+      QPainter painter(&screen);
+      const std::int64_t arrived = renderer.Paint(painter);
+      EXPECT_LE(arrived, arrivalOf(i)) << "unit " << i << ": a frame not yet come";
+      EXPECT_EQ(std::count(painted.begin(), painted.end(), arrived), 0) << "unit " << i << ": painted before";
+      if (painted.empty()) {
+        EXPECT_EQ(arrived, arrivalOf(0)) << "the first picture is the first frame's";
+        EXPECT_GT(qGray(screen.pixel(179, 123)), 200) << "the first picture is the white one";
+      }
+      painted.push_back(arrived);
+    }
+    EXPECT_EQ(painted.size(), units.size() - c.reorderDepth);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 #include "gop_stream_fixture.h"
@@ -26,16 +27,88 @@ std::int64_t Ticks(Clock::duration t) { return t.count(); }
 
 }  // namespace
 
-TEST(PictureDelay, TheFirstPictureCountsWholeAndEachLaterOneMovesTheFigureAQuarter) {
+// One picture a frame (33 ms) from `arrivals` on, each handed over its
+// delay after its frame came; returns the figure after each.
+std::vector<Clock::duration> Note(PictureDelay& delay, Clock::duration& arrivals,
+                                  const std::vector<Clock::duration>& delays) {
+  std::vector<Clock::duration> figures;
+  for (Clock::duration d : delays) {
+    arrivals += 33ms;
+    EXPECT_TRUE(delay.Painted(Ticks(arrivals)));
+    delay.Flushed(At(arrivals + d));
+    figures.push_back(Clock::duration(delay.Ticks()));
+  }
+  return figures;
+}
+
+std::vector<Clock::duration> Repeat(const std::vector<Clock::duration>& group, std::size_t times) {
+  std::vector<Clock::duration> out;
+  for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), group.begin(), group.end());
+  return out;
+}
+
+TEST(PictureDelay, TheFirstPictureCountsWholeAndNothingBeforeItsHandOver) {
   PictureDelay delay;
   EXPECT_TRUE(delay.Painted(Ticks(1000ms)));
   EXPECT_EQ(delay.Ticks(), 0) << "painted, not yet handed over";
   delay.Flushed(At(1080ms));
   EXPECT_EQ(delay.Ticks(), Ticks(80ms));
+}
 
-  EXPECT_TRUE(delay.Painted(Ticks(1100ms)));
-  delay.Flushed(At(1260ms));  // 160 ms
-  EXPECT_EQ(delay.Ticks(), Ticks(100ms));  // 80 + (160 - 80) / 4
+// Streams that reorder their frames: each picture counts from its own
+// frame's arrival, so pictures of one group of frames wait different times
+// (a P picture whose frame came first waits longest); the figure stays at
+// their mean, steady, whatever the group's size.
+TEST(PictureDelay, PicturesOfReorderedFramesGiveTheirMeanSteadily) {
+  struct Case {
+    const char* what;
+    std::vector<Clock::duration> group;  // the delays of one group's pictures, in the order shown
+  };
+  const Case cases[] = {
+      {"three B frames, pyramid (reorder depth 2)", {400ms, 233ms, 300ms, 267ms}},
+      {"two B frames (reorder depth 1)", {333ms, 233ms, 233ms}},
+      {"no B frames", {267ms}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureDelay delay;
+    Clock::duration arrivals = 1000ms;
+    Note(delay, arrivals, Repeat(c.group, 120 / c.group.size()));
+    const auto figures = Note(delay, arrivals, Repeat(c.group, 12 / c.group.size()));
+    const Clock::duration mean = std::accumulate(c.group.begin(), c.group.end(), Clock::duration{}) /
+                                 std::int64_t(c.group.size());
+    for (Clock::duration f : figures) EXPECT_NEAR(f / 1.0ms, mean / 1.0ms, 2.0);
+  }
+}
+
+// Pictures that all reach the screen later are followed at once; pictures
+// that come sooner only slowly, but in the end too.
+TEST(PictureDelay, ALongerDelayIsFollowedSoonerThanAShorterOne) {
+  struct Case {
+    const char* what;
+    std::vector<Clock::duration> group;  // before and after the change, longer by its shift
+    Clock::duration shift;
+    std::size_t pictures;  // after the change, when the figure is checked
+    double atLeastMs;
+  };
+  const Case cases[] = {
+      {"longer by 100 ms", {200ms}, 100ms, PictureDelay::kSustained, 300},
+      {"longer by 100 ms, reordered frames", {300ms, 133ms, 200ms, 167ms}, 100ms, PictureDelay::kSustained, 233},
+      {"shorter by 100 ms", {300ms}, -100ms, PictureDelay::kSustained, 280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureDelay delay;
+    Clock::duration arrivals = 1000ms;
+    Note(delay, arrivals, Repeat(c.group, 120 / c.group.size()));
+    std::vector<Clock::duration> after = c.group;
+    for (Clock::duration& d : after) d += c.shift;
+    const auto figures = Note(delay, arrivals, Repeat(after, 120 / c.group.size()));
+    EXPECT_GE(figures[c.pictures - 1] / 1.0ms, c.atLeastMs);
+    const Clock::duration mean =
+        std::accumulate(after.begin(), after.end(), Clock::duration{}) / std::int64_t(after.size());
+    EXPECT_NEAR(figures.back() / 1.0ms, mean / 1.0ms, 2.0) << "followed in the end";
+  }
 }
 
 TEST(PictureDelay, OnlyANewPictureWithAKnownArrivalIsNoted) {

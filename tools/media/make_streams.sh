@@ -11,13 +11,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 mkdir -p "$top/data" "$top/tests/data"
 
-# encode <out> <lavfi source> <frames> [extra x264 options...]
-# Baseline profile, 4:2:0, one key frame every 30 frames, raw Annex-B output.
+# [profile=P] encode <out> <lavfi source> <frames> [extra x264 options...]
+# Baseline profile unless told, 4:2:0, one key frame every 30 frames, raw
+# Annex-B output.
 encode() {
   local out=$1 src=$2 frames=$3
   shift 3
   ffmpeg -hide_banner -loglevel error -y -f lavfi -i "$src" -frames:v "$frames" \
-    -c:v libx264 -profile:v baseline -pix_fmt yuv420p -threads 1 \
+    -c:v libx264 -profile:v "${profile:-baseline}" -pix_fmt yuv420p -threads 1 \
     -g 30 -keyint_min 30 -sc_threshold 0 "$@" -f h264 "$out"
   printf '%-40s %8d bytes\n' "${out#"$top"/}" "$(stat -c %s "$out")"
 }
@@ -40,5 +41,9 @@ encode "$top/tests/data/d1_big_keyframes.264" \
 
 # Three seconds of black with a white first picture, for timing the way from
 # a DVR to the screen (the sound delay benchmark): looped, a flash every 3 s.
-encode "$top/tests/data/cif_flash.264" \
-  "color=c=black:size=352x240:rate=30,drawbox=enable='eq(n\\,0)':color=white:thickness=fill" 90 -crf 30
+flash="color=c=black:size=352x240:rate=30,drawbox=enable='eq(n\\,0)':color=white:thickness=fill"
+encode "$top/tests/data/cif_flash.264" "$flash" 90 -crf 30
+# The same in High profile with the encoder's own B-frame choice (three B
+# frames, pyramid): frames come out of order, and a decoder holds each
+# picture back two frames (reorder depth 2).
+profile=high encode "$top/tests/data/cif_flash_reordered.264" "$flash" 90 -crf 30

@@ -41,9 +41,11 @@ class QV_cWaveWnd : public QWidget, public QV_cRegedit {
   // Live sound is aimed this much after its picture reaches the window
   // system: sound ahead of its picture is noticed from about 45 ms, behind it
   // only from about 125 ms. The buffer holds sound within -30/+60 ms of its
-  // due (PcmFifo), and the screen shows a picture a little after it is
-  // handed over: this keeps room both ways.
-  static constexpr int kBehindPictureMilliseconds = 30;
+  // due (PcmFifo), so a picture shown when expected hears its sound 15 to
+  // 105 ms after it. The room is on the early side: a busy machine paints a
+  // picture later than its delay so far foretold, while sound later than
+  // the buffer's ceiling is trimmed back.
+  static constexpr int kBehindPictureMilliseconds = 45;
   // A file's sound that does not say when it is due is heard this long after
   // it is handed over.
   static constexpr int kFileLeadMilliseconds = 200;

@@ -51,11 +51,14 @@ bool H264Decoder::CopyIntoPacket(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-H264Decoder::Result H264Decoder::Decode(const std::uint8_t* data, std::size_t size) {
+H264Decoder::Result H264Decoder::Decode(const std::uint8_t* data, std::size_t size, std::int64_t tag) {
   if (!context_ || !data || size == 0 || size > std::size_t(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
     return Result::kRejected;
   }
   if (!CopyIntoPacket(data, size)) return Result::kRejected;
+  // The decoder hands a packet's timestamp to the picture made from it,
+  // through any reordering.
+  packet_->pts = tag;
 
   if (avcodec_send_packet(context_.get(), packet_.get()) < 0) return Result::kRejected;
 
@@ -66,4 +69,8 @@ H264Decoder::Result H264Decoder::Decode(const std::uint8_t* data, std::size_t si
     gotPicture = true;
   }
   return gotPicture ? Result::kPicture : Result::kNoPicture;
+}
+
+std::int64_t H264Decoder::PictureTag() const {
+  return picture_->data[0] && picture_->pts != AV_NOPTS_VALUE ? picture_->pts : 0;
 }

@@ -25,11 +25,16 @@ class H264Decoder {
   bool IsOpen() const { return context_ != nullptr; }
 
   // Decodes one access unit (Annex-B bytes). Low-delay mode: a picture comes out
-  // of the unit that completes it, never later.
-  Result Decode(const std::uint8_t* data, std::size_t size);
+  // of the unit that completes it, unless the stream reorders its frames (B
+  // frames): then a picture comes out only once the units that its stream
+  // says may go before it have come. `tag` (the frame's arrival) goes with
+  // the unit's picture through that reordering.
+  Result Decode(const std::uint8_t* data, std::size_t size, std::int64_t tag = 0);
 
   // The latest picture; valid until the next Decode.
   const AVFrame& Picture() const { return *picture_; }
+  // The tag of the unit the latest picture was made from (0 without one).
+  std::int64_t PictureTag() const;
   bool HasPicture() const { return picture_->data[0] != nullptr; }
 
   const AVCodecContext* Context() const { return context_.get(); }

@@ -92,14 +92,16 @@ RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length, 
   if (!data || length <= kDescriptorBytes) return RenderResult::kNoData;
   if (!decoder_.IsOpen() && !decoder_.Open(sampleStream_)) return RenderResult::kNoDecoder;
 
-  const auto decoded = decoder_.Decode(data + kDescriptorBytes, std::size_t(length - kDescriptorBytes));
+  const auto decoded = decoder_.Decode(data + kDescriptorBytes, std::size_t(length - kDescriptorBytes), arrived);
   if (decoded == H264Decoder::Result::kRejected) return RenderResult::kRejected;
   if (decoded == H264Decoder::Result::kNoPicture) return RenderResult::kDecodedOnly;
   if (!visible_) {
     undrawn_ = true;
     return RenderResult::kDecodedOnly;
   }
-  return DrawPicture(arrived, show);
+  // The picture's own frame, which came before this one when the stream
+  // reorders its frames.
+  return DrawPicture(decoder_.PictureTag(), show);
 }
 
 bool VideoRenderer::ShowDrawn() {

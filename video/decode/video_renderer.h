@@ -44,9 +44,11 @@ class VideoRenderer {
   // i.e. the 8-byte frame descriptor followed by the H.264 access unit. Every
   // frame is decoded (later pictures refer to it); it is drawn only while the
   // window is visible. `arrived` (the frame's arrival, steady ticks; 0 when
-  // unknown) goes with its picture to the paint. With show false the picture
-  // is drawn but kept back until ShowDrawn: a file's frame is decoded ahead
-  // of its due, so that only the paint is left on its way to the screen.
+  // unknown) goes with the frame's own picture to the paint, which in a
+  // stream that reorders its frames comes out of a later frame. With show
+  // false the picture is drawn but kept back until ShowDrawn: a file's frame
+  // is decoded ahead of its due, so that only the paint is left on its way to
+  // the screen.
   RenderResult DecordingData(const std::uint8_t* data, int length, std::int64_t arrived = 0, bool show = true);
   // Shows the picture DecordingData kept back; false when there is none.
   bool ShowDrawn();

@@ -1,0 +1,144 @@
+// Live sound in step with its picture for each kind of stream a DVR sends:
+// a live site's camera flashes (LiveFlashSite), its window shows each flash
+// and the audio window plays the burst of the same moment through a private
+// sound server whose sink is recorded. The picture is taken where this
+// platform shows it, as the paint that draws the white picture ends; the
+// sound where the burst starts at the sink. Each flash's burst is heard no
+// more than 45 ms before its picture nor 125 ms after it, for a Constrained
+// Baseline stream and one whose frames come out of order (B frames: the
+// decoder holds each picture back two frames), at 30 and 15 frames a second.
+// A flash whose picture was never painted (the window drew the next picture
+// before the paint came) times nothing and is left out, as is one the
+// simulator sent late: its sending thread was held, while the sound of its
+// moment went on time with a later frame.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
+#include "audio/QV_cWaveWnd.h"
+#include "listening_judge.h"
+#include "live_flash_site_fixture.h"
+#include "pump.h"
+#include "sound_in_step.h"
+#include "sound_recorder.h"
+#include "sound_server_environment.h"
+#include "window/QV_c264Wnd.h"
+
+// How gtest names a case's stream.
+void PrintTo(const FlashStream& stream, std::ostream* out) { *out << stream.Name(); }
+
+namespace {
+
+[[maybe_unused]] auto* const kSoundServer = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+// Flashes measured, of at most kMaxFlashes.
+constexpr std::size_t kFlashes = 3;
+constexpr std::size_t kMaxFlashes = 6;
+constexpr auto kSentLate = 20ms;
+
+// The moments a video window's paint put a white picture on the screen. The
+// paint runs inside this filter, between two looks at the picture the window
+// holds: a paint during which the play thread swapped in another picture is
+// passed over (the next paint tells).
+class WhitePaints : public QObject {
+ public:
+  explicit WhitePaints(QV_c264Wnd& wnd) : wnd_(wnd) { wnd_.installEventFilter(this); }
+  ~WhitePaints() override { wnd_.removeEventFilter(this); }
+  const std::vector<Clock::time_point>& TurnedWhite() const { return turnedWhite_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &wnd_ || event->type() != QEvent::Paint) return false;
+    const bool before = White();
+    static_cast<QObject&>(wnd_).event(event);
+    const Clock::time_point painted = Clock::now();
+    const bool after = White();
+    if (before == after) {
+      if (after && !white_) turnedWhite_.push_back(painted);
+      white_ = after;
+    }
+    return true;
+  }
+
+ private:
+  bool White() const {
+    const QImage image = wnd_.ShownImage();
+    return !image.isNull() && qGray(image.pixel(image.width() / 2, image.height() / 2)) > 200;
+  }
+
+  QV_c264Wnd& wnd_;
+  bool white_ = false;
+  std::vector<Clock::time_point> turnedWhite_;
+};
+
+std::optional<Clock::time_point> FirstWithin(const std::vector<Clock::time_point>& times, Clock::time_point from,
+                                             Clock::time_point to) {
+  const auto it = std::find_if(times.begin(), times.end(), [&](auto t) { return t >= from; });
+  return it != times.end() && *it < to ? std::optional(*it) : std::nullopt;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+class LiveSoundInStep : public ::testing::TestWithParam<FlashStream> {};
+
+TEST_P(LiveSoundInStep, EachFlashIsHeardWithItsPicture) {
+  SoundServer& server = *SoundServerEnvironment::Current();
+  JudgeListening(
+      server,
+      [&](ListeningRun& run) {
+        SoundRecorder recorder(server);
+        std::string error;
+        ASSERT_TRUE(recorder.Start(&error)) << error;
+        LiveFlashSite live(GetParam());
+        ASSERT_TRUE(live.Start(&error)) << error;
+        WhitePaints paints(live.FirstWindow());
+        RunLoopFor(2s);  // past the start: the picture's delay is known
+        const Clock::time_point from = Clock::now();
+        std::size_t measured = 0;
+        std::ostringstream heardText;
+        for (std::size_t i = 0; i < kMaxFlashes && measured < kFlashes; ++i) {
+          ASSERT_TRUE(RunLoopUntil([&] { return live.FlashesSince(from).size() > i + 1; }, 30s));
+          const auto sent = live.FlashesSince(from);
+          ASSERT_TRUE(RunLoopUntil([&] { return recorder.Reached(sent[i + 1]); }, 20s));
+          const auto shown = FirstWithin(paints.TurnedWhite(), sent[i], sent[i + 1]);
+          const auto heard = BurstHeard(recorder, recorder.Samples(), sent[i], sent[i + 1]);
+          const std::string flash = "flash " + std::to_string(i);
+          const Clock::duration late = live.SentLate(sent[i]);
+          heardText << flash << ": shown " << (shown ? Ms(*shown - sent[i]) : -1) << " ms, heard "
+                    << (heard ? Ms(*heard - sent[i]) : -1) << " ms after its send, sent " << Ms(late)
+                    << " ms late\n";
+          if (!shown || late > kSentLate) continue;
+          ++measured;
+          // The burst's start is read to the millisecond.
+          if (heard)
+            in_step::CheckInStep(run, {i, *shown, *heard}, "flash", 0.002);
+          else
+            run.CheckGap(false, *shown - 45ms, *shown + 125ms, flash + "'s burst is never heard");
+        }
+        EXPECT_GT(measured, 0u) << "no flash is shown";
+        const AudioPlayer& player = *live.Wave().Player();
+        heardText << "chunks trimmed " << player.TrimmedChunks() << ", the sound device's refill late "
+                  << player.LateRefills() << " times\n";
+        run.Heard(heardText.str());
+        std::printf("%s:\n%s", GetParam().Name().c_str(), heardText.str().c_str());
+      },
+      ListeningControl::Way::kWithUserInterface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, LiveSoundInStep,
+                         ::testing::Values(FlashStream{"cif_flash.264", 0}, FlashStream{"cif_flash.264", 1},
+                                           FlashStream{"cif_flash_reordered.264", 0},
+                                           FlashStream{"cif_flash_reordered.264", 1}),
+                         [](const auto& info) {
+                           std::string name = info.param.Name();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace
