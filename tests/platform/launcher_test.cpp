@@ -33,7 +33,8 @@ TEST(Launcher, WithoutItsProgramItSaysWhatIsMissing) {
     if (c.libraryWithoutEntry) fs::copy_file(ProgramDir() / "libkarv_stop_signals.so", folder / "libQV_Rewind.so");
 
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.Start({(folder / "QV_Rewind").string()}, {}, folder / "output", ProgramDir()));
+    ASSERT_TRUE(
+        launcher.Start({(folder / "QV_Rewind").string()}, InheritedEnvironment(), folder / "output", -1, ProgramDir()));
     const std::optional<int> status = launcher.Wait(std::chrono::seconds(30));
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 127) << "wait status " << *status;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -201,7 +201,7 @@ TEST(SoundStream, AfterALongStallTheStreamStillTellsWhenItsSoundIsHeard) {
     }
     run.Heard(account);
     std::printf("%s", account.c_str());
-  });
+  }, {{kName}});  // the stream's own thread is named as the stream
 }
 
 }  // namespace

@@ -114,6 +114,20 @@ void ChildProcess::Signal(int signal) const {
   if (pid > 0) ::kill(pid, signal);
 }
 
+bool ChildProcess::Hold() const {
+  const pid_t pid = pid_;
+  if (pid <= 0 || ::kill(pid, SIGSTOP) != 0) return false;
+  siginfo_t info{};
+  return ::waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOWAIT) == 0 && info.si_code == CLD_STOPPED;
+}
+
+bool ChildProcess::Catches(int signal) const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
 void ChildProcess::Stop(std::chrono::milliseconds grace) {
   if (pid_ <= 0) return;
   Signal(SIGTERM);

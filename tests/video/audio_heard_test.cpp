@@ -373,7 +373,7 @@ TEST(AudioHeard, AfterALongServerStallTheSoundComesBackWhole) {
                          " s after the stall, for " + std::to_string(Seconds(double(end - first))) + " s (" + counts +
                          ")");
     std::printf("%s\n", counts.c_str());
-  });
+  }, {sound_way::kLive});
 }
 
 // The server goes away for 10 s: the program runs silent without spinning,

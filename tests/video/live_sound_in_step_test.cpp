@@ -84,6 +84,12 @@ std::optional<Clock::time_point> FirstWithin(const std::vector<Clock::time_point
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+std::vector<std::string> PictureAndLiveSound() {
+  std::vector<std::string> way = sound_way::kLive;
+  way.push_back("karv-play");
+  return way;
+}
+
 class LiveSoundInStep : public ::testing::TestWithParam<FlashStream> {};
 
 TEST_P(LiveSoundInStep, EachFlashIsHeardWithItsPicture) {
@@ -127,7 +133,9 @@ TEST_P(LiveSoundInStep, EachFlashIsHeardWithItsPicture) {
         run.Heard(heardText.str());
         std::printf("%s:\n%s", GetParam().Name().c_str(), heardText.str().c_str());
       },
-      ListeningControl::Way::kWithUserInterface);
+      // The picture's delay sets when the sound is due: its play thread and
+      // the paint are on the way too.
+      {PictureAndLiveSound(), /*userInterface=*/true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, LiveSoundInStep,
