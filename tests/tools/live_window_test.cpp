@@ -4,40 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "connection_fixture.h"
+#include "live_grid_stand_in.h"
 #include "qv_messages.h"
 #include "window/QV_c264Wnd.h"
 
 namespace {
-
-// Plays the grid view's part: one video window per enabled live channel.
-class GridStandIn : public QWidget, public QV_cRegedit {
- public:
-  GridStandIn() {
-    resize(720, 480);  // a 2x2 grid
-    show();
-    OnInitDialog();
-  }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg != UM_ADD_DVR_WINDOWS || lParam == 0 || wParam >= WPARAM(QV_cUserInfo::kPlaybackSel)) return 0;
-    auto* site = FromParam<QV_cUserInfo>(lParam);
-    for (int n = 0; n < site->GetVideoChCount(0); ++n) {
-      auto wnd = std::make_unique<QV_c264Wnd>(this);
-      wnd->SetLive();
-      wnd->SetInfo(site);
-      wnd->InitWnd(0);
-      wnd->SetSubID(site->GetChID(0, n));
-      wnd->SetTitle(QString("Lobby [CH %1]").arg(site->GetChID(0, n) + 1));
-      wnd->InitEnvironment(site->GetID(), QString(KARV_PROGRAM_DIR) + "/");
-      wnd->setGeometry(360 * (n % 2), 240 * (n / 2), 352, 240);
-      wnd->SetType(QV_c264Wnd::kStreamMode, this);
-      wnd->show();
-      site->Set264_Live(wnd.get(), n);
-      windows.push_back(std::move(wnd));
-    }
-    return 0;
-  }
-  std::vector<std::unique_ptr<QV_c264Wnd>> windows;
-};
 
 // Share of pixels that are not near black.
 double LitShare(const QImage& image) {
@@ -64,7 +35,7 @@ TEST(LiveWindow, SimulatedDvrChannelsAppearInTheirWindows) {
   dvrsim::DvrSimulator dvr(config);
   dvr.Start();
 
-  GridStandIn grid;
+  LiveGridStandIn grid({360, 240});  // a 2x2 grid
   auto site = MakeSite(dvr.Port());
   site->Connect(0);
   ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));
@@ -105,7 +76,7 @@ namespace {
 TEST(LiveWindow, AWindowDestroyedWhileFramesArriveIsNotUsedAgain) {
   dvrsim::DvrSimulator dvr(FourChannelConfig());
   dvr.Start();
-  GridStandIn grid;
+  LiveGridStandIn grid({360, 240});  // a 2x2 grid
   auto site = MakeSite(dvr.Port());
   site->Connect(0);
   ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 2 && site->m_nPending == -1; }));

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "QV_cRegedit.h"
 #include "QV_cUserInfo.h"
 #include "audio/QV_cWaveWnd.h"
 #include "access_units.h"
 #include "dvr_simulator.h"
+#include "live_grid_stand_in.h"
 #include "protocol/dvr_frames.h"
 #include "pump.h"
 #include "qv_messages.h"
@@ -24,44 +24,6 @@ constexpr auto kStartLimit = std::chrono::seconds(30);
 
 }  // namespace
 
-namespace live_flash {
-
-// The grid view's part: a live window per channel, side by side (the first
-// one uncovered), its sound to the audio window.
-class GridStandIn : public QWidget, public QV_cRegedit {
- public:
-  explicit GridStandIn(QV_cWaveWnd* wave) : wave_(wave) { OnInitDialog(); }
-  ~GridStandIn() override {
-    for (auto& wnd : windows) wnd->SetWaveWnd(nullptr);
-  }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg != UM_ADD_DVR_WINDOWS || lParam == 0 || wParam >= WPARAM(QV_cUserInfo::kPlaybackSel)) return 0;
-    auto* site = FromParam<QV_cUserInfo>(lParam);
-    for (int n = 0; n < site->GetVideoChCount(0); ++n) {
-      auto wnd = std::make_unique<QV_c264Wnd>(this);
-      wnd->SetLive();
-      wnd->SetInfo(site);
-      wnd->InitWnd(0);
-      wnd->SetSubID(site->GetChID(0, n));
-      wnd->InitEnvironment(site->GetID(), QString(KARV_PROGRAM_DIR) + "/");
-      const QSize cell = LiveFlashSite::kCell;
-      wnd->setGeometry(QRect(QPoint(n % 2 * cell.width(), n / 2 * cell.height()), cell));
-      wnd->show();  // a hidden window draws no picture
-      wnd->SetType(QV_c264Wnd::kStreamMode, this);
-      wnd->SetWaveWnd(wave_);
-      site->Set264_Live(wnd.get(), n);
-      windows.push_back(std::move(wnd));
-    }
-    return 0;
-  }
-  std::vector<std::unique_ptr<QV_c264Wnd>> windows;
-
- private:
-  QV_cWaveWnd* wave_;
-};
-
-}  // namespace live_flash
-
 std::string FlashStream::Name() const {
   return std::string(file) + " at " + std::to_string(30 >> rateCode) + " fps";
 }
@@ -70,7 +32,7 @@ struct LiveFlashSite::Parts {
   explicit Parts(const dvrsim::SimConfig& config) : dvr(config) {}
   dvrsim::DvrSimulator dvr;
   QV_cWaveWnd wave;
-  std::unique_ptr<live_flash::GridStandIn> grid;
+  std::unique_ptr<LiveGridStandIn> grid;
   QV_cUserInfo site{nullptr, 7};
 };
 
@@ -95,9 +57,7 @@ LiveFlashSite::LiveFlashSite(FlashStream stream) {
   parts_->dvr.Start();
   QV_cUserInfo::SetVolumn(100);
   parts_->wave.Init(nullptr);
-  parts_->grid = std::make_unique<live_flash::GridStandIn>(&parts_->wave);
-  parts_->grid->resize(2 * kCell.width(), 2 * kCell.height());
-  parts_->grid->show();
+  parts_->grid = std::make_unique<LiveGridStandIn>(kCell, &parts_->wave);
   QV_cUserInfo& site = parts_->site;
   site.m_strKind = "1";
   site.m_strAddress = "127.0.0.1";
@@ -120,7 +80,7 @@ bool LiveFlashSite::Start(std::string* error) {
     return false;
   }
   site.Connect(1);  // live
-  live_flash::GridStandIn& grid = *parts_->grid;
+  LiveGridStandIn& grid = *parts_->grid;
   if (!PumpUntil([&] { return !grid.windows.empty() && grid.windowHandle() && grid.windowHandle()->isExposed(); },
                  kStartLimit)) {
     *error = "no live stream";
