@@ -108,10 +108,19 @@ bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {
   }
   auto call = std::make_shared<SyncCall>();
   call->fn = &fn;
-  PostToUiThread([call] {
+  PostToUiThread([call, token] {
     {
       std::lock_guard lock(g_syncMutex);
       if (call->state != CallState::Pending) return;  // the waiter gave up
+      // Cancelled before the waiter saw it (it may be waiting for a
+      // processor): the call is skipped all the same, so nothing sent by a
+      // connection or window being torn down runs after the teardown began.
+      // The waiter still waits, so what owns the token is still there.
+      if (Cancelled(token)) {
+        call->state = CallState::Skipped;
+        g_syncCv.notify_all();
+        return;
+      }
       call->state = CallState::Running;
     }
     (*call->fn)();
@@ -121,12 +130,8 @@ bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token) {
   });
   std::unique_lock lock(g_syncMutex);
   g_syncCv.wait(lock, [&] {
-    if (call->state == CallState::Done) return true;
-    if (call->state == CallState::Pending && Cancelled(token)) {
-      call->state = CallState::Skipped;
-      return true;
-    }
-    return false;
+    if (call->state == CallState::Pending && Cancelled(token)) call->state = CallState::Skipped;
+    return call->state == CallState::Done || call->state == CallState::Skipped;
   });
   return call->state == CallState::Done;
 }

@@ -13,8 +13,9 @@ bool IsUiThread();
 // Runs fn on the user-interface thread and returns when it has run. From the
 // UI thread it runs at once. From a worker the wait ends early, without fn
 // running, when token (if given) or the program-closing token is cancelled
-// before fn has started; once fn has started the call waits for it to finish,
-// because fn may use the caller's stack. Returns true when fn ran.
+// before fn has started, and fn never starts once either is cancelled; once
+// fn has started the call waits for it to finish, because fn may use the
+// caller's stack. Returns true when fn ran.
 bool RunOnUiThread(const std::function<void()>& fn, const CancelToken* token = nullptr);
 
 // Queues fn for the user-interface thread and returns at once.

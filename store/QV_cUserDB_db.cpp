@@ -130,7 +130,8 @@ int QV_cUserDB::GetUser(QV_cUserDB* owner) {
 }
 
 void QV_cUserDB::Destroy() {
-  // Connections end (and their threads are joined) before any site is freed.
+  // Connections end before any site is freed; a site that goes joins the
+  // threads of its connections that have not ended yet.
   std::vector<QV_cUserInfo*> sites;
   {
     std::lock_guard lock(m_csUser);

@@ -126,11 +126,11 @@ class QV_cUserInfo {
   // lookup, connect, log-in, then its receive loop. A report request on a site
   // whose report is already up (status 2 or 12) opens the live connection.
   void Connect(int kind);
-  // Ends connection conn (0 all three, 1 live, 2 search) and joins the threads
-  // that served it; after DisConnect(0) returns no thread uses this object and
-  // it may be freed. The site database object relies on that when it deletes
-  // a site. Not to be called from a handler of a broadcast that one of this
-  // site's own workers is waiting for: that worker could not be joined.
+  // Ends connection conn (0 all three, 1 live, 2 search): each is marked
+  // closing and its socket shut down at once, and closed once its thread has
+  // ended. Nothing waits for those threads here, so this may also be called
+  // from a handler of a broadcast that one of them waits for; the site's
+  // destructor joins any that are still running before anything they use goes.
   void DisConnect(int conn);
   // DisConnect(0) for a site that nobody asked to close: its DVR or the
   // network dropped it. The comment list then says "Connection lost" instead
@@ -337,8 +337,8 @@ class QV_cUserInfo {
   // goes out only after it, once.
   void BeginBusy(int kind);
   void EndBusy(int kind);
-  // Marks the socket closing, wakes the playback pacer, joins the worker and
-  // closes the socket (after the current handler when the worker waits for it).
+  // Marks the socket closing, wakes the playback pacer and shuts the socket
+  // down; it is closed once the worker has ended (never waited for here).
   void CloseConnection(int kind);
   // A connection whose DVR ended it still counts in the status: close it
   // first (told as lost), so a new one does not count twice.
@@ -361,7 +361,8 @@ class QV_cUserInfo {
   void EndPlaybackChannel(int ch);
   void RestoreEndedChannels();
   void WakeSendNext();
-  // Ends every connection and joins every worker, without broadcasts (destructor).
+  // Ends every connection, without broadcasts (destructor; the connections'
+  // own destructors then join the workers).
   void EndWorkers();
 
   // The video windows' frame sinks, by channel: Set264_Live / Set264_Search

@@ -29,9 +29,6 @@ bool IsKind(int kind) { return kind >= 0 && kind <= 2; }
 const CancelToken* QV_cUserInfo::TokenOf(int kind) const { return IsKind(kind) ? m_Socket[kind].Token() : nullptr; }
 
 void QV_cUserInfo::Broadcast(int kind, int msg, WPARAM wParam, LPARAM lParam) {
-  // A worker marks its wait, so a handler that closes this connection does
-  // not join the worker that waits for the handler.
-  const SiteConnection::UiCall waiting(IsKind(kind) && !IsUiThread() ? &m_Socket[kind] : nullptr);
   QV_cUserDB::QVMessage(msg, wParam, lParam, TokenOf(kind));
 }
 
@@ -51,7 +48,7 @@ void QV_cUserInfo::CloseConnection(int kind) {
   }
   m_Socket[kind].BeginClose();
   WakeSendNext();
-  m_Socket[kind].FinishCloseWhenFree();
+  m_Socket[kind].FinishClose();
 }
 
 void QV_cUserInfo::StatusText(int kind, const char* text, bool translate) {
@@ -85,23 +82,24 @@ void QV_cUserInfo::Connect(int kind) {
   int unresolved = -1;
   m_nStatus.compare_exchange_strong(unresolved, 0);
   if (kind == 0 && (m_nStatus == 2 || m_nStatus == 12)) kind = 1;
-  // Asked for by a handler of this connection's own worker: done once that
-  // handler has returned, since the old worker cannot be joined before.
-  if (m_Socket[kind].WorkerWaitsOnUs()) {
-    m_Socket[kind].PostWhileAlive([this, kind] { Connect(kind); });
-    return;
-  }
   RetireDropped(kind);
   const int status = m_nStatus;
   // That connection is up already: a second one would count its status twice.
   if (m_Socket[kind].IsInService()) return;
+  // An earlier worker still ending (a failed attempt, a close) is told to
+  // stop, and the connect is made again once it has ended, so that its last
+  // steps (clearing m_nPending) never undo this attempt's.
+  if (m_Socket[kind].IsWorkerRunning()) {
+    m_Socket[kind].BeginClose();
+    m_Socket[kind].AfterWorker([this, kind] { Connect(kind); });
+    return;
+  }
   const ConnectRequest request = MakeRequest(kind);
   {
     std::lock_guard lock(m_cs);
     m_Addr = request.addr;
   }
   if (status == 0) StatusText(-1, "Trying to connect...");
-  m_Socket[kind].Reap();  // before m_nPending is set: a finishing worker may still clear it
   m_nPending = kind;
   if (request.addr.sin_addr.s_addr != INADDR_NONE) {
     m_Socket[kind].Start([this, request] { proc_Begin_Connect(this, request); });
@@ -124,10 +122,6 @@ void QV_cUserInfo::OnLookedUp(ConnectRequest request, std::optional<in_addr_t> a
 
 int QV_cUserInfo::ReTriConnection(int kind) {
   if (!IsKind(kind) || m_nPending > 0) return 0;
-  if (m_Socket[kind].WorkerWaitsOnUs()) {
-    m_Socket[kind].PostWhileAlive([this, kind] { ReTriConnection(kind); });
-    return 1;
-  }
   // The connection's share of the status goes with it; its log-in counts it again.
   if (m_Socket[kind].IsShareCounted()) {
     if (kind == 1) {
@@ -140,14 +134,17 @@ int QV_cUserInfo::ReTriConnection(int kind) {
     }
   }
   CloseConnection(kind);
-  m_nPending = kind;
-  BeginBusy(kind);
-  ConnectRequest request = MakeRequest(kind);
-  {
-    std::lock_guard lock(m_cs);
-    request.addr = m_Addr;  // no new lookup
-  }
-  m_Socket[kind].Start([this, request] { proc_Connect(this, request); });
+  // Once the old worker has ended, so that its last steps never undo this attempt's.
+  m_Socket[kind].AfterWorker([this, kind] {
+    m_nPending = kind;
+    BeginBusy(kind);
+    ConnectRequest request = MakeRequest(kind);
+    {
+      std::lock_guard lock(m_cs);
+      request.addr = m_Addr;  // no new lookup
+    }
+    m_Socket[kind].Start([this, request] { proc_Connect(this, request); });
+  });
   return 1;
 }
 
@@ -344,6 +341,6 @@ void QV_cUserInfo::FailPlayback(int kind) {
   if (kind != 2 || !(waiting || m_bPlayBack)) return;
   EndPlayBack(nullptr);  // the failure is told, not a stop
   // Queued: the main frame answers it by closing this connection, which
-  // would have to join this worker.
+  // this worker does not wait for.
   QV_cUserDB::PostToMainWnd(UM_PLAYBACK_FAILED, AsWParam(this), 0);
 }

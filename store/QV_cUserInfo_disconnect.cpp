@@ -1,8 +1,9 @@
 // Ending a site's connections (user-interface thread). A connection is marked
 // closing first, which ends any wait of its worker on this thread, then its
-// socket is shut down, its worker joined and the socket closed. The window
-// slots are emptied before the broadcast that makes the grid view remove the
-// windows, so no frame is handed to a window that is going.
+// socket is shut down, and closed once its worker has ended; nothing here
+// waits for the worker (site_connection.h). The window slots are emptied
+// before the broadcast that makes the grid view remove the windows, so no
+// frame is handed to a window that is going.
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
 #include "QV_cUserInfo.h"

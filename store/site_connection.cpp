@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "background_job.h"
 #include "site_socket.h"
 #include "ui_thread.h"
 
@@ -20,7 +21,11 @@ std::int64_t CoarseMillis() {
 
 }  // namespace
 
-SiteConnection::~SiteConnection() { Close(); }
+SiteConnection::~SiteConnection() {
+  BeginClose();
+  if (worker_.joinable()) worker_.join();
+  CloseFd();
+}
 
 void SiteConnection::SetInService(bool inService) {
   if (inService) MarkReceived();
@@ -50,22 +55,28 @@ void SiteConnection::SendParting(std::string_view bytes) {
   sitesocket::SendAll(fd, bytes);
 }
 
-void SiteConnection::Reap() {
-  if (running_.load()) BeginClose();
-  FinishClose();
-}
-
 void SiteConnection::Start(std::function<void()> body) {
-  Reap();
+  if (running_.load()) {
+    BeginClose();
+    afterWorker_.push_back([this, body = std::move(body)]() mutable { Start(std::move(body)); });
+    return;
+  }
+  // What waited for the earlier worker's end is superseded by this start.
+  afterWorker_.clear();
+  HandOffWorker();
+  CloseFd();  // what the earlier worker left
   token_.Reset();
-  ++generation_;
+  const std::uint64_t generation = ++generation_;
   dropped_ = false;
   cut_ = false;
   running_ = true;
-  worker_ = std::thread([this, body = std::move(body)] {
+  worker_ = std::thread([this, body = std::move(body), alive = std::weak_ptr<int>(alive_), generation] {
     body();
     inService_ = false;
-    running_ = false;
+    running_ = false;  // the worker's last use of this object
+    PostToUiThread([this, alive, generation] {
+      if (alive.lock()) OnWorkerEnded(generation);
+    });
   });
 }
 
@@ -76,18 +87,32 @@ void SiteConnection::BeginClose() {
 }
 
 void SiteConnection::FinishClose() {
-  // A worker never closes its own connection this way; it uses Drop.
-  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
-  CloseFd();
+  afterWorker_.clear();
+  AfterWorker([this] { CloseFd(); });
 }
 
-bool SiteConnection::WorkerWaitsOnUs() const { return uiCalls_.load() > 0 && IsUiThread(); }
+void SiteConnection::AfterWorker(std::function<void()> fn) {
+  if (running_.load()) {
+    afterWorker_.push_back(std::move(fn));
+    return;
+  }
+  HandOffWorker();
+  fn();
+}
 
-void SiteConnection::FinishCloseWhenFree() {
-  if (!WorkerWaitsOnUs()) return FinishClose();
-  PostWhileAlive([this, worker = Generation()] {
-    if (Generation() == worker) FinishCloseWhenFree();
-  });
+void SiteConnection::OnWorkerEnded(std::uint64_t generation) {
+  // A later worker has started meanwhile: the earlier one was handed off then.
+  if (generation != generation_.load() || running_.load()) return;
+  HandOffWorker();
+  // Each may close or start again, which changes the list.
+  std::vector<std::function<void()>> waited;
+  waited.swap(afterWorker_);
+  for (auto& fn : waited) fn();
+}
+
+void SiteConnection::HandOffWorker() {
+  if (!worker_.joinable()) return;
+  FinishApart([ended = std::make_shared<std::thread>(std::move(worker_))] { ended->join(); });
 }
 
 void SiteConnection::PostWhileAlive(std::function<void()> fn) {

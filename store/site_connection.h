@@ -5,10 +5,15 @@
 //
 // Ending a connection: BeginClose marks it closing (cancelling the token, so
 // a broadcast the worker waits for ends at once) and shuts the socket down,
-// which ends a blocked read and a blocked send; FinishClose joins the worker
-// and then closes the socket, once. Sends hold sendMutex_, so a send never
-// reaches a descriptor number that was closed and reused; the shutdown takes
-// only closeMutex_, so it never waits behind a send to a stalled DVR.
+// which ends a blocked read and a blocked send; FinishClose closes the socket
+// once the worker has ended. The user-interface thread never waits for the
+// worker, which a busy machine may keep from a processor for seconds: what
+// must follow the worker's end (the close, a new start) runs when the worker
+// reports its end by a posted call, and the ended thread is joined apart
+// (FinishApart, background_job.h). Only the destructor joins it, at the
+// program's close or when its site is freed. Sends hold sendMutex_, so a send
+// never reaches a descriptor number that was closed and reused; the shutdown
+// takes only closeMutex_, so it never waits behind a send to a stalled DVR.
 //
 // A send never waits for the DVR, and a line goes out whole or the
 // connection ends: the lines are short, so a socket that cannot take one at
@@ -25,6 +30,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cancel_token.h"
 
@@ -59,28 +65,26 @@ class SiteConnection {
   void SetShareCounted(bool counted) { shareCounted_ = counted; }
 
   // ---- the owner (user-interface thread) --------------------------------
-  // Ends what an earlier worker left (one still running is only finishing a
-  // failed attempt: its last waits are cancelled).
-  void Reap();
-  // Reaps, clears the closing mark and runs body on a new worker.
+  // Runs body on a new worker, clearing the closing mark. While an earlier
+  // worker still runs (finishing a failed attempt or a close), it is told to
+  // stop and the start waits for its end, unless a close comes first.
   void Start(std::function<void()> body);
   // Counts the workers started; work posted for one worker checks it, so it
   // never acts on a later one (any thread).
   std::uint64_t Generation() const { return generation_.load(); }
+  // The worker runs (started, and not yet past its last use of this object).
+  bool IsWorkerRunning() const { return running_.load(); }
   void BeginClose();
+  // Closes the socket now, or once the worker has ended; what waited for the
+  // worker's end (a start, AfterWorker) is dropped.
   void FinishClose();
   void Close() {
     BeginClose();
     FinishClose();
   }
-  // True on the user-interface thread while this connection's worker waits
-  // for it: the caller is (or may be) a handler of that worker's broadcast,
-  // so the worker cannot be joined before the handler returns.
-  bool WorkerWaitsOnUs() const;
-  // FinishClose now, or, while the worker waits on this thread, right after
-  // the current handler returns: skipped when the connection is gone by then,
-  // or when another worker was started meanwhile (starting it joined this one).
-  void FinishCloseWhenFree();
+  // Runs fn now when no worker runs, else on this thread once the worker has
+  // ended, unless a close comes first or this connection is destroyed.
+  void AfterWorker(std::function<void()> fn);
   // Runs fn on the user-interface thread after the current handler, unless
   // this connection is destroyed first.
   void PostWhileAlive(std::function<void()> fn);
@@ -100,24 +104,13 @@ class SiteConnection {
   // next Start, so the loss is seen without a send (any thread reads it).
   void DropEnded();
   bool WasDropped() const { return dropped_.load(); }
-  // Marks the worker as waiting on the user-interface thread for its lifetime.
-  class UiCall {
-   public:
-    explicit UiCall(SiteConnection* conn) : conn_(conn) {
-      if (conn_) ++conn_->uiCalls_;
-    }
-    ~UiCall() {
-      if (conn_) --conn_->uiCalls_;
-    }
-    UiCall(const UiCall&) = delete;
-    UiCall& operator=(const UiCall&) = delete;
-
-   private:
-    SiteConnection* conn_;
-  };
 
  private:
   void CloseFd();
+  // The worker has ended (posted by it): what waited for that runs.
+  void OnWorkerEnded(std::uint64_t generation);
+  // An ended worker's thread is joined apart.
+  void HandOffWorker();
 
   std::atomic<int> fd_{-1};
   std::mutex sendMutex_;   // held for a send and for the close
@@ -128,9 +121,9 @@ class SiteConnection {
   std::atomic<bool> shareCounted_{false};
   std::atomic<bool> dropped_{false};
   std::atomic<bool> cut_{false};
-  std::atomic<int> uiCalls_{0};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<std::int64_t> lastReceiveMs_{0};
+  std::vector<std::function<void()>> afterWorker_;          // user-interface thread
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted work checks it (UI thread)
   CancelToken token_;
 };

@@ -174,8 +174,9 @@ class BusyLoops {
 };
 
 // A DVR that drops takes its 16 live windows away at once, beside 16 busy
-// loops that keep the windows' threads waiting for a processor: the
-// user-interface thread asks those threads to stop and never waits for them.
+// loops that keep the windows' and the connections' threads waiting for a
+// processor: the user-interface thread asks those threads to stop and never
+// waits for them.
 TEST_F(GridLive, ADvrThatDropsTakesItsWindowsWithoutHoldingTheUiThread) {
   constexpr int kChannels = 16;
   // Full-size pictures: a play thread asked to stop finishes the one it decodes.
@@ -196,9 +197,10 @@ TEST_F(GridLive, ADvrThatDropsTakesItsWindowsWithoutHoldingTheUiThread) {
     const BusyLoops busy(16);
     dvr.Stop();
     meter.Start();
-    // What the keep-alive does once it sees the drop (its next round comes
-    // after the site's receive loops have ended).
-    allGone = allGone && WaitFor([&] { return site.HasDroppedConnection() && site.GetLiveIdleMillis() < 0; });
+    // What the keep-alive does once it sees the drop: the site's other
+    // receive threads, which the busy loops keep from a processor, may not
+    // have ended yet.
+    allGone = allGone && WaitFor([&] { return site.HasDroppedConnection(); });
     site.DisConnectLost();
     allGone = allGone && view.Windows().empty();
     RunEvents(300);  // the windows' widgets go, their threads end apart

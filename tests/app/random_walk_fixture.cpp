@@ -229,7 +229,9 @@ void RandomWalk::PrintReach() const {
                                                   "playback windows", "the search page's playback controls"};
   std::printf("[ random walk ] seed %u: %d steps at windows; reached:", options_.seed, steps_);
   for (int p = 0; p < kPlaces; ++p) std::printf("%s %s %d", p ? "," : "", kNames[p], reached_[std::size_t(p)]);
-  std::printf("\n");
+  std::printf("\n[ random walk ] seed %u: the user-interface thread's longest silence of its own, as the watch saw it: "
+              "%lld ms, of %s\n",
+              options_.seed, (long long)(longestSilence_.Programs() / 1'000'000), longestSilence_.Describe().c_str());
   std::fflush(stdout);
 }
 
@@ -384,6 +386,7 @@ void RandomWalk::HangWatch() {
     }
     if (!beat) continue;
     const ThreadSpan silence = uiThread_.Between(*beat, uiThread_.Now());
+    if (silence.Programs() > longestSilence_.Programs()) longestSilence_ = silence;
     if (silence.Programs() <= kHangLimitMs * 1'000'000) continue;
     std::lock_guard logLock(logMutex_);
     std::fprintf(stderr,

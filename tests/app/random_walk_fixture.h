@@ -158,6 +158,7 @@ class RandomWalk {
   ThreadTimeWatch uiThread_;  // made on the UI thread with the walk
   std::mutex beatLock_;       // held only to copy a beat
   std::optional<ThreadTimes> lastBeat_;
+  ThreadSpan longestSilence_;  // the watch's own; read once it has ended
   QTimer heartbeat_;
   std::thread watch_;
 };

@@ -2,9 +2,15 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
-#include <gtest/gtest.h>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "pump.h"
@@ -47,6 +53,51 @@ TEST(UiThread, CancelEndsTheWaitWithoutRunning) {
   EXPECT_TRUE(returned);
   QCoreApplication::processEvents();  // the queued call now finds itself abandoned
   EXPECT_FALSE(ran);
+}
+
+// Whether a thread is asleep (state S in its /proc stat line).
+bool Sleeps(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+std::atomic<bool> g_held{false}, g_letGo{false};
+void HoldInHandler(int) {
+  g_held = true;
+  while (!g_letGo) {
+  }
+}
+
+// A worker that the machine keeps from a processor has not seen the cancel
+// when the user-interface thread comes to its call: the call is skipped all
+// the same. (The worker is kept from running here by a signal handler that
+// waits.) Otherwise a teardown that does not wait for the worker would see
+// the worker's call run after it.
+TEST(UiThread, ACallCancelledBeforeItRunsIsSkippedThoughItsWaiterHasNotSeenIt) {
+  struct sigaction hold {}, old {};
+  hold.sa_handler = HoldInHandler;
+  ASSERT_EQ(::sigaction(SIGUSR1, &hold, &old), 0);
+  g_held = false;
+  g_letGo = false;
+  CancelToken token;
+  std::atomic<bool> ran{false};
+  std::atomic<pid_t> tid{0};
+  std::thread worker([&] {
+    tid = ::gettid();
+    RunOnUiThread([&] { ran = true; }, &token);
+  });
+  while (tid == 0 || !Sleeps(tid)) std::this_thread::sleep_for(1ms);  // waiting for the call
+  ::pthread_kill(worker.native_handle(), SIGUSR1);
+  while (!g_held) std::this_thread::sleep_for(1ms);
+  token.Cancel();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran);
+  g_letGo = true;
+  worker.join();
+  ::sigaction(SIGUSR1, &old, nullptr);
 }
 
 TEST(UiThread, CancelAfterTheCallStartedStillWaitsForIt) {

@@ -1,9 +1,8 @@
 // The waits under a DVR connection: a name lookup apart from the window that
 // answers nothing once given up (the lookup itself is left behind), an
 // exact read that takes what has come by its deadline, sends that never wait
-// and cut the connection rather than leave part of a line, and a join put
-// off until the user-interface thread is free, which joins only the worker
-// it was meant for.
+// and cut the connection rather than leave part of a line, and a close that
+// never waits for its worker and whose late end touches only that worker.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -158,41 +157,95 @@ TEST(SiteConnectionTest, ALineTheSocketCannotTakeWholeCutsTheConnection) {
   ::close(listener);
 }
 
-// The user-interface thread cannot join a worker that waits on it, so the
-// close's join is put off; the connection is started again before that runs.
-// The put-off join must leave the new worker alone: it may be blocked on the
-// network, and in the program its first broadcast would wait for this thread.
-TEST(SiteConnectionTest, AJoinPutOffForOneWorkerNeverJoinsTheNext) {
-  SiteConnection conn;
-  std::atomic<bool> releaseFirst{false}, firstDone{false}, releaseSecond{false};
-  conn.Start([&] {
-    {
-      const SiteConnection::UiCall waiting(&conn);  // as while its broadcast is handled
-      while (!releaseFirst) std::this_thread::sleep_for(1ms);
+// A worker the machine keeps from a processor, or one held up in a call it
+// makes, ends late after its connection is closed: the user-interface thread
+// never waits for it. The socket is closed, and a new start made, once the
+// worker has ended, which it reports by a posted call; a close drops a start
+// still waiting.
+TEST(SiteConnectionTest, AWorkerThatEndsLateIsNeverWaitedFor) {
+  struct Case {
+    const char* what;
+    bool startAgain;  // while the first worker is stuck
+    bool closeAfterStart;
+  };
+  const Case cases[] = {
+      {"closed", false, false}, {"started again", true, false}, {"started again, then closed", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    SiteConnection conn;
+    std::atomic<bool> adopted{false}, release{false}, firstEnded{false}, secondRan{false}, secondAfterFirst{false};
+    conn.Start([&] {
+      conn.Adopt(pair[0]);
+      adopted = true;
+      while (!release) std::this_thread::sleep_for(1ms);  // stuck: it does not look at the socket
+      firstEnded = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return adopted.load(); }));
+    // With the fault, the calls below would wait until this lets the worker go.
+    std::thread releaser([&] {
+      const auto until = Clock::now() + 10s;
+      while (!release && Clock::now() < until) std::this_thread::sleep_for(10ms);
+      release = true;
+    });
+    conn.Close();
+    if (c.startAgain) conn.Start([&] {
+      secondAfterFirst = firstEnded.load();
+      secondRan = true;
+    });
+    if (c.closeAfterStart) conn.Close();
+    const bool waited = release.exchange(true);
+    releaser.join();
+    EXPECT_FALSE(waited) << "the user-interface thread waited for the worker";
+    char byte;
+    EXPECT_EQ(::recv(pair[1], &byte, 1, 0), 0) << "the socket is shut down at once";
+
+    ASSERT_TRUE(PumpUntil([&] { return !conn.IsWorkerRunning() && (!c.startAgain || c.closeAfterStart || secondRan); }));
+    PumpUntil([] { return false; }, 100ms);  // the end's report, and a start it let through
+    if (c.startAgain && !c.closeAfterStart) {
+      EXPECT_TRUE(secondRan);
+      EXPECT_TRUE(secondAfterFirst) << "the new worker started before the old one ended";
+      EXPECT_FALSE(conn.IsClosing());
+    } else {
+      EXPECT_FALSE(secondRan);
+      EXPECT_FALSE(conn.IsOpen()) << "closed once the worker ended";
     }
-    firstDone = true;
+    ::close(pair[1]);
+  }
+}
+
+// A close put off while one worker ends, then a start once it has ended but
+// before its end's report runs: the late report must leave the new worker
+// alone. It may be blocked on the network, and in the program its first
+// broadcast would wait for this thread.
+TEST(SiteConnectionTest, TheEndReportOfOneWorkerNeverTouchesTheNext) {
+  SiteConnection conn;
+  std::atomic<bool> releaseFirst{false}, releaseSecond{false};
+  conn.Start([&] {
+    while (!releaseFirst) std::this_thread::sleep_for(1ms);
   });
-  ASSERT_TRUE(PumpUntil([&] { return conn.WorkerWaitsOnUs(); }));
-  conn.BeginClose();
-  conn.FinishCloseWhenFree();  // put off: the worker waits on this thread
+  conn.Close();  // put off: the worker still runs
   releaseFirst = true;
-  while (!firstDone) std::this_thread::sleep_for(1ms);  // no events run meanwhile
+  while (conn.IsWorkerRunning()) std::this_thread::sleep_for(1ms);  // no events run meanwhile
 
   conn.Start([&] {
     while (!releaseSecond) std::this_thread::sleep_for(1ms);
   });
-  // With the fault, the events below would block until this lets the worker go.
+  EXPECT_TRUE(conn.IsWorkerRunning());
   std::atomic<bool> checked{false};
   std::thread releaser([&] {
     const auto until = Clock::now() + 10s;
     while (!checked && Clock::now() < until) std::this_thread::sleep_for(10ms);
     releaseSecond = true;
   });
-  PumpUntil([] { return false; }, 200ms);  // the put-off join runs
+  PumpUntil([] { return false; }, 200ms);  // the first worker's report runs
   const bool waitedForIt = releaseSecond;
+  EXPECT_TRUE(conn.IsWorkerRunning());
+  EXPECT_FALSE(conn.IsClosing()) << "the first worker's put-off close reached the second";
   checked = true;
   releaser.join();
-  EXPECT_FALSE(waitedForIt) << "the put-off join waited for the new worker";
+  EXPECT_FALSE(waitedForIt) << "the first worker's report waited for the new worker";
   conn.Close();
 }
 
