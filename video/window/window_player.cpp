@@ -232,7 +232,8 @@ void WindowPlayer::TakeSnapshot() {
 void WindowPlayer::PlayFile(QV_cThread& thread) {
   while (thread.WaitWhilePaused()) {
     const int current = m_nCurrent;
-    if (!WaitForFileFrame(current)) return;
+    // A pause pressed while the frame was awaited holds before it is decoded.
+    if (!WaitForFileFrame(current) || !m_Timer.WaitWhilePaused()) return;
     // Paced at its own rate from the first frame on.
     m_Timer.SetFrameCount(m_Index.GetFrameCount(current));
     // The sound first: after a restart the picture waits for it to start.
