@@ -25,6 +25,7 @@
 #include "sound_server_environment.h"
 #include "tone_track.h"
 #include "wait_for.h"
+#include "white_paints.h"
 #include "window/QV_c264Wnd.h"
 #include "QV_cUserInfo.h"
 
@@ -349,20 +350,15 @@ TEST_F(PlayerSound, OpeningASecondFileStopsTheFirstOnesSound) {
 // KiB that covers it, stored on the frame it was sent with once complete.
 // Each burst is heard with its flash, the first one included: sound behind
 // its picture is noticed from about 125 ms, ahead of it from about 45 ms. A
-// picture is taken as shown once the window has it to paint.
+// picture is taken as shown when the paint that drew it ends.
 TEST_F(PlayerSound, ARecordingMadeLiveIsHeardWithItsPictureFromTheStart) {
   constexpr double kBurstTone = 3 * 440;
+  constexpr std::size_t kFlashes = 3;
   Listen([&](ListeningRun& run) {
     const Clock::time_point opened = Open("live.264");
-    std::vector<Clock::time_point> flashes;
-    bool white = false;
-    ASSERT_TRUE(WaitFor([&] {
-      const QImage shown = view_->GetVideo()->ShownImage();
-      const bool now = !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 3)) > 200;
-      if (now && !white) flashes.push_back(Clock::now());
-      white = now;
-      return recorder_.Reached(opened, 7.5);
-    }));
+    // The open made the window; its first paint is still to come.
+    const WhitePaints paints(*view_->GetVideo());
+    RecordUntil(opened, 7.5);
     const auto [from, slices] = HeardFrom(run, opened);
     std::vector<Clock::time_point> bursts;
     bool inBurst = false;
@@ -371,23 +367,24 @@ TEST_F(PlayerSound, ARecordingMadeLiveIsHeardWithItsPictureFromTheStart) {
       if (burst && !inBurst) bursts.push_back(Moment(double(s.start)));
       inBurst = burst;
     }
-    run.CheckGap(flashes.size() >= 3, opened, Clock::now(), std::to_string(flashes.size()) + " flashes shown in 7.5 s");
-    for (std::size_t i = 0; i < flashes.size() && i < 3; ++i) {
-      const auto heard = std::find_if(bursts.begin(), bursts.end(),
-                                      [&](Clock::time_point b) { return b > flashes[i] - std::chrono::seconds(1); });
-      if (heard == bursts.end() || *heard > flashes[i] + std::chrono::seconds(1)) {
-        run.CheckGap(false, flashes[i], flashes[i] + std::chrono::seconds(1),
-                     "the burst of flash " + std::to_string(i) + " is not heard");
+    run.CheckGap(bursts.size() >= kFlashes, opened, Clock::now(),
+                 std::to_string(bursts.size()) + " bursts heard in 7.5 s");
+    const std::vector<Clock::time_point>& flashes = paints.TurnedWhite();
+    for (std::size_t i = 0; i < bursts.size() && i < kFlashes; ++i) {
+      const auto shown = std::find_if(flashes.begin(), flashes.end(),
+                                      [&](Clock::time_point f) { return f > bursts[i] - std::chrono::seconds(1); });
+      if (shown == flashes.end() || *shown > bursts[i] + std::chrono::seconds(1)) {
+        // Its picture was due beside its burst.
+        using Leeway = std::chrono::duration<double>;
+        run.CheckGap(false, bursts[i] - std::chrono::duration_cast<Clock::duration>(Leeway(in_step::kAheadSeconds)),
+                     bursts[i] + std::chrono::duration_cast<Clock::duration>(Leeway(in_step::kNoticedBehindSeconds)),
+                     "flash " + std::to_string(i) + " is not shown");
         continue;
       }
-      const double offset = std::chrono::duration<double>(*heard - flashes[i]).count();
-      const std::string what = "flash " + std::to_string(i) + "'s burst is heard " +
-                               std::to_string(std::lround(offset * 1000)) + " ms after it";
-      // Either may come late: the sound, or the picture held on its way.
-      run.CheckLate(flashes[i], *heard, in_step::kBehindSeconds, what + ": behind it");
-      run.CheckLate(*heard, flashes[i], in_step::kAheadSeconds, what + ": ahead of it");
+      in_step::CheckInStep(run, {i, *shown, bursts[i]}, "flash", in_step::kSliceSeconds, in_step::Picture::kShown);
       std::printf("flash %zu shown %.3f s after the open, its burst heard %+.0f ms after it\n", i,
-                  std::chrono::duration<double>(flashes[i] - opened).count(), offset * 1000);
+                  std::chrono::duration<double>(*shown - opened).count(),
+                  std::chrono::duration<double, std::milli>(bursts[i] - *shown).count());
     }
   });
 }

@@ -61,14 +61,35 @@ inline void NoteLateHandOvers(ListeningRun& run, const AudioFeed& feed) {
                              " ms late");
 }
 
-// Sound ahead of its picture is never the machine's; behind it, it is late.
-// `reading`: how long after its start the recording may tell a sound.
+// Where the picture a sound is weighed against comes from: the test's own
+// schedule, or the screen (a window's paint).
+enum class Picture { kScheduled, kShown };
+
+// Sound behind its picture: the sound of that moment was missing from the
+// end of its leeway until it was heard, a gap that the machine's holds may
+// explain (a held sound server starves the sink, and the program drops the
+// rest of a chunk that has come too late, so the sound of a moment can be
+// lost up to the next chunk). Sound ahead of a scheduled picture is never
+// the machine's: no hold makes sound sooner. Ahead of a picture on the
+// screen it may be the picture that came late, held on its way: that
+// picture was missing from the end of its leeway beside its sound until it
+// was shown. Either gap is taken from a slice before the leeway's end, as
+// the judge grants a gap a slice for reading the recording. `reading`: how
+// long after its start the recording may tell a sound.
 inline void CheckInStep(ListeningRun& run, const ChunkHeard& c, const std::string& name = "chunk",
-                        double reading = kSliceSeconds) {
+                        double reading = kSliceSeconds, Picture picture = Picture::kScheduled) {
+  const auto after = [](Clock::time_point t, double seconds) {
+    return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) - listening::kSlack;
+  };
   const std::string what = name + " " + std::to_string(c.chunk) + " is heard " +
                            std::to_string(std::lround(c.Offset() * 1000)) + " ms after its picture";
-  run.CheckWrong(c.Offset() >= -kAheadSeconds, c.heard, c.heard, what + ": ahead of it");
-  run.CheckLate(c.picture, c.heard, kNoticedBehindSeconds + reading, what + ": behind it");
+  if (c.Offset() > kNoticedBehindSeconds + reading)
+    run.CheckGap(false, after(c.picture, kNoticedBehindSeconds + reading), c.heard, what + ": behind it");
+  if (c.Offset() >= -kAheadSeconds) return;
+  if (picture == Picture::kScheduled)
+    run.CheckWrong(false, c.heard, c.heard, what + ": ahead of it");
+  else
+    run.CheckGap(false, after(c.heard, kAheadSeconds), c.picture, what + ": ahead of it, its picture late");
 }
 
 }  // namespace in_step

@@ -13,7 +13,6 @@
 // moment went on time with a later frame.
 #include <gtest/gtest.h>
 
-#include <QEvent>
 #include <algorithm>
 #include <optional>
 #include <sstream>
@@ -25,6 +24,7 @@
 #include "sound_in_step.h"
 #include "sound_recorder.h"
 #include "sound_server_environment.h"
+#include "white_paints.h"
 #include "window/QV_c264Wnd.h"
 
 // How gtest names a case's stream.
@@ -40,41 +40,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t kFlashes = 3;
 constexpr std::size_t kMaxFlashes = 6;
 constexpr auto kSentLate = 20ms;
-
-// The moments a video window's paint put a white picture on the screen. The
-// paint runs inside this filter, between two looks at the picture the window
-// holds: a paint during which the play thread swapped in another picture is
-// passed over (the next paint tells).
-class WhitePaints : public QObject {
- public:
-  explicit WhitePaints(QV_c264Wnd& wnd) : wnd_(wnd) { wnd_.installEventFilter(this); }
-  ~WhitePaints() override { wnd_.removeEventFilter(this); }
-  const std::vector<Clock::time_point>& TurnedWhite() const { return turnedWhite_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != &wnd_ || event->type() != QEvent::Paint) return false;
-    const bool before = White();
-    static_cast<QObject&>(wnd_).event(event);
-    const Clock::time_point painted = Clock::now();
-    const bool after = White();
-    if (before == after) {
-      if (after && !white_) turnedWhite_.push_back(painted);
-      white_ = after;
-    }
-    return true;
-  }
-
- private:
-  bool White() const {
-    const QImage image = wnd_.ShownImage();
-    return !image.isNull() && qGray(image.pixel(image.width() / 2, image.height() / 2)) > 200;
-  }
-
-  QV_c264Wnd& wnd_;
-  bool white_ = false;
-  std::vector<Clock::time_point> turnedWhite_;
-};
 
 std::optional<Clock::time_point> FirstWithin(const std::vector<Clock::time_point>& times, Clock::time_point from,
                                              Clock::time_point to) {
@@ -122,7 +87,7 @@ TEST_P(LiveSoundInStep, EachFlashIsHeardWithItsPicture) {
           ++measured;
           // The burst's start is read to the millisecond.
           if (heard)
-            in_step::CheckInStep(run, {i, *shown, *heard}, "flash", 0.002);
+            in_step::CheckInStep(run, {i, *shown, *heard}, "flash", 0.002, in_step::Picture::kShown);
           else
             run.CheckGap(false, *shown - 45ms, *shown + 125ms, flash + "'s burst is never heard");
         }

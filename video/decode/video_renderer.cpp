@@ -246,8 +246,10 @@ std::int64_t VideoRenderer::Paint(QPainter& painter) const {
 }
 
 QImage VideoRenderer::ShownImage() const {
+  // Shared, not copied: the play thread's next draw into this image detaches
+  // it first, so looking at the picture costs the looker nothing.
   std::lock_guard lock(frontLock_);
-  return front_.copy();
+  return front_;
 }
 
 QImage VideoRenderer::SnapshotPicture(QSize size) {
