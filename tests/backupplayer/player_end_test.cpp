@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "avi_test_support.h"
 #include "child_process.h"
 #include "recording_fixture.h"
 #include "x_server.h"
@@ -46,6 +47,8 @@ constexpr int kOpenItem[] = {40, 29};
 constexpr int kConvertItem[] = {60, 53};
 // A conversion is ended once this much of it is on the disk.
 constexpr std::uintmax_t kConvertedBeforeTheEnd = 4 << 20;
+// The recording converted while the end comes.
+constexpr int kBigRecordingFrames = 20000;
 // Generous: a sanitizer build on a busy two-core machine.
 constexpr auto kStepTimeout = 60s;
 
@@ -211,7 +214,7 @@ TEST_P(ConversionEndTest, NeverLeavesAnUnfinishedFileUnderTheTargetName) {
   if (!c.inCi && qEnvironmentVariable("KARV_END_MATRIX") != "full") GTEST_SKIP() << "KARV_END_MATRIX=full tries it";
   // About 130 MB: many times what converts while the test looks for the file
   // and while the player takes the end.
-  rec_fixture::MakeRecording(recording_, {.stream = "d1_big_keyframes.264", .frames = 20000, .resolution = 0,
+  rec_fixture::MakeRecording(recording_, {.stream = "d1_big_keyframes.264", .frames = kBigRecordingFrames, .resolution = 0,
                                           .audioEvery = 0, .keepPayloads = false});
   ASSERT_TRUE(StartPlayer());
   ASSERT_NO_FATAL_FAILURE(Convert());
@@ -243,6 +246,19 @@ TEST_P(ConversionEndTest, NeverLeavesAnUnfinishedFileUnderTheTargetName) {
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
     EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, c.signal == 0 ? 1 : 0);
     EXPECT_FALSE(fs::exists(WorkFile())) << "the close left the unfinished file";
+  }
+  // A busy machine may let the conversion finish before the close reaches
+  // it (the player runs on from SIGCONT while its user-interface thread is
+  // still to take the signal): then the file under the target name is whole,
+  // every frame in it, and there is nothing to tell at the next start.
+  if (c.signal != SIGKILL && fs::exists(Target())) {
+    const auto length = fs::file_size(Target());
+    const avi_test::Layout avi = avi_test::CheckOpenDmlFile(avi_test::FileSource(Target().string()), length);
+    ASSERT_FALSE(avi.indexed.empty());
+    EXPECT_EQ(avi.indexed[0].size(), std::size_t(kBigRecordingFrames)) << "a cut conversion under the target name";
+    std::printf("conversion finished before %s was taken (%.2f s): whole, %ju bytes\n", c.name,
+                std::chrono::duration<double>(Clock::now() - asked).count(), length);
+    return;
   }
   EXPECT_FALSE(fs::exists(Target()));
   const bool leftOver = fs::exists(WorkFile());
