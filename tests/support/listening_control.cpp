@@ -223,6 +223,10 @@ std::vector<Span> ListeningControl::Busy(Clock::time_point from, Clock::time_poi
   return Within({}, &listening::HoldFinder::Busy, from, to);
 }
 
+std::vector<Span> ListeningControl::ShortWaits(Clock::time_point from, Clock::time_point to) {
+  return Within({}, &listening::HoldFinder::ShortWaits, from, to);
+}
+
 std::vector<Span> ListeningControl::OwnWaits(Clock::time_point from, Clock::time_point to) {
   return Within({}, &listening::HoldFinder::OwnWaits, from, to);
 }

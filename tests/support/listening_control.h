@@ -67,6 +67,9 @@ class ListeningControl {
   // The stretches a thread on the way was kept from running of its own
   // making: told in the account too.
   std::vector<listening::Span> OwnWaits(Clock::time_point from, Clock::time_point to);
+  // Each look's wait for a processor that the control shared, too short to
+  // be a hold: what delays a sound on a machine that is busy throughout.
+  std::vector<listening::Span> ShortWaits(Clock::time_point from, Clock::time_point to);
   // How long the control was kept from running between from and to (as its
   // looks tell it, every 10 ms).
   Clock::duration ControlHeld(Clock::time_point from, Clock::time_point to);

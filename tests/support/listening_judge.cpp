@@ -31,6 +31,7 @@ std::string DescribeNear(const std::vector<Span>& spans, const std::vector<Fault
   std::string text;
   int others = 0;
   for (const Span& h : spans) {
+    if (h.shortWait) continue;  // one look's each: the verdict tells their sum
     const bool near = std::any_of(faults.begin(), faults.end(), [&](const Fault& f) {
       return h.to > f.from - std::chrono::seconds(1) && h.from < f.to + std::chrono::seconds(1);
     });
@@ -143,6 +144,8 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     const Clock::time_point ended = Clock::now();
     control.Stop();
     std::vector<Span> holds = control.Holds(begun, ended);
+    const std::vector<Span> waits = control.ShortWaits(begun, ended);
+    holds.insert(holds.end(), waits.begin(), waits.end());
     // A late hand-over is held for as long as the control was held over it.
     for (const Span& late : heard.LateHandOvers())
       if (const auto held = std::min(late.to - late.from, control.ControlHeld(late.from, late.to));

@@ -98,6 +98,32 @@ TEST(ListeningJudge, HoldsAreWhatTheMachineDidToAThreadAsItDidToTheControl) {
   }
 }
 
+// A thread slowed a little at every look, as the control was: no hold, but
+// each look's shared wait is noted, up to what the control waited.
+TEST(ListeningJudge, ShortWaitsAreWhatTheThreadWaitedAsTheControlDid) {
+  const auto total = [](const listening::HoldFinder& finder) {
+    Clock::duration sum{};
+    for (const Span& w : finder.ShortWaits()) sum += w.to - w.from;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(sum).count();
+  };
+  struct Case {
+    const char* name;
+    Stretch stretch;
+    long long waitedMs;
+  };
+  const Case cases[] = {
+      {"waits 40% of every look, as the control did", {1000, 0.4, 'R'}, 400},
+      {"waits 40% of every look, the control a tenth", {1000, 0.4, 'R', 0.1}, 100},
+      {"waits 40% of every look at a poorer priority it chose", {1000, 0.4, 'R', 1, false, true}, 0},
+      {"asleep of its own accord", {1000, 0, 'S'}, 0},
+  };
+  for (const Case& c : cases) {
+    const listening::HoldFinder finder = FinderOf({c.stretch});
+    EXPECT_TRUE(finder.Holds().empty()) << c.name;
+    EXPECT_NEAR(double(total(finder)), double(c.waitedMs), 1.0) << c.name;
+  }
+}
+
 // Running its own work is the program's time: noted for the account of a
 // fault, never a hold.
 TEST(ListeningJudge, AThreadBusyWithItsOwnWorkIsNoHold) {
@@ -121,6 +147,15 @@ Fault Late(int asked, int came, int excess) {
 Fault Wrong(int from, int to) { return {FaultKind::kWrong, At(from), At(to), {}, "an early beep"}; }
 Span Hold(int from, int to) { return {At(from), At(to), "a hold"}; }
 Span ServerHold(int from, int to) { return {At(from), At(to), "a hold of the server", true}; }
+// Three threads each waiting `share` of every 10 ms look, as the control did.
+std::vector<Span> ShortWaits(int from, int to, double share) {
+  std::vector<Span> waits;
+  for (int ms = from + 10; ms <= to; ms += 10)
+    for (int thread = 0; thread < 3; ++thread)
+      waits.push_back({At(ms) - std::chrono::microseconds(std::lround(share * 10'000)), At(ms) + std::chrono::microseconds(thread),
+                       "a short wait", false, true});
+  return waits;
+}
 
 TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
   // Holds of 100 ms every half second, as a busy machine notes them.
@@ -166,6 +201,11 @@ TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
        {Hold(1000, 1500)}, true},
       {"a thread of the program held while the test keeps the server away still counts", Late(1200, 1800, 300),
        {Hold(1300, 1650)}, {Hold(1000, 3000)}, true},
+      {"late by 40 ms with the way waiting 30% of every look, as the control did", Late(0, 240, 40),
+       ShortWaits(0, 240, 0.3), {}, true},
+      {"late by 100 ms with the way waiting 30% of every look: the threads' waits at one look count once",
+       Late(0, 240, 100), ShortWaits(0, 240, 0.3), {}, false},
+      {"short waits explain no gap", Gap(1000, 1100), ShortWaits(900, 1200, 0.45), {}, false},
   };
   for (const Case& c : cases) {
     const listening::Verdict verdict = listening::Judge(c.fault, c.holds, c.disturbed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace listening {
 
@@ -60,6 +61,8 @@ void HoldFinder::Look(const ThreadLook& look) {
   const bool ownStuck = stuck && (look.ownWait || last_.ownWait);
   const bool held = (!look.poorerPriority && most(alsoTheControl)) || (stuck && !ownStuck && counted);
   holds_.Note(held, last_.at, look.at);
+  if (counted && !look.poorerPriority && !ownStuck && alsoTheControl > 0)
+    shortWaits_.push_back({look.at - std::chrono::nanoseconds(alsoTheControl), look.at, waitWhat_, server_, true});
   busy_.Note(most(look.ran - last_.ran), last_.at, look.at);
   own_.Note(!held && (most(waited) || (ownStuck && counted)), last_.at, look.at);
   looked_ = true;
@@ -101,22 +104,28 @@ Clock::duration Covered(Clock::time_point from, Clock::time_point to, std::vecto
 }
 
 Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vector<Span>& injected) {
-  char why[200];
+  char why[256];
   switch (fault.kind) {
     case FaultKind::kWrong:
       return {false, "a sound early, extra or out of turn is never the machine's"};
     case FaultKind::kLate: {
       const auto held = Covered(fault.from, fault.to, holds, injected);
+      std::vector<Span> stretches;
+      std::copy_if(holds.begin(), holds.end(), std::back_inserter(stretches), [](const Span& h) { return !h.shortWait; });
+      const auto inHolds = Covered(fault.from, fault.to, stretches, injected);
       const bool machine = held + kLookResolution >= fault.excess;
-      std::snprintf(why, sizeof why, "the way was held %lld ms between the ask and the sound, which came %lld ms late",
-                    Ms(held), Ms(fault.excess));
+      std::snprintf(why, sizeof why,
+                    "the way was held %lld ms between the ask and the sound (%lld ms in holds, the rest in short waits "
+                    "for a processor the control shared), which came %lld ms late",
+                    Ms(held), Ms(inHolds), Ms(fault.excess));
       return {machine, why};
     }
     case FaultKind::kGap: {
       const auto to = std::max(fault.to, fault.from + kPointSpan);
       std::vector<Span> reach;
       for (const Span& h : holds)
-        reach.push_back({h.from - kHoldLeads, h.to + (h.to - h.from) + kChunk, h.what, h.server});
+        if (!h.shortWait)
+          reach.push_back({h.from - kHoldLeads, h.to + (h.to - h.from) + kChunk, h.what, h.server});
       const auto held = Covered(fault.from, to, reach, injected);
       const bool machine = to - fault.from - held < kSlack;
       std::snprintf(why, sizeof why, "holds reach over %lld ms of the %lld ms gap", Ms(held), Ms(to - fault.from));

@@ -33,6 +33,11 @@
 // - A late sound (later than its limit) is the machine's when the way was
 //   held, between the ask and the sound, for at least the time it is late,
 //   less kLookResolution (a hold is known to within a look at its ends).
+//   Besides the holds, the way is held there for every wait for a processor
+//   too short to be a hold that the control was kept waiting too (a busy
+//   machine slows every thread a little at every look): at each look, the
+//   longest of the way's threads' such waits. Such waits delay a sound; too
+//   short to starve a sound device, they explain no gap.
 // - A wrong sound (early, extra, out of turn, at the wrong spacing, not the
 //   sound asked for) is never the machine's: no hold makes sound sooner.
 // - A stall, kill or restart of the server the test makes itself is no
@@ -56,6 +61,9 @@ struct Span {
   // A hold of the sound server (its threads', the control tone's break):
   // what the test's own stall or restart of it does to it excuses nothing.
   bool server = false;
+  // A wait for a processor too short to be a hold (one look's, shared with
+  // the control): it delays a sound, it cannot starve the sink.
+  bool shortWait = false;
 };
 
 enum class FaultKind { kGap, kLate, kWrong };
@@ -137,6 +145,8 @@ class HoldFinder {
   // The thread's name in the account.
   explicit HoldFinder(const std::string& thread, Whose whose = Whose::kProgram)
       : againstControl_(whose == Whose::kProgram),
+        server_(whose == Whose::kServer),
+        waitWhat_(thread + " waited for a processor as the control did"),
         holds_(thread + " was kept waiting", whose == Whose::kServer),
         busy_(thread + " was busy with its own work"),
         own_(thread + " waited of its own making (its priority, its own work or threads, or a wait it started)") {}
@@ -145,12 +155,18 @@ class HoldFinder {
   std::vector<Span> Holds() const { return holds_.All(); }
   std::vector<Span> Busy() const { return busy_.All(); }
   std::vector<Span> OwnWaits() const { return own_.All(); }
+  // Each look's wait for a processor shared with the control (all it waited,
+  // for a thread not the program's), ending at the look.
+  std::vector<Span> ShortWaits() const { return shortWaits_; }
 
  private:
   bool againstControl_;
+  bool server_;
+  std::string waitWhat_;
   bool looked_ = false;
   ThreadLook last_;
   Stretches holds_, busy_, own_;
+  std::vector<Span> shortWaits_;
 };
 
 struct Verdict {
