@@ -214,7 +214,9 @@ TEST_F(UpkeepTest, SilentLogInFailsAndTheNextPassTriesAgain) {
         << "failed, then tried again";
     ASSERT_GE(bus.statuses.size(), 2u);
     EXPECT_EQ(std::vector<int>(bus.statuses.begin(), bus.statuses.begin() + 2), (std::vector<int>{1, 0}));
-    EXPECT_NE(std::find(bus.texts.begin(), bus.texts.end(), "Connection Error"), bus.texts.end());
+    // The failure is told on the bus by a call of its own, which a busy
+    // machine may run after the next attempt has begun.
+    EXPECT_TRUE(PumpUntil([&] { return std::find(bus.texts.begin(), bus.texts.end(), "Connection Error") != bus.texts.end(); }, 20s));
 
     // The healthy log-ins have the program's deadline: a slow one must not
     // become the third failure, after which the passes wait three minutes.
@@ -334,7 +336,9 @@ TEST_F(UpkeepTest, StalledDvrDoesNotPileUpSends) {
   keepAlive.Start();
   ASSERT_TRUE(PumpUntil([&] { return keepAlive.Rounds() >= 10; }));
   EXPECT_EQ(stalledCalls, 1);
-  EXPECT_GE(otherCalls, 2 * 9);
+  // A round hands its lines to the workers and goes on: on a busy machine
+  // the last rounds' lines may still be on their way.
+  EXPECT_TRUE(PumpUntil([&] { return otherCalls >= 2 * 10; })) << otherCalls << " lines to the other DVRs";
   EXPECT_LE(mostRunning, KeepAlive::kWorkers);
   {
     std::lock_guard lock(mutex);
