@@ -62,7 +62,7 @@ void HoldFinder::Look(const ThreadLook& look) {
   const bool held = (!look.poorerPriority && most(alsoTheControl)) || (stuck && !ownStuck && counted);
   holds_.Note(held, last_.at, look.at);
   if (counted && !look.poorerPriority && !ownStuck && alsoTheControl > 0)
-    shortWaits_.push_back({look.at - std::chrono::nanoseconds(alsoTheControl), look.at, waitWhat_, server_, true});
+    shortWaits_.push_back({look.at - std::chrono::nanoseconds(alsoTheControl), look.at, {}, server_, true});
   busy_.Note(most(look.ran - last_.ran), last_.at, look.at);
   own_.Note(!held && (most(waited) || (ownStuck && counted)), last_.at, look.at);
   looked_ = true;

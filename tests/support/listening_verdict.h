@@ -146,7 +146,6 @@ class HoldFinder {
   explicit HoldFinder(const std::string& thread, Whose whose = Whose::kProgram)
       : againstControl_(whose == Whose::kProgram),
         server_(whose == Whose::kServer),
-        waitWhat_(thread + " waited for a processor as the control did"),
         holds_(thread + " was kept waiting", whose == Whose::kServer),
         busy_(thread + " was busy with its own work"),
         own_(thread + " waited of its own making (its priority, its own work or threads, or a wait it started)") {}
@@ -156,13 +155,13 @@ class HoldFinder {
   std::vector<Span> Busy() const { return busy_.All(); }
   std::vector<Span> OwnWaits() const { return own_.All(); }
   // Each look's wait for a processor shared with the control (all it waited,
-  // for a thread not the program's), ending at the look.
+  // for a thread not the program's), ending at the look. Unnamed: an account
+  // tells only their sum.
   std::vector<Span> ShortWaits() const { return shortWaits_; }
 
  private:
   bool againstControl_;
   bool server_;
-  std::string waitWhat_;
   bool looked_ = false;
   ThreadLook last_;
   Stretches holds_, busy_, own_;
