@@ -85,7 +85,9 @@ void QV_cUserInfo::Connect(int kind) {
   RetireDropped(kind);
   const int status = m_nStatus;
   // That connection is up already: a second one would count its status twice.
-  if (m_Socket[kind].IsInService()) return;
+  // One that is closing (Stop, then Play) is still in service until its
+  // worker has ended, and is followed below.
+  if (m_Socket[kind].IsInService() && !m_Socket[kind].IsClosing()) return;
   // An earlier worker still ending (a failed attempt, a close) is told to
   // stop, and the connect is made again once it has ended, so that its last
   // steps (clearing m_nPending) never undo this attempt's.

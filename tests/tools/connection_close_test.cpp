@@ -158,6 +158,25 @@ TEST(ConnectionCloseTest, AHandlerThatClosesTheSiteDoesNotHang) {
   }
 }
 
+// Live stopped and asked for again at once (Stop, then Play): the stopped
+// connection's worker may still be ending, and the new one starts after it.
+TEST(ConnectionCloseTest, LiveAskedForAgainRightAfterItsStopStarts) {
+  dvrsim::DvrSimulator dvr(FourChannelConfig());
+  dvr.Start();
+  BusRecorder bus;
+  auto site = MakeSite(dvr.Port());
+  OpenAllThree(*site, {0, 1});
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    ASSERT_TRUE(PumpUntil([&] { return bus.Live(0) && bus.Live(0)->Count() > 0; }));
+    site->DisConnect(1);
+    site->Connect(1);
+    ASSERT_TRUE(PumpUntil([&] { return site->GetStatus() == 4 && site->m_nPending == -1; }, 5s))
+        << "status " << site->GetStatus() << ", pending " << site->m_nPending;
+  }
+  site->DisConnect(0);
+}
+
 // A connection the DVR ended still counts until it is closed: opening it
 // again first closes it, so its share is not counted twice.
 TEST(ConnectionCloseTest, ReopeningAConnectionTheDvrEndedCountsItOnce) {
