@@ -1,6 +1,6 @@
 // Set-up, messages, placement, selection, menu and painting of the video
 // window (user-interface thread). The play and loader threads are in
-// QV_c264Wnd_play.cpp.
+// window_player.cpp.
 #include "window/QV_c264Wnd.h"
 
 #include <QCloseEvent>
