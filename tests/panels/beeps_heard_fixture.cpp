@@ -73,7 +73,36 @@ void BeepsHeard::Listen(const std::function<void(ListeningRun&)>& listen) {
   }, {BeepsAndLiveSound(), /*userInterface=*/true});
 }
 
-Heard BeepsHeard::Beeps(Clock::time_point t) {
+std::vector<std::pair<std::size_t, std::size_t>> PartBeeps(const std::vector<std::int16_t>& samples,
+                                                           std::size_t onset, std::size_t end, std::size_t beep) {
+  std::vector<std::pair<std::size_t, std::size_t>> beeps;
+  const std::size_t slack = kRate / 50;
+  end = std::min(end, samples.size());
+  while (beep > 0 && end > onset + beep + slack) {
+    // Ran straight on: the next beep is taken to have played whole.
+    std::size_t ends = onset + beep, next = end - beep;
+    // A quiet that ends past this beep's length parts it from the next; a
+    // shorter beep keeps its quiet inside (the whole check reads it as broken).
+    for (std::size_t i = onset, quiet = 0; i < end; ++i) {
+      if (std::abs(int(samples[i])) <= kLevel) {
+        ++quiet;
+        continue;
+      }
+      if (quiet >= kPartingQuiet && i + slack >= onset + beep) {
+        ends = i - quiet;
+        next = i;
+        break;
+      }
+      quiet = 0;
+    }
+    beeps.emplace_back(onset, ends);
+    onset = next;
+  }
+  beeps.emplace_back(onset, end);
+  return beeps;
+}
+
+Heard BeepsHeard::Beeps(Clock::time_point t, double beepSeconds) {
   const auto samples = recorder_.Samples();
   const double origin = recorder_.PositionOf(t);
   // The quiet before t counts: a beep may start soon after it.
@@ -89,7 +118,8 @@ Heard BeepsHeard::Beeps(Clock::time_point t) {
         ++quiet;
       }
     }
-    beeps.emplace_back((double(onset) - origin) / kRate, (double(end) - origin) / kRate);
+    for (const auto& [first, last] : PartBeeps(samples, onset, end, std::size_t(beepSeconds * kRate)))
+      beeps.emplace_back((double(first) - origin) / kRate, (double(last) - origin) / kRate);
   }
   return beeps;
 }
@@ -117,8 +147,8 @@ void BeepsHeard::CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point cli
   const auto at = [&](double seconds) { return After(clicked, seconds); };
   std::size_t next = 0;
   for (const auto& [start, end] : beeps) {
-    // Beeps whose time passed before this sound: late, perhaps run into it.
-    while (next < due.size() && start > due[next] + kBeepSeconds) {
+    // Beeps whose time passed before this sound, when the next one's had come too.
+    while (next + 1 < due.size() && start >= due[next + 1] - kBeepSeconds) {
       run.CheckLate(at(due[next]), at(start), kBeepSeconds,
                     which + "beep " + std::to_string(next) + " is not heard at its time");
       ++next;
@@ -127,7 +157,9 @@ void BeepsHeard::CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point cli
       run.CheckWrong(false, at(start), at(end), which + "a sound at " + std::to_string(start) + " s, out of time");
       continue;
     }
-    CheckWhole(run, clicked, start, end, sound, which + "beep " + std::to_string(next));
+    const std::string beep = which + "beep " + std::to_string(next);
+    run.CheckLate(at(due[next]), at(start), kBeepSeconds, beep + " is heard " + std::to_string(start - due[next]) + " s after its time");
+    CheckWhole(run, clicked, start, end, sound, beep);
     ++next;
   }
   for (; next < due.size(); ++next)

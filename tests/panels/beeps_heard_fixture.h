@@ -36,6 +36,18 @@ inline constexpr double kHeldAhead = 0.15;
 // Louder than this is sound; beeps are separated by at least this much quiet.
 inline constexpr int kLevel = 300;
 inline constexpr std::size_t kQuiet = kRate * 15 / 100;
+// A beep that came late may run into the next one with less quiet between
+// them: past a beep's length, this much quiet (more than any within one
+// beep's sound) parts them.
+inline constexpr std::size_t kPartingQuiet = kRate * 3 / 100;
+
+// A sound heard over samples [onset, end) that runs on past one beep's
+// length (`beep` samples) holds the beeps that came close behind it: each is
+// taken to last its own length, the next starting where sound comes again
+// after kPartingQuiet or more, or, when it ran straight on, its own length
+// before the sound's end. Returns the beeps' [start, end) in samples.
+std::vector<std::pair<std::size_t, std::size_t>> PartBeeps(const std::vector<std::int16_t>& samples,
+                                                           std::size_t onset, std::size_t end, std::size_t beep);
 
 // The moment seconds after t.
 Clock::time_point After(Clock::time_point t, double seconds);
@@ -80,8 +92,10 @@ class BeepsHeard : public EventsTest {
   void RecordUntil(Clock::time_point t, double extraSeconds) {
     ASSERT_TRUE(WaitFor([&] { return recorder_.Reached(t, extraSeconds); }));
   }
-  // Where each beep starts and ends from time t on, in seconds after t.
-  Heard Beeps(Clock::time_point t);
+  // Where each beep starts and ends from time t on, in seconds after t. With
+  // beepSeconds, beeps that ran into each other are parted (PartBeeps); else
+  // sound that runs on is one beep (beeps that overlap are mixed).
+  Heard Beeps(Clock::time_point t, double beepSeconds = 0);
   // A beep heard from start to end (seconds after t) sounds as long as its
   // file: shorter, part of it is missing; longer with quiet inside that the
   // file does not have, the sound broke off within it; longer with sound,
@@ -90,7 +104,8 @@ class BeepsHeard : public EventsTest {
                   const std::string& which);
   // The beeps heard after a click against the beeps due (seconds after the
   // click): each sound heard is matched to the next beep due when it starts
-  // within kBeepSeconds of it; a sound before that is early or extra (never the
+  // within kBeepSeconds of it, or later but before the beep after it is due
+  // (that beep heard late); a sound before that is early or extra (never the
   // machine's), a beep whose time passed without its sound is late.
   void CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point clicked, const std::vector<double>& due,
                               const Heard& beeps, const BeepSound& sound, double heardUntil, const std::string& which);

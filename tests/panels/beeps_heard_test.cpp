@@ -26,6 +26,37 @@ using namespace beeps_heard;
 
 [[maybe_unused]] auto* const kSoundServer = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
 
+// A beep that came late and ran into the next is parted from it: two beeps
+// heard whole, not one with more sound.
+TEST(PartBeepsTest, BeepsThatRanIntoEachOtherArePartedByTheirLength) {
+  constexpr std::size_t kMs = kRate / 1000;
+  constexpr std::size_t kBeep = 340 * kMs;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> sounds;  // loud spans, ms
+    std::vector<std::pair<std::size_t, std::size_t>> beeps;   // what is parted, ms
+  };
+  const Case cases[] = {
+      {"one beep", {{0, 340}}, {{0, 340}}},
+      {"the next 100 ms after", {{0, 340}, {440, 780}}, {{0, 340}, {440, 780}}},
+      {"the next straight on", {{0, 620}}, {{0, 340}, {280, 620}}},
+      {"the next 20 ms after: straight on", {{0, 340}, {360, 700}}, {{0, 340}, {360, 700}}},
+      {"three in a row", {{0, 340}, {400, 740}, {800, 1140}}, {{0, 340}, {400, 740}, {800, 1140}}},
+      // Quiet within the beep's length is the beep's own (read as broken).
+      {"broken within", {{0, 150}, {200, 340}}, {{0, 340}}},
+      {"short, then another", {{0, 200}, {400, 740}}, {{0, 200}, {400, 740}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int16_t> samples(1300 * kMs, 0);
+    for (const auto& [from, to] : c.sounds)
+      for (std::size_t i = from * kMs; i < to * kMs; ++i) samples[i] = i % 2 ? 1000 : -1000;
+    std::vector<std::pair<std::size_t, std::size_t>> want;
+    for (const auto& [from, to] : c.beeps) want.emplace_back(from * kMs, to * kMs);
+    EXPECT_EQ(PartBeeps(samples, 0, c.sounds.back().second * kMs, kBeep), want);
+  }
+}
+
 TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
   UseSound(0, false);  // "System Asterisk": two notes
   const BeepSound sound = ReadBeepSound(Root(), "asterisk.wav");
@@ -37,7 +68,7 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
       ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
       const Clock::time_point clicked = ClickTest();
       RecordUntil(clicked, 2.6);
-      const auto beeps = Beeps(clicked);
+      const auto beeps = Beeps(clicked, sound.seconds);
       heard += "press " + std::to_string(press) + ", seconds after the click:\n" + Describe(beeps);
       run.Heard(heard);
       std::vector<double> due;
@@ -185,7 +216,7 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
     QV_cRegedit::Add_Event(0x4, LocalTime(2025, 6, 1, 14, 5, 9), "Cam1", "k1", 1);
     RecordUntil(raised, 6.0);
     QV_cUserDB::QVMessage(UM_ALARM_NOTICE, 0, 0);
-    const auto beeps = Beeps(raised);
+    const auto beeps = Beeps(raised, ReadBeepSound(Root(), "hand.wav").seconds);
     run.Heard(Describe(beeps));
     // Ticks come 100 ms after the notice, then every 700 ms: seven or eight in
     // the six seconds, each with its beep, the next due 700 ms after the one
