@@ -73,9 +73,8 @@ void BeepsHeard::Listen(const std::function<void(ListeningRun&)>& listen) {
   }, {BeepsAndLiveSound(), /*userInterface=*/true});
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> PartBeeps(const std::vector<std::int16_t>& samples,
-                                                           std::size_t onset, std::size_t end, std::size_t beep) {
-  std::vector<std::pair<std::size_t, std::size_t>> beeps;
+SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onset, std::size_t end, std::size_t beep) {
+  SampleSpans beeps;
   const std::size_t slack = kRate / 50;
   end = std::min(end, samples.size());
   while (beep > 0 && end > onset + beep + slack) {
@@ -158,7 +157,8 @@ void BeepsHeard::CheckBeepsAtTheirTimes(ListeningRun& run, Clock::time_point cli
       continue;
     }
     const std::string beep = which + "beep " + std::to_string(next);
-    run.CheckLate(at(due[next]), at(start), kBeepSeconds, beep + " is heard " + std::to_string(start - due[next]) + " s after its time");
+    run.CheckLate(at(due[next]), at(start), kBeepSeconds,
+                  beep + " is heard " + std::to_string(start - due[next]) + " s after its time");
     CheckWhole(run, clicked, start, end, sound, beep);
     ++next;
   }

@@ -46,8 +46,8 @@ inline constexpr std::size_t kPartingQuiet = kRate * 3 / 100;
 // taken to last its own length, the next starting where sound comes again
 // after kPartingQuiet or more, or, when it ran straight on, its own length
 // before the sound's end. Returns the beeps' [start, end) in samples.
-std::vector<std::pair<std::size_t, std::size_t>> PartBeeps(const std::vector<std::int16_t>& samples,
-                                                           std::size_t onset, std::size_t end, std::size_t beep);
+using SampleSpans = std::vector<std::pair<std::size_t, std::size_t>>;
+SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onset, std::size_t end, std::size_t beep);
 
 // The moment seconds after t.
 Clock::time_point After(Clock::time_point t, double seconds);

@@ -33,8 +33,8 @@ TEST(PartBeepsTest, BeepsThatRanIntoEachOtherArePartedByTheirLength) {
   constexpr std::size_t kBeep = 340 * kMs;
   struct Case {
     const char* name;
-    std::vector<std::pair<std::size_t, std::size_t>> sounds;  // loud spans, ms
-    std::vector<std::pair<std::size_t, std::size_t>> beeps;   // what is parted, ms
+    SampleSpans sounds;  // loud spans, ms
+    SampleSpans beeps;   // what is parted, ms
   };
   const Case cases[] = {
       {"one beep", {{0, 340}}, {{0, 340}}},
@@ -51,7 +51,7 @@ TEST(PartBeepsTest, BeepsThatRanIntoEachOtherArePartedByTheirLength) {
     std::vector<std::int16_t> samples(1300 * kMs, 0);
     for (const auto& [from, to] : c.sounds)
       for (std::size_t i = from * kMs; i < to * kMs; ++i) samples[i] = i % 2 ? 1000 : -1000;
-    std::vector<std::pair<std::size_t, std::size_t>> want;
+    SampleSpans want;
     for (const auto& [from, to] : c.beeps) want.emplace_back(from * kMs, to * kMs);
     EXPECT_EQ(PartBeeps(samples, 0, c.sounds.back().second * kMs, kBeep), want);
   }
