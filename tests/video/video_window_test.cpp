@@ -425,7 +425,9 @@ TEST(FileSoundGate, ThePictureWaitsOnceForEachStartOfItsSound) {
     late = step.late ? std::optional(milliseconds(*step.late)) : std::nullopt;
     const auto hold = gate.PictureHold([&] { return late; }, std::chrono::hours(1));
     ASSERT_EQ(hold.has_value(), step.hold.has_value()) << step.what;
-    if (hold) EXPECT_EQ(*hold, milliseconds(*step.hold)) << step.what;
+    if (hold) {
+      EXPECT_EQ(*hold, milliseconds(*step.hold)) << step.what;
+    }
   }
   // A start that does not come keeps the picture waiting only so long; it is
   // waited for still when it comes.

@@ -11,11 +11,19 @@ namespace {
 
 // One rebuilt line: lines y-2 .. y+2 around the odd line y, at the picture
 // edges the nearest existing line stands in.
-void FilterLine(std::uint8_t* dst, const std::uint8_t* m2, const std::uint8_t* m1,
-                const std::uint8_t* c, const std::uint8_t* p1, const std::uint8_t* p2, int width) {
+// Left out of ThreadSanitizer's instrumentation: it only reads the decoder's
+// finished picture and writes this object's own buffer, both the play
+// thread's alone. Instrumented (a check on every byte read) it was three
+// quarters of that build's play thread's work, so on a crowded machine the
+// thread fell behind the pictures and the file sound it paces.
+__attribute__((no_sanitize("thread"))) void FilterLine(std::uint8_t* dst, const std::uint8_t* m2,
+                                                       const std::uint8_t* m1, const std::uint8_t* c,
+                                                       const std::uint8_t* p1, const std::uint8_t* p2, int width) {
   for (int x = 0; x < width; ++x) {
     const int sum = -m2[x] + 4 * m1[x] + 2 * c[x] + 4 * p1[x] - p2[x];
-    dst[x] = std::uint8_t(std::clamp((sum + 4) >> 3, 0, 255));
+    const int value = (sum + 4) >> 3;
+    // Not std::clamp: an unoptimised build calls it for every byte, instrumented.
+    dst[x] = std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
   }
 }
 
