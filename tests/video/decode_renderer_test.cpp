@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <thread>
 
 #include "decode/picture_overlay.h"
 #include "decode/video_renderer.h"
@@ -63,6 +64,31 @@ TEST(DecodeRenderer, ResizeKeepsTheDecoderAndItsReferences) {
     EXPECT_EQ(PictureHash(renderer.Decoder().Picture()), reference[i]) << "picture " << i;
     EXPECT_EQ(renderer.ShownImage().size(), client);
   }
+}
+
+// The loader sets the decoder up while the play thread may already feed the
+// first frame: one decoder, opened once, serves every picture.
+TEST(DecodeRenderer, ADecoderSetUpAheadOnAnotherThreadServesTheFrames) {
+  const auto units = ReadAccessUnits(FixtureStreamPath("cif_pal.264"));
+  const auto reference = ReferenceDecodeHashes(units);
+  ASSERT_GE(units.size(), 10u);
+
+  VideoRenderer renderer(SampleStream());
+  renderer.SetClientSize(QSize(326, 246));
+  bool openedAhead = false;
+  std::thread loader([&] { openedAhead = renderer.OpenDecoder(); });
+  for (std::size_t i = 0; i < 10; ++i) {
+    ASSERT_EQ(Feed(renderer, units[i]), RenderResult::kShown) << "unit " << i;
+    EXPECT_EQ(PictureHash(renderer.Decoder().Picture()), reference[i]) << "picture " << i;
+  }
+  loader.join();
+  EXPECT_TRUE(openedAhead);
+  const AVCodecContext* decoder = renderer.Decoder().Context();
+  EXPECT_TRUE(renderer.OpenDecoder());
+  EXPECT_EQ(renderer.Decoder().Context(), decoder) << "a second set-up replaced the decoder";
+
+  VideoRenderer missing(std::filesystem::path(KARV_PROGRAM_DIR) / "no-such-stream.264");
+  EXPECT_FALSE(missing.OpenDecoder());
 }
 
 // Each picture reaches the paint with its own frame's arrival, also where

@@ -78,6 +78,12 @@ VideoRenderer::VideoRenderer(std::filesystem::path sampleStream)
 void VideoRenderer::SetClientSize(QSize size) { clientSize_ = PackSize(size); }
 QSize VideoRenderer::ClientSize() const { return UnpackSize(clientSize_); }
 
+bool VideoRenderer::OpenDecoder() {
+  std::lock_guard lock(openLock_);
+  if (!decoderOpen_) decoderOpen_.store(decoder_.Open(sampleStream_), std::memory_order_release);
+  return decoderOpen_;
+}
+
 PictureOverlay VideoRenderer::CurrentOverlay() const {
   PictureOverlay o;
   o.groupNumber = groupNumber_;
@@ -90,7 +96,7 @@ PictureOverlay VideoRenderer::CurrentOverlay() const {
 
 RenderResult VideoRenderer::DecordingData(const std::uint8_t* data, int length, std::int64_t arrived, bool show) {
   if (!data || length <= kDescriptorBytes) return RenderResult::kNoData;
-  if (!decoder_.IsOpen() && !decoder_.Open(sampleStream_)) return RenderResult::kNoDecoder;
+  if (!decoderOpen_.load(std::memory_order_acquire) && !OpenDecoder()) return RenderResult::kNoDecoder;
 
   const auto decoded = decoder_.Decode(data + kDescriptorBytes, std::size_t(length - kDescriptorBytes), arrived);
   if (decoded == H264Decoder::Result::kRejected) return RenderResult::kRejected;

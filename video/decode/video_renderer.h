@@ -8,8 +8,8 @@
 // it to the screen.
 //
 // Threads: DecordingData and SnapshotPicture run on the window's play thread;
-// the setters may be called from any thread; Paint and ShownImage from the
-// user-interface thread.
+// OpenDecoder and the setters may be called from any thread; Paint and
+// ShownImage from the user-interface thread.
 #include <QImage>
 #include <QSize>
 #include <atomic>
@@ -39,6 +39,11 @@ class VideoRenderer {
   static constexpr QSize kSnapshotSize{353, 238};
 
   explicit VideoRenderer(std::filesystem::path sampleStream);
+
+  // Sets the decoder up ahead of the first frame, which otherwise pays for
+  // it on its way to the screen. False when the sample stream sets none up:
+  // each frame tries again.
+  bool OpenDecoder();
 
   // Decodes one frame record's video part: the record's first videoSize bytes,
   // i.e. the 8-byte frame descriptor followed by the H.264 access unit. Every
@@ -103,6 +108,8 @@ class VideoRenderer {
   void ShowImage(QImage& image, bool selectedDrawn, std::int64_t arrived);
 
   const std::filesystem::path sampleStream_;
+  std::mutex openLock_;  // one opening at a time
+  std::atomic<bool> decoderOpen_{false};
   H264Decoder decoder_;
   Deinterlacer deinterlacer_;
   ffmpeg::SwsContextPtr scaler_;     // picture to the picture area's size

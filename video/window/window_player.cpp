@@ -25,7 +25,10 @@ constexpr int kIndexBatch = 30;
 // Sound of a local file is handed over this far ahead of its picture, so
 // that it is buffered before the sound device needs it (its own buffer and a
 // late turn of the play thread); it is heard with the picture all the same.
-constexpr int kSoundLeadMilliseconds = 450;
+// On a crowded machine a turn can be long: the first picture after an open
+// (the first decode, the scaler's set-up) took up to 0.7 s, and sound that
+// runs out meanwhile is lost, as what follows comes too late to be heard.
+constexpr int kSoundLeadMilliseconds = 1000;
 // The lead before the file's frame rate is known.
 constexpr int kSoundLeadFrames = 3;
 // A file's sound is aimed this much after its picture is due: the picture,
@@ -150,6 +153,8 @@ void WindowPlayer::subPlay(QV_cThread& thread) {
 }
 
 void WindowPlayer::PlayStream() {
+  // Before the first frames come, not on their way to the screen.
+  if (m_pRenderer) m_pRenderer->OpenDecoder();
   while (!m_bStop) {
     // While buffering, a non-key head can only wait for more frames: the
     // thread sleeps on the queue until they come rather than asking the timer
@@ -281,7 +286,7 @@ void WindowPlayer::AdvanceFile(int played) {
   m_nCurrent = next;
 }
 
-void WindowPlayer::LoadFile(std::filesystem::path path) {
+void WindowPlayer::LoadFile(std::filesystem::path path, VideoRenderer* renderer) {
   NameThisThread("karv-load");
   const bool opened = m_Index.Open(path);
   bool first = true;
@@ -292,6 +297,9 @@ void WindowPlayer::LoadFile(std::filesystem::path path) {
       m_nCurrent = 0;
       m_Timer.SetPal(m_Index.GetPal());
       PostTo(m_Window, UM_FILE_READY, 0, 0);
+      // While the play thread starts and hands the first sound over: the
+      // first picture then has only its decode and draw to go.
+      if (renderer) renderer->OpenDecoder();
     }
     m_nFileFrameCount = m_Index.GetElements();
     std::lock_guard lock(m_LoadLock);
@@ -306,7 +314,7 @@ void WindowPlayer::LoadFile(std::filesystem::path path) {
 // ---- recording ---------------------------------------------------------------------
 
 void WindowPlayer::StartLoading(std::filesystem::path path) {
-  m_LoadThread = std::thread([this, path = std::move(path)] { LoadFile(path); });
+  m_LoadThread = std::thread([this, path = std::move(path), renderer = m_pRenderer.get()] { LoadFile(path, renderer); });
 }
 
 void WindowPlayer::StartRecording() {

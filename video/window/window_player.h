@@ -61,7 +61,8 @@ struct WindowPlayer {
   // ---- user-interface thread ----------------------------------------------
   // The pacing clock, and the play thread (not started).
   void PreparePlay();
-  // File mode: starts the loader thread.
+  // File mode: starts the loader thread, which also sets up the decoder of
+  // the renderer made by then.
   void StartLoading(std::filesystem::path path);
   void StartRecording();
   void StopRecording();
@@ -103,7 +104,7 @@ struct WindowPlayer {
   // late. False once the window stops.
   bool HoldPictureForSound();
   // ---- loader thread ----------------------------------------------------------
-  void LoadFile(std::filesystem::path path);
+  void LoadFile(std::filesystem::path path, VideoRenderer* renderer);
 
   const WindowHandle m_Window;
 
