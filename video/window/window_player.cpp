@@ -5,6 +5,7 @@
 #include "window/window_player.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "QV_cMultiLanguage.h"
 #include "QV_cUserDB.h"
@@ -297,13 +298,15 @@ void WindowPlayer::LoadFile(std::filesystem::path path, VideoRenderer* renderer)
       m_nCurrent = 0;
       m_Timer.SetPal(m_Index.GetPal());
       PostTo(m_Window, UM_FILE_READY, 0, 0);
-      // While the play thread starts and hands the first sound over: the
-      // first picture then has only its decode and draw to go.
-      if (renderer) renderer->OpenDecoder();
     }
     m_nFileFrameCount = m_Index.GetElements();
-    std::lock_guard lock(m_LoadLock);
-    m_LoadProgress.notify_all();
+    {
+      std::lock_guard lock(m_LoadLock);
+      m_LoadProgress.notify_all();
+    }
+    // While the play thread starts on the first frames and hands their sound
+    // over: the first picture then has only its decode and draw to go.
+    if (renderer) std::exchange(renderer, nullptr)->OpenDecoder();
   }
   if (opened) m_nFileFrameCount = m_Index.GetElements();
   std::lock_guard lock(m_LoadLock);
@@ -314,7 +317,8 @@ void WindowPlayer::LoadFile(std::filesystem::path path, VideoRenderer* renderer)
 // ---- recording ---------------------------------------------------------------------
 
 void WindowPlayer::StartLoading(std::filesystem::path path) {
-  m_LoadThread = std::thread([this, path = std::move(path), renderer = m_pRenderer.get()] { LoadFile(path, renderer); });
+  m_LoadThread =
+      std::thread([this, path = std::move(path), renderer = m_pRenderer.get()] { LoadFile(path, renderer); });
 }
 
 void WindowPlayer::StartRecording() {
