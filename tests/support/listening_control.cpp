@@ -1,10 +1,14 @@
 #include "listening_control.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -29,12 +33,59 @@ constexpr std::size_t kSlice = kRate / 50;  // 20 ms
 constexpr auto kLookEvery = std::chrono::milliseconds(10);
 constexpr auto kListEvery = std::chrono::milliseconds(100);
 
-std::string NameOf(const std::filesystem::path& task) {
-  std::ifstream comm(task / "comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
+// The watch lists the threads ten times a second beside the program it
+// measures, in the same process: it reads with plain calls into buffers on
+// the stack, and keeps the task folders open, so that its own allocations
+// (an ifstream's buffer, a directory's) do not make the allocator map and
+// unmap memory under the program's threads, which a fault then waits for.
+
+// A thread's name; empty when it is gone. Short enough for the string's own
+// storage (the kernel keeps 15 characters).
+std::string NameOf(const char* tasks, const char* task) {
+  char path[128];
+  std::snprintf(path, sizeof path, "%s/%s/comm", tasks, task);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char name[32];
+  const ssize_t got = ::read(fd, name, sizeof name);
+  ::close(fd);
+  if (got <= 0) return {};
+  return std::string(name, std::size_t(got) - (name[got - 1] == '\n' ? 1 : 0));
 }
+
+// A /proc task folder kept open and read again from its start at each listing.
+class TaskList {
+ public:
+  ~TaskList() { Close(); }
+  // Opens pid's folder (0: this process's) unless it is the one open.
+  bool Open(pid_t pid) {
+    if (dir_ && pid == pid_) return true;
+    Close();
+    pid_ = pid;
+    if (pid == 0) std::snprintf(path_, sizeof path_, "/proc/self/task");
+    else std::snprintf(path_, sizeof path_, "/proc/%d/task", int(pid));
+    dir_ = ::opendir(path_);
+    return dir_ != nullptr;
+  }
+  const char* Path() const { return path_; }
+  // Calls each(thread id as text) for every thread there now.
+  template <typename Each>
+  void ForEach(Each each) {
+    if (!dir_) return;
+    ::rewinddir(dir_);
+    while (const dirent* entry = ::readdir(dir_))
+      if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') each(entry->d_name);
+  }
+
+ private:
+  void Close() {
+    if (dir_) ::closedir(dir_);
+    dir_ = nullptr;
+  }
+  DIR* dir_ = nullptr;
+  pid_t pid_ = -1;
+  char path_[64] = {};
+};
 
 bool WriteTone(const std::filesystem::path& file) {
   std::ofstream out(file, std::ios::binary);
@@ -52,26 +103,28 @@ bool WriteTone(const std::filesystem::path& file) {
 // pulls the control's tone), or while it is away the thread that takes the
 // program's looks in its place. Their /proc folders, with what a message
 // calls them.
-std::map<std::string, std::string> ThreadsOnTheWay(pid_t daemon, const ListeningControl::Way& way) {
+std::map<std::string, std::string> ThreadsOnTheWay(TaskList& own, TaskList& server, pid_t daemon,
+                                                   const ListeningControl::Way& way) {
   std::map<std::string, std::string> threads;
-  const std::string main = std::to_string(::getpid());
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    const std::string name = NameOf(task.path());
-    const bool ui = way.userInterface && task.path().filename() == main;
-    if (ui || name == SoundServer::kLooksThreadName ||
-        std::find(way.threads.begin(), way.threads.end(), name) != way.threads.end())
-      threads.emplace(task.path().string(), ui ? "the user-interface thread" : name);
-  }
-  if (daemon <= 0) return threads;
-  const std::string server = "/proc/" + std::to_string(daemon) + "/task/";
-  threads.emplace(server + std::to_string(daemon), "the sound server's main thread");
+  char main[16];
+  std::snprintf(main, sizeof main, "%d", int(::getpid()));
+  if (own.Open(0))
+    own.ForEach([&](const char* task) {
+      const std::string name = NameOf(own.Path(), task);
+      const bool ui = way.userInterface && std::strcmp(task, main) == 0;
+      if (ui || name == SoundServer::kLooksThreadName ||
+          std::find(way.threads.begin(), way.threads.end(), name) != way.threads.end())
+        threads.emplace(std::string(own.Path()) + "/" + task, ui ? "the user-interface thread" : name);
+    });
+  if (daemon <= 0 || !server.Open(daemon)) return threads;
+  const std::string folder = std::string(server.Path()) + "/";
+  threads.emplace(folder + std::to_string(daemon), "the sound server's main thread");
   long firstSink = -1;  // thread ids grow: the first sink made has the smallest
-  for (const auto& task : std::filesystem::directory_iterator(server, error)) {
-    const long id = std::stol(task.path().filename().string());
-    if (NameOf(task.path()) == "null-sink" && (firstSink < 0 || id < firstSink)) firstSink = id;
-  }
-  if (firstSink > 0) threads.emplace(server + std::to_string(firstSink), "the sound server's sink thread");
+  server.ForEach([&](const char* task) {
+    const long id = std::strtol(task, nullptr, 10);
+    if ((firstSink < 0 || id < firstSink) && NameOf(server.Path(), task) == "null-sink") firstSink = id;
+  });
+  if (firstSink > 0) threads.emplace(folder + std::to_string(firstSink), "the sound server's sink thread");
   return threads;
 }
 
@@ -151,6 +204,7 @@ void ListeningControl::Watch() {
     std::unique_ptr<ThreadSchedFiles> files;
   };
   std::map<std::string, Watched> watched;  // by /proc folder
+  TaskList ownTasks, serverTasks;
   // The control's hold at the looks of the last while: what a thread that
   // started meanwhile is held against from its start.
   std::deque<std::pair<Clock::time_point, std::int64_t>> controlHeld;
@@ -161,7 +215,7 @@ void ListeningControl::Watch() {
     while (now - controlHeld.front().first > 2 * kListEvery) controlHeld.pop_front();
     if (now - listed >= kListEvery) {
       listed = now;
-      for (auto& [task, name] : ThreadsOnTheWay(server_.DaemonPid(), way_))
+      for (auto& [task, name] : ThreadsOnTheWay(ownTasks, serverTasks, server_.DaemonPid(), way_))
         if (!watched.contains(task))
           watched.emplace(task, Watched{std::move(name), std::make_unique<ThreadSchedFiles>(task)});
     }
