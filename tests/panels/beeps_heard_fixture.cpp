@@ -77,7 +77,8 @@ SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onse
   SampleSpans beeps;
   const std::size_t slack = kRate / 50;
   end = std::min(end, samples.size());
-  while (beep > 0 && end > onset + beep + slack) {
+  bool broken = false;
+  while (beep > 0 && end > onset + beep + slack && !broken) {
     // Ran straight on: the next beep is taken to have played whole.
     std::size_t ends = onset + beep, next = end - beep;
     // A quiet that ends past this beep's length parts it from the next; a
@@ -88,12 +89,18 @@ SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onse
         continue;
       }
       if (quiet >= kPartingQuiet && i + slack >= onset + beep) {
+        // The last sound, no longer than the part the beep was missing
+        // before the quiet: the rest of this beep, broken off within it.
+        const std::size_t heard = i - quiet - onset;
+        broken = heard + slack < beep && end - i <= beep - heard + slack;
+        if (broken) break;
         ends = i - quiet;
         next = i;
         break;
       }
       quiet = 0;
     }
+    if (broken) break;
     beeps.emplace_back(onset, ends);
     onset = next;
   }

@@ -45,6 +45,8 @@ TEST(PartBeepsTest, BeepsThatRanIntoEachOtherArePartedByTheirLength) {
       // Quiet within the beep's length is the beep's own (read as broken).
       {"broken within", {{0, 150}, {200, 340}}, {{0, 340}}},
       {"short, then another", {{0, 200}, {400, 740}}, {{0, 200}, {400, 740}}},
+      // Its last 45 ms came after a 75 ms break, past its length.
+      {"broken past its length", {{0, 314}, {389, 432}}, {{0, 432}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +218,8 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
     QV_cRegedit::Add_Event(0x4, LocalTime(2025, 6, 1, 14, 5, 9), "Cam1", "k1", 1);
     RecordUntil(raised, 6.0);
     QV_cUserDB::QVMessage(UM_ALARM_NOTICE, 0, 0);
-    const auto beeps = Beeps(raised, ReadBeepSound(Root(), "hand.wav").seconds);
+    const BeepSound sound = ReadBeepSound(Root(), "hand.wav");
+    const auto beeps = Beeps(raised, sound.seconds);
     run.Heard(Describe(beeps));
     // Ticks come 100 ms after the notice, then every 700 ms: seven or eight in
     // the six seconds, each with its beep, the next due 700 ms after the one
@@ -226,6 +229,10 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
                        beeps.empty() ? "no beep heard" : "the first beep is heard only " +
                                                              std::to_string(beeps[0].first) + " s after the alarm"))
       return;
+    // Each whole, but the one the recording's end cuts off.
+    for (std::size_t i = 0; i < beeps.size(); ++i)
+      if (beeps[i].first + sound.seconds + kBeepSeconds <= 6.0)
+        CheckWhole(run, raised, beeps[i].first, beeps[i].second, sound, "beep " + std::to_string(i));
     for (std::size_t i = 1; i < beeps.size(); ++i) {
       const double spacing = beeps[i].first - beeps[i - 1].first;
       const std::string what = "beep " + std::to_string(i) + " comes " + std::to_string(spacing) + " s after the last";
