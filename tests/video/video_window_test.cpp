@@ -134,6 +134,13 @@ TEST_F(ShownOwner, APlaybackPictureShowsItsRecordedTimeAndItsEnd) {
   EXPECT_EQ(whiteInTimeCorner(live->grab().toImage()), 0);
   EXPECT_GT(whiteInTimeCorner(playback->grab().toImage()), 100);
 
+  // The stream played as far as it goes (its last frames wait for more),
+  // so the end's band is laid over the picture grabbed here, not over a
+  // later one: a busy machine may still be playing on at this point.
+  for (std::uint64_t shown = ~0ull; shown != playback->GetStats().shown;) {
+    shown = playback->GetStats().shown;
+    RunEvents(300);
+  }
   const QImage playing = playback->grab().toImage();
   EXPECT_FALSE(playback->PlaybackEnded());
   playback->SetPlaybackEnded();
