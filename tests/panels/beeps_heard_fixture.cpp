@@ -78,7 +78,7 @@ SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onse
   const std::size_t slack = kRate / 50;
   end = std::min(end, samples.size());
   bool broken = false;
-  while (beep > 0 && end > onset + beep + slack && !broken) {
+  while (beep > 0 && end > onset + beep + slack) {
     // Ran straight on: the next beep is taken to have played whole.
     std::size_t ends = onset + beep, next = end - beep;
     // A quiet that ends past this beep's length parts it from the next; a
@@ -93,7 +93,7 @@ SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onse
         // before the quiet: the rest of this beep, broken off within it.
         const std::size_t heard = i - quiet - onset;
         broken = heard + slack < beep && end - i <= beep - heard + slack;
-        if (broken) break;
+        if (broken) break;  // the whole sound is one beep
         ends = i - quiet;
         next = i;
         break;
