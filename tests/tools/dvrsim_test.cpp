@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <span>
 #include <string>
@@ -412,6 +413,12 @@ TEST(DvrSim, ConnectionsCanBeRefusedAndResetAndLetInAgain) {
   dvr.Start();
   ASSERT_TRUE(dvr.SetListening(false));
   EXPECT_FALSE(Client(dvr.Port()).Connected());
+  // Its ports lie below the kernel's range for outgoing connections, so no
+  // connection made while they are closed can hold them when they open again.
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  if (int first = 0; range >> first && first > 10002) {
+    EXPECT_LT(dvr.Port() + 1, first);
+  }
 
   ASSERT_TRUE(dvr.SetListening(true));
   dvr.SetFault({FaultMode::ResetConnections});

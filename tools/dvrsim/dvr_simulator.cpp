@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "session.h"
@@ -17,6 +19,19 @@ namespace {
 constexpr int kAcceptPollMillis = 50;
 // Tries to find a free pair of neighbouring ports.
 constexpr int kPortPairTries = 64;
+// The lowest port handed out; below it lie the well-known services.
+constexpr int kLowestPort = 10000;
+
+// The first port the kernel hands out to outgoing connections and bind(0).
+// A port below it is never taken behind our back: a simulator stopped and
+// started again on its port would otherwise find it held by some other
+// connection's local end, or by a client that connected to itself while
+// the port was closed.
+int FirstEphemeralPort() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int first = 0;
+  return range >> first ? first : 0;
+}
 
 // Moves the ended connections of `list` to `ended`.
 template <typename Connection>
@@ -55,20 +70,39 @@ void DvrSimulator::OpenListeners(std::uint16_t port) {
     port_ = port;
     return;
   }
-  for (int attempt = 0; attempt < kPortPairTries; ++attempt) {
-    UniqueFd command = ListenOnLoopback(0);
-    const std::uint16_t found = LocalPort(command.Get());
-    if (found == 0 || found == 65535) continue;
-    try {
-      settingListener_ = ListenOnLoopback(std::uint16_t(found + 1));
-    } catch (const std::runtime_error&) {
-      continue;  // the neighbour is taken: try another pair
+  const int below = FirstEphemeralPort();
+  if (below - 2 <= kLowestPort) {  // no room below the kernel's range: take what it gives
+    for (int attempt = 0; attempt < kPortPairTries; ++attempt) {
+      UniqueFd command = ListenOnLoopback(0);
+      const std::uint16_t found = LocalPort(command.Get());
+      if (found != 0 && found != 65535 && TryListeners(std::move(command), found)) return;
     }
-    listener_ = std::move(command);
-    port_ = found;
-    return;
+  } else {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pick(kLowestPort, below - 2);
+    for (int attempt = 0; attempt < kPortPairTries; ++attempt) {
+      const auto candidate = std::uint16_t(pick(random));
+      UniqueFd command;
+      try {
+        command = ListenOnLoopback(candidate);
+      } catch (const std::runtime_error&) {
+        continue;  // taken: try another
+      }
+      if (TryListeners(std::move(command), candidate)) return;
+    }
   }
   throw std::runtime_error("no free pair of neighbouring ports for the command and setting ports");
+}
+
+bool DvrSimulator::TryListeners(UniqueFd command, std::uint16_t port) {
+  try {
+    settingListener_ = ListenOnLoopback(std::uint16_t(port + 1));
+  } catch (const std::runtime_error&) {
+    return false;  // the neighbour is taken
+  }
+  listener_ = std::move(command);
+  port_ = port;
+  return true;
 }
 
 void DvrSimulator::Stop() {

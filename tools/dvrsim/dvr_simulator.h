@@ -86,6 +86,8 @@ class DvrSimulator {
 
  private:
   void OpenListeners(std::uint16_t port);
+  // Takes `command` as the command port's listener if port + 1 is free.
+  bool TryListeners(UniqueFd command, std::uint16_t port);
   void StartAcceptor();
   void StopAcceptor();
   void AcceptLoop();
