@@ -141,12 +141,16 @@ TEST(SoundStream, AfterALongStallTheStreamStillTellsWhenItsSoundIsHeard) {
   constexpr std::size_t kPulseEvery = 2 * kRate;        // bytes: a second
   constexpr std::size_t kPulseBytes = 2 * kRate / 100;  // 10 ms
   // The recording's own latency and the slack of reading it.
-  constexpr double kToldSeconds = 0.04;
+  constexpr auto kTold = 40ms;
   using Clock = SoundStream::Clock;
   SoundServer& server = *SoundServerEnvironment::Current();
   JudgeListening(server, [&](ListeningRun& run) {
     std::mutex lock;
-    std::vector<Clock::time_point> told;  // when each pulse was said to be heard
+    struct Told {
+      Clock::time_point at;    // when the pulse was said to be heard
+      Clock::time_point used;  // when that was said, from the server's last report
+    };
+    std::vector<Told> told;
     std::size_t position = 0;             // bytes given so far (the stream's thread)
     SoundStream stream(kName, kRate, 1, 200, [&](std::uint8_t* data, std::size_t size, Clock::time_point heardAt) {
       std::fill(data, data + size, 0);
@@ -154,8 +158,9 @@ TEST(SoundStream, AfterALongStallTheStreamStillTellsWhenItsSoundIsHeard) {
         const std::size_t at = position + i;
         if (at % kPulseEvery == 0) {
           std::lock_guard hold(lock);
-          told.push_back(heardAt + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(double(i) / (2 * kRate))));
+          told.push_back({heardAt + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(double(i) / (2 * kRate))),
+                          Clock::now()});
         }
         if (at % kPulseEvery < kPulseBytes) data[i + 1] = (at / 16) % 2 ? 0x60 : 0xA0;  // a 500 Hz square
       }
@@ -181,7 +186,7 @@ TEST(SoundStream, AfterALongStallTheStreamStillTellsWhenItsSoundIsHeard) {
     for (std::size_t onset : FindOnsets(samples, 8000, kRate / 4, 0)) heard.push_back(recorder.TimeOf(double(onset)));
     std::lock_guard hold(lock);
     std::string account;
-    for (const Clock::time_point t : told) {
+    for (const auto& [t, used] : told) {
       // The pulses after the first seconds of each stretch of sound.
       const bool before = t > paused - 3s && t < paused, after = t > resumed + 1s && t < resumed + 15s;
       if (!before && !after) continue;
@@ -196,8 +201,8 @@ TEST(SoundStream, AfterALongStallTheStreamStillTellsWhenItsSoundIsHeard) {
       const std::string what = std::string(before ? "before" : "after") + " the stall a pulse is heard " +
                                std::to_string(std::lround(error * 1000)) + " ms after it was said to be";
       account += what + "\n";
-      run.CheckLate(t, *nearest, kToldSeconds, what);
-      run.CheckWrong(error >= -kToldSeconds, *nearest, *nearest, what);
+      run.CheckLate(t, *nearest, kTold, what);
+      run.CheckToldEarly(used, t, *nearest, kTold, what);
     }
     run.Heard(account);
     std::printf("%s", account.c_str());

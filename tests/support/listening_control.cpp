@@ -22,6 +22,9 @@
 
 namespace {
 
+// What an account calls the thread of the sink the program plays to.
+constexpr char kSinkThread[] = "the sound server's sink thread";
+
 using listening::Clock;
 using listening::Span;
 
@@ -124,7 +127,7 @@ std::map<std::string, std::string> ThreadsOnTheWay(TaskList& own, TaskList& serv
     const long id = std::strtol(task, nullptr, 10);
     if ((firstSink < 0 || id < firstSink) && NameOf(server.Path(), task) == "null-sink") firstSink = id;
   });
-  if (firstSink > 0) threads.emplace(folder + std::to_string(firstSink), "the sound server's sink thread");
+  if (firstSink > 0) threads.emplace(folder + std::to_string(firstSink), kSinkThread);
   return threads;
 }
 
@@ -241,10 +244,12 @@ void ListeningControl::Watch() {
     controlHeld_.emplace_back(controlHeld.back());
     for (const auto& [task, look] : looks) {
       using Whose = listening::HoldFinder::Whose;
-      const Whose whose = task->rfind("/proc/self/", 0) != 0                       ? Whose::kServer
-                          : watched[*task].name == SoundServer::kLooksThreadName ? Whose::kServersStandIn
-                                                                                 : Whose::kProgram;
-      auto [found, isNew] = threads_.try_emplace(*task, watched[*task].name, whose);
+      const std::string& name = watched[*task].name;
+      const bool servers = task->rfind("/proc/self/", 0) != 0;
+      const Whose whose = servers ? (name == kSinkThread ? Whose::kServersSink : Whose::kServer)
+                          : name == SoundServer::kLooksThreadName ? Whose::kServersStandIn
+                                                                  : Whose::kProgram;
+      auto [found, isNew] = threads_.try_emplace(*task, name, whose);
       // A thread that started while the control watched is looked at from
       // its start: what it waited before it was first listed counts.
       if (isNew)

@@ -70,6 +70,14 @@ bool ListeningRun::CheckWrong(bool ok, Clock::time_point from, Clock::time_point
   return ok;
 }
 
+bool ListeningRun::CheckToldEarly(Clock::time_point used, Clock::time_point told, Clock::time_point heard,
+                                  Clock::duration limit, const std::string& what) {
+  const Clock::duration excess = told - heard - limit;
+  if (excess <= Clock::duration::zero()) return true;
+  faults_.push_back({FaultKind::kToldEarly, used, heard, excess, what});
+  return false;
+}
+
 void ListeningRun::CheckLooks(Clock::time_point lost, Clock::time_point found,
                               const std::vector<Clock::time_point>& looks, double limitSeconds,
                               const std::string& what) {
@@ -96,7 +104,7 @@ void ListeningRun::HandedOverLate(Clock::time_point due, Clock::time_point hande
 
 RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>& holds,
                       const std::vector<Span>& disturbed, Clock::time_point origin) {
-  static const char* const kKinds[] = {"gap", "late", "wrong"};
+  static const char* const kKinds[] = {"gap", "late", "wrong", "told early"};
   RunJudgement judgement;
   for (const Fault& f : faults) {
     const listening::Verdict verdict = listening::Judge(f, holds, disturbed);

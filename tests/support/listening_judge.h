@@ -37,6 +37,10 @@ class ListeningRun {
   // A sound early, extra, out of turn or not the one asked for, heard over
   // [from, to]: never the machine's.
   bool CheckWrong(bool ok, Clock::time_point from, Clock::time_point to, const std::string& what);
+  // Sound heard at `heard`, which the server's timing report the program
+  // used at `used` told for `told`: early when more than limit before it.
+  bool CheckToldEarly(Clock::time_point used, Clock::time_point told, Clock::time_point heard, Clock::duration limit,
+                      const std::string& what);
   // A lost sound server was looked for at `looks` between `lost` and
   // `found`: a server back just after one look is found only at the next, so
   // each wait between looks is a trial, checked as late past limit.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "listening_judge.h"
 #include "listening_verdict.h"
@@ -34,6 +35,9 @@ struct Stretch {
   double controlShare = 1;  // the machine held the control as long, unless told
   bool ownWait = false;     // in D: inside a call of its own
   bool poorerPriority = false;
+  // The kernel tells a wait for a processor only once the thread runs
+  // again: the whole stretch's wait shows at its last look.
+  bool toldWhenItRuns = false;
 };
 
 listening::HoldFinder FinderOf(const std::vector<Stretch>& stretches) {
@@ -41,9 +45,11 @@ listening::HoldFinder FinderOf(const std::vector<Stretch>& stretches) {
   listening::ThreadLook look{t0, 0, 0, 'S'};
   finder.Look(look);
   for (const Stretch& s : stretches) {
+    std::int64_t untold = 0;
     for (int ms = 0; ms < s.ms; ms += 5) {
       look.at += 5ms;
-      look.waited += std::int64_t(s.waitingShare * 5e6);
+      untold += std::int64_t(s.waitingShare * 5e6);
+      if (!s.toldWhenItRuns || ms + 5 >= s.ms) look.waited += std::exchange(untold, 0);
       look.controlHeld += std::int64_t(s.controlShare * 5e6);
       if (s.state == 'R' && s.waitingShare < 1) look.ran += std::int64_t((1 - s.waitingShare) * 5e6);
       look.state = s.state;
@@ -80,6 +86,10 @@ TEST(ListeningJudge, HoldsAreWhatTheMachineDidToAThreadAsItDidToTheControl) {
        {{100, 0}, {200, 1, 'R', 0.2}, {100, 0}}, {}, {{100, 300}}},
       {"kept waiting 200 ms at a nice value or class poorer than the control's, which waited too",
        {{100, 0}, {200, 1, 'R', 1, false, true}, {100, 0}}, {}, {{100, 300}}},
+      {"kept waiting 90 ms, told only when it ran again, as the control was",
+       {{100, 0}, {90, 1, 'R', 1, false, false, true}, {100, 0}}, {{100, 190}}, {}},
+      {"kept waiting 90 ms, told only when it ran again, the control a fifth of it",
+       {{100, 0}, {90, 1, 'R', 0.2, false, false, true}, {100, 0}}, {}, {{100, 190}}},
       {"a busy machine's share: runs half of every look", {{1000, 0.4, 'R'}}, {}, {}},
       {"waits of 20 ms between runs are too short to starve a sound device",
        {{20, 1, 'R'}, {5, 0, 'R'}, {20, 1, 'R'}, {5, 0, 'R'}, {20, 1, 'R'}},
@@ -145,7 +155,11 @@ Fault Late(int asked, int came, int excess) {
   return {FaultKind::kLate, At(asked), At(came), std::chrono::milliseconds(excess), "late"};
 }
 Fault Wrong(int from, int to) { return {FaultKind::kWrong, At(from), At(to), {}, "an early beep"}; }
+Fault ToldEarly(int used, int heard, int excess) {
+  return {FaultKind::kToldEarly, At(used), At(heard), std::chrono::milliseconds(excess), "told early"};
+}
 Span Hold(int from, int to) { return {At(from), At(to), "a hold"}; }
+Span SinkHold(int from, int to) { return {At(from), At(to), "a hold of the server's sink", true, false, true}; }
 Span ServerHold(int from, int to) { return {At(from), At(to), "a hold of the server", true}; }
 // Three threads each waiting `share` of every 10 ms look, as the control did.
 std::vector<Span> ShortWaits(int from, int to, double share) {
@@ -184,6 +198,17 @@ TEST(ListeningJudge, AnExcuseMustExplainTheFault) {
       {"a click within a hold", Gap(1100, 1100), {Hold(1000, 1200)}, {}, true},
       {"a click 600 ms after a hold", Gap(1800, 1800), {Hold(1000, 1200)}, {}, false},
       {"an early beep with holds", Wrong(1000, 1300), {Hold(900, 1400)}, {}, false},
+      {"heard 60 ms before the report told, on a report after an 80 ms hold of the sink", ToldEarly(2000, 2200, 60),
+       {SinkHold(1500, 1580)}, {}, true},
+      {"heard 60 ms before it, the sink held 40 ms", ToldEarly(2000, 2200, 60), {SinkHold(1500, 1540)}, {}, false},
+      {"heard 60 ms before it, with only the server's main thread held", ToldEarly(2000, 2200, 60),
+       {ServerHold(1500, 1580)}, {}, false},
+      {"heard 60 ms before it, the sink held only after the report was used", ToldEarly(2000, 2200, 60),
+       {SinkHold(2050, 2150)}, {}, false},
+      {"heard 60 ms before it, the sink held before any report in use", ToldEarly(2000, 2200, 60),
+       {SinkHold(300, 400)}, {}, false},
+      {"heard 60 ms before it, the sink held in the test's own stall", ToldEarly(2000, 2200, 60),
+       {SinkHold(1500, 1580)}, {Hold(1400, 1450)}, false},
       {"late by 300 ms with the way held 400 ms", Late(0, 1100, 300), {Hold(200, 600)}, {}, true},
       {"late by 305 ms with the way held 300 ms: within a look at its ends", Late(0, 1100, 305), {Hold(200, 500)}, {},
        true},

@@ -35,36 +35,48 @@ void Stretches::Note(bool holds, Clock::time_point from, Clock::time_point to) {
     to_ = to;
   } else if (open_) {
     open_ = false;
-    if (to_ - from_ >= kMinHold) done_.push_back({from_, to_, what_, server_});
+    if (to_ - from_ >= kMinHold) done_.push_back({from_, to_, what_, server_, false, sink_});
   }
 }
 
 std::vector<Span> Stretches::All() const {
   std::vector<Span> all = done_;
-  if (open_ && to_ - from_ >= kMinHold) all.push_back({from_, to_, what_, server_});
+  if (open_ && to_ - from_ >= kMinHold) all.push_back({from_, to_, what_, server_, false, sink_});
   return all;
 }
 
 void HoldFinder::Look(const ThreadLook& look) {
   // A thread id taken again by a new thread starts its counters afresh.
   const bool afresh = !looked_ || look.waited < last_.waited || look.ran < last_.ran;
-  const double interval = double(std::chrono::nanoseconds(look.at - last_.at).count());
-  const bool counted = !afresh && interval > 0;
-  const auto most = [&](std::int64_t part) { return counted && double(part) >= kHeldShare * interval; };
-  // Kept off a processor for most of the interval, as the control was too,
-  // at the priority the test gave; or asleep where only the machine wakes
-  // it (a fault, the memory map) without having run meanwhile.
-  const std::int64_t waited = look.waited - last_.waited;
+  const bool counted = !afresh && look.at > last_.at;
+  const std::int64_t waited = counted ? look.waited - last_.waited : 0;
+  // A wait found whole at this look began that long before it.
+  const Clock::time_point waitFrom = std::min(last_.at, look.at - std::chrono::nanoseconds(waited));
+  const auto most = [&](std::int64_t part, Clock::time_point from) {
+    return counted && double(part) >= kHeldShare * double(std::chrono::nanoseconds(look.at - from).count());
+  };
+  if (afresh) controlSeen_.clear();
+  controlSeen_.emplace_back(look.at, look.controlHeld);
+  while (look.at - controlSeen_.front().first > kControlKept) controlSeen_.pop_front();
+  // What the control was held over the wait: from its count at the last
+  // look at or before the wait began (the earliest kept, if none).
+  auto since = controlSeen_.begin();
+  while (std::next(since) != controlSeen_.end() && std::next(since)->first <= waitFrom) ++since;
+  // Kept off a processor for most of the wait, as the control was too, at
+  // the priority the test gave; or asleep where only the machine wakes it
+  // (a fault, the memory map) without having run meanwhile.
   const std::int64_t alsoTheControl =
-      againstControl_ ? std::min(waited, look.controlHeld - last_.controlHeld) : waited;
+      againstControl_ ? std::min(waited, look.controlHeld - since->second) : waited;
   const bool stuck = look.state == 'D' && last_.state == 'D' && look.ran == last_.ran;
   const bool ownStuck = stuck && (look.ownWait || last_.ownWait);
-  const bool held = (!look.poorerPriority && most(alsoTheControl)) || (stuck && !ownStuck && counted);
-  holds_.Note(held, last_.at, look.at);
+  const bool heldWaiting = !look.poorerPriority && most(alsoTheControl, waitFrom);
+  const bool held = heldWaiting || (stuck && !ownStuck && counted);
+  holds_.Note(held, heldWaiting ? waitFrom : last_.at, look.at);
   if (counted && !look.poorerPriority && !ownStuck && alsoTheControl > 0)
     shortWaits_.push_back({look.at - std::chrono::nanoseconds(alsoTheControl), look.at, {}, server_, true});
-  busy_.Note(most(look.ran - last_.ran), last_.at, look.at);
-  own_.Note(!held && (most(waited) || (ownStuck && counted)), last_.at, look.at);
+  busy_.Note(most(look.ran - last_.ran, last_.at), last_.at, look.at);
+  const bool ownWaiting = !held && most(waited, waitFrom);
+  own_.Note(ownWaiting || (!held && ownStuck && counted), ownWaiting ? waitFrom : last_.at, look.at);
   looked_ = true;
   last_ = look;
 }
@@ -119,6 +131,19 @@ Verdict Judge(const Fault& fault, const std::vector<Span>& holds, const std::vec
                     "for a processor the control shared), which came %lld ms late",
                     Ms(held), Ms(inHolds), Ms(fault.excess));
       return {machine, why};
+    }
+    case FaultKind::kToldEarly: {
+      // The report in use at `from` was taken at most kReportInterval before.
+      Clock::duration longest{};
+      for (const Span& h : holds)
+        if (h.sink && !h.shortWait && !TheTests(h, injected) && h.to >= fault.from - kReportInterval &&
+            h.to <= fault.from + kLookResolution)
+          longest = std::max(longest, h.to - h.from);
+      std::snprintf(why, sizeof why,
+                    "%lld ms before the report told, past its limit; the server's sink was held at most %lld ms at "
+                    "once before the report was used",
+                    Ms(fault.excess), Ms(longest));
+      return {longest + kLookResolution >= fault.excess, why};
     }
     case FaultKind::kGap: {
       const auto to = std::max(fault.to, fault.from + kPointSpan);

@@ -15,8 +15,10 @@
 //   run but off a processor for as long as a control thread of the test's
 //   own (at the priority the test gave, asking for a processor every
 //   millisecond) was kept from running too; or in uninterruptible sleep
-//   outside a wait of its own (a fault, the process's memory map). The sound
-//   server is the test's stand-in for the desktop's, no part of the
+//   outside a wait of its own (a fault, the process's memory map). The
+//   kernel counts a wait for a processor only when the thread runs again,
+//   so a wait found whole at one look is placed back over its length. The
+//   sound server is the test's stand-in for the desktop's, no part of the
 //   program: its threads are held for all they wait. A break of the control
 //   tone is a hold of the server.
 // - The program's own: a thread's own work; waiting longer than the control
@@ -40,6 +42,16 @@
 //   short to starve a sound device, they explain no gap.
 // - A wrong sound (early, extra, out of turn, at the wrong spacing, not the
 //   sound asked for) is never the machine's: no hold makes sound sooner.
+// - But a sound heard before the moment the server's timing report told
+//   (past its limit) is the machine's when the server's sink thread was
+//   held, within kReportInterval before the report was used, for one hold at
+//   least as long as it is early, less kLookResolution. The test's sink
+//   plays by its own thread: held, it falls behind, answers a report from
+//   where it stopped yet tells no latency below nothing, and then catches
+//   up at once. So a report taken as a hold ends tells every sound written
+//   on it that much too late. A sound device plays on while its thread is
+//   held, so its reports stay true: this is the test's stand-in's, never
+//   the program's.
 // - A stall, kill or restart of the server the test makes itself is no
 //   excuse: a hold of the server or break of the control tone that begins
 //   within it, or within kAftermath after it, does not count, nor does any
@@ -48,6 +60,7 @@
 //   as at any time.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -64,16 +77,19 @@ struct Span {
   // A wait for a processor too short to be a hold (one look's, shared with
   // the control): it delays a sound, it cannot starve the sink.
   bool shortWait = false;
+  // A hold of the thread of the server's sink the program plays to.
+  bool sink = false;
 };
 
-enum class FaultKind { kGap, kLate, kWrong };
+enum class FaultKind { kGap, kLate, kWrong, kToldEarly };
 
 struct Fault {
   FaultKind kind = FaultKind::kGap;
   // A gap: the gap itself. Late: from the ask to the sound (or the end of
-  // listening, when it never came). Wrong: where it was heard.
+  // listening, when it never came). Wrong: where it was heard. Told early:
+  // from the moment the server's report was used to when it was heard.
   Clock::time_point from, to;
-  Clock::duration excess{};  // late: how much past its limit
+  Clock::duration excess{};  // late, told early: how much past its limit
   std::string what;
 };
 
@@ -82,6 +98,11 @@ struct Fault {
 constexpr auto kMinHold = std::chrono::milliseconds(30);
 // A thread kept from running this share of a look's interval was held for it.
 constexpr double kHeldShare = 0.5;
+// The kernel adds a wait for a processor to a thread's count only when the
+// thread runs again: a look finds it whole, however long it took, and it is
+// placed back over its own length. The control's count is kept this long
+// to weigh such a wait against.
+constexpr auto kControlKept = std::chrono::seconds(10);
 // How often the threads on the way are looked at: a hold is known to
 // within this at either end.
 constexpr auto kLookResolution = std::chrono::milliseconds(10);
@@ -99,6 +120,9 @@ constexpr auto kPointSpan = std::chrono::milliseconds(20);
 // After a stall or restart the test makes, the server and the control take
 // this long to settle: nothing within it is the machine's.
 constexpr auto kAftermath = std::chrono::milliseconds(500);
+// The client library asks the server for a timing report at least this
+// often: a report in use is at most this old.
+constexpr auto kReportInterval = std::chrono::milliseconds(1500);
 
 // One look at one thread: its counters since it started (nanoseconds), its
 // state letter from /proc (R running or ready, S sleeping, D
@@ -115,15 +139,17 @@ struct ThreadLook {
 // Stretches of at least kMinHold in which something held at every look.
 class Stretches {
  public:
-  explicit Stretches(std::string what, bool server = false) : what_(std::move(what)), server_(server) {}
-  // Whether it held from the look before (at `from`) to this one (at `to`).
+  explicit Stretches(std::string what, bool server = false, bool sink = false)
+      : what_(std::move(what)), server_(server), sink_(sink) {}
+  // Whether it held from the look before (or, for a wait found whole at
+  // this look, from where it began: `from`) to this one (at `to`).
   void Note(bool holds, Clock::time_point from, Clock::time_point to);
   // So far, an open one included.
   std::vector<Span> All() const;
 
  private:
   std::string what_;
-  bool server_;
+  bool server_, sink_;
   bool open_ = false;
   Clock::time_point from_, to_;
   std::vector<Span> done_;
@@ -140,13 +166,13 @@ class HoldFinder {
   // for the desktop's), or of the test's stand-in for the server while it
   // is away, is no part of the program: it is held for all it waits, not
   // only for what the control waited too.
-  enum class Whose { kProgram, kServer, kServersStandIn };
+  enum class Whose { kProgram, kServer, kServersSink, kServersStandIn };
 
   // The thread's name in the account.
   explicit HoldFinder(const std::string& thread, Whose whose = Whose::kProgram)
       : againstControl_(whose == Whose::kProgram),
-        server_(whose == Whose::kServer),
-        holds_(thread + " was kept waiting", whose == Whose::kServer),
+        server_(whose == Whose::kServer || whose == Whose::kServersSink),
+        holds_(thread + " was kept waiting", server_, whose == Whose::kServersSink),
         busy_(thread + " was busy with its own work"),
         own_(thread + " waited of its own making (its priority, its own work or threads, or a wait it started)") {}
   void Look(const ThreadLook& look);
@@ -164,6 +190,8 @@ class HoldFinder {
   bool server_;
   bool looked_ = false;
   ThreadLook last_;
+  // The control's count at each look of the last kControlKept.
+  std::deque<std::pair<Clock::time_point, std::int64_t>> controlSeen_;
   Stretches holds_, busy_, own_;
   std::vector<Span> shortWaits_;
 };

@@ -31,7 +31,7 @@ std::int64_t CpuNs(clockid_t clock) {
 
 std::string ThreadSpan::Describe() const {
   const auto ms = [](std::int64_t ns) { return (long long)(ns / 1'000'000); };
-  char text[320];
+  char text[512];
   std::snprintf(text, sizeof text,
                 "%lld ms: ran %lld, slept %lld, in its own uninterruptible calls %lld; kept off a processor %lld and "
                 "idle %lld, of it the machine's %lld (the control was held %lld, the program's other threads crowded "
