@@ -76,10 +76,12 @@ add own-uninterruptible-wait-on-the-sound-thread video/audio/audio_player.cpp \
 add sound-thread-sched-idle video/audio/audio_player.cpp \
   's/(  NameThisThread\("karv-audio"\);\n)/$1  { sched_param none{}; sched_setscheduler(0, SCHED_IDLE, &none); }\n/; s/(#include <cmath>\n)/$1#include <sched.h>\n/' \
   audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
-# The sound stream's thread (the one the server asks for sound) at nice 19.
+# The sound stream's thread (the one the server asks for sound) at nice 19,
+# each run's: pinned with the loops, for a thread at nice 19 is starved only
+# where a loop shares its processor.
 add sound-stream-thread-nice-19 video/audio/audio_output.cpp \
-  's/(        fifo_->Read\(data, size, heardAt\);\n)/$1        static const bool lowered = setpriority(PRIO_PROCESS, 0, 19) == 0; (void)lowered;\n/; s/(#include <algorithm>\n)/$1#include <sys\/resource.h>\n/' \
-  audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
+  's/(        fifo_->Read\(data, size, heardAt\);\n)/$1        thread_local const bool lowered = setpriority(PRIO_PROCESS, 0, 19) == 0; (void)lowered;\n/; s/(#include <algorithm>\n)/$1#include <sys\/resource.h>\n/' \
+  audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump' pinned
 # Live sound aimed just outside what an operator takes as in step: 60 ms
 # ahead of its picture, or 160 ms behind it.
 add sound-aimed-60ms-ahead video/audio/QV_cWaveWnd.h \
