@@ -71,25 +71,18 @@ void DvrSimulator::OpenListeners(std::uint16_t port) {
     return;
   }
   const int below = FirstEphemeralPort();
-  if (below - 2 <= kLowestPort) {  // no room below the kernel's range: take what it gives
-    for (int attempt = 0; attempt < kPortPairTries; ++attempt) {
-      UniqueFd command = ListenOnLoopback(0);
-      const std::uint16_t found = LocalPort(command.Get());
-      if (found != 0 && found != 65535 && TryListeners(std::move(command), found)) return;
+  const bool roomBelow = below - 2 > kLowestPort;  // else take what the kernel gives
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pick(kLowestPort, std::max(kLowestPort, below - 2));
+  for (int attempt = 0; attempt < kPortPairTries; ++attempt) {
+    UniqueFd command;
+    try {
+      command = ListenOnLoopback(roomBelow ? std::uint16_t(pick(random)) : 0);
+    } catch (const std::runtime_error&) {
+      continue;  // taken: try another
     }
-  } else {
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> pick(kLowestPort, below - 2);
-    for (int attempt = 0; attempt < kPortPairTries; ++attempt) {
-      const auto candidate = std::uint16_t(pick(random));
-      UniqueFd command;
-      try {
-        command = ListenOnLoopback(candidate);
-      } catch (const std::runtime_error&) {
-        continue;  // taken: try another
-      }
-      if (TryListeners(std::move(command), candidate)) return;
-    }
+    const std::uint16_t found = LocalPort(command.Get());
+    if (found != 0 && found != 65535 && TryListeners(std::move(command), found)) return;
   }
   throw std::runtime_error("no free pair of neighbouring ports for the command and setting ports");
 }
