@@ -30,7 +30,13 @@ std::int64_t NowNs() {
 }  // namespace
 
 ControlThread::ControlThread(pid_t follow) {
-  thread_ = std::thread([this, follow] { Run(follow); });
+  thread_ = std::thread([this, follow] { Run(follow, -1); });
+  std::unique_lock lock(lock_);
+  changed_.wait(lock, [this] { return ready_; });
+}
+
+ControlThread::ControlThread(On pinned) {
+  thread_ = std::thread([this, pinned] { Run(0, pinned.processor); });
   std::unique_lock lock(lock_);
   changed_.wait(lock, [this] { return ready_; });
 }
@@ -56,8 +62,14 @@ std::int64_t ControlThread::Ran() const {
   return std::int64_t(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
 }
 
-void ControlThread::Run(pid_t follow) {
+void ControlThread::Run(pid_t follow, int processor) {
   NameThisThread("judge-control");
+  if (processor >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
   std::unique_lock lock(lock_);
   pthread_getcpuclockid(pthread_self(), &cpuClock_);
   nice_ = getpriority(PRIO_PROCESS, 0);

@@ -22,6 +22,11 @@ class ControlThread {
   // follow: the thread (its id) whose processors the control keeps to as
   // they change; 0 keeps the processors the control started with.
   explicit ControlThread(pid_t follow = 0);
+  // Kept to one processor: what a thread queued there is kept waiting.
+  struct On {
+    int processor;
+  };
+  explicit ControlThread(On pinned);
   ~ControlThread();
   ControlThread(const ControlThread&) = delete;
   ControlThread& operator=(const ControlThread&) = delete;
@@ -39,7 +44,7 @@ class ControlThread {
   int Policy() const { return policy_; }
 
  private:
-  void Run(pid_t follow);
+  void Run(pid_t follow, int processor);
 
   int nice_ = 0;
   int policy_ = 0;

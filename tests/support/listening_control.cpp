@@ -162,7 +162,15 @@ bool PoorerThan(const SchedLook& thread, const ControlThread& control) {
 }  // namespace
 
 ListeningControl::ListeningControl(SoundServer& server, Way way)
-    : server_(server), way_(std::move(way)), recorder_(server, server.ControlMonitorName()) {}
+    : server_(server), way_(std::move(way)), recorder_(server, server.ControlMonitorName()) {
+  cpu_set_t mine;
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
+  for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+    if (CPU_ISSET(processor, &mine)) {
+      onProcessor_.resize(std::size_t(processor) + 1);
+      onProcessor_.back() = std::make_unique<ControlThread>(ControlThread::On{processor});
+    }
+}
 
 ListeningControl::~ListeningControl() { Stop(); }
 
@@ -205,44 +213,74 @@ void ListeningControl::Watch() {
   struct Watched {
     std::string name;
     std::unique_ptr<ThreadSchedFiles> files;
+    bool looked = false;
+    SchedLook last;
+    // What the controls on the processors it was queued on were held, summed
+    // from look to look: what its waits are weighed against.
+    std::int64_t controlHeld = 0;
   };
   std::map<std::string, Watched> watched;  // by /proc folder
   TaskList ownTasks, serverTasks;
-  // The control's hold at the looks of the last while: what a thread that
+  // The controls' counts at the looks of the last while: what a thread that
   // started meanwhile is held against from its start.
-  std::deque<std::pair<Clock::time_point, std::int64_t>> controlHeld;
+  std::deque<listening::ControlCounts> counts;
   while (watching_) {
     std::this_thread::sleep_for(kLookEvery);
     const Clock::time_point now = Clock::now();
-    controlHeld.emplace_back(now, control_.Held());
-    while (now - controlHeld.front().first > 2 * kListEvery) controlHeld.pop_front();
+    listening::ControlCounts count{now, control_.Held(), std::vector<std::int64_t>(onProcessor_.size(), -1)};
+    for (std::size_t processor = 0; processor < onProcessor_.size(); ++processor)
+      if (onProcessor_[processor]) count.onProcessor[processor] = onProcessor_[processor]->Held();
+    counts.push_back(std::move(count));
+    // The last look's stays, however long ago: the watch may be held too.
+    while (counts.size() > 2 && now - counts.front().at > 2 * kListEvery) counts.pop_front();
+    const listening::ControlCounts& before = counts.size() > 1 ? counts[counts.size() - 2] : counts.back();
     if (now - listed >= kListEvery) {
       listed = now;
       for (auto& [task, name] : ThreadsOnTheWay(ownTasks, serverTasks, server_.DaemonPid(), way_))
         if (!watched.contains(task))
           watched.emplace(task, Watched{std::move(name), std::make_unique<ThreadSchedFiles>(task)});
     }
+    // Each thread's look; and for one that started while the control
+    // watched, its start and the control's count then on its processor.
     std::vector<std::pair<const std::string*, listening::ThreadLook>> looks;
+    std::vector<std::optional<std::pair<Clock::time_point, std::int64_t>>> starts;
     for (auto it = watched.begin(); it != watched.end();) {
       SchedLook sched;
       if (!it->second.files->Read(sched)) {
         it = watched.erase(it);  // gone: its holds stay with its finder
         continue;
       }
+      Watched& thread = it->second;
+      std::optional<std::pair<Clock::time_point, std::int64_t>> start;
+      if (!thread.looked) {  // counted on from the count of the control on its processor now
+        thread.controlHeld = counts.back().On(sched.processor);
+        if (const auto started = StartedAt(it->first); started && *started > watchedFrom && *started < now) {
+          auto then = counts.begin();
+          while (std::next(then) != counts.end() && std::next(then)->at <= *started) ++then;
+          start.emplace(*started, then->On(sched.processor));
+        }
+      } else {
+        thread.controlHeld += listening::HeldWhereItWaited(before, counts.back(), thread.last.state, thread.last.processor,
+                                                          sched.processor);
+      }
+      thread.looked = true;
+      thread.last = sched;
       listening::ThreadLook look;
       look.ran = sched.ran;
       look.waited = sched.waited;
       look.state = sched.state;
       look.ownWait = sched.OwnUninterruptibleWait();
       look.poorerPriority = PoorerThan(sched, control_);
-      look.controlHeld = control_.Held();
+      look.controlHeld = thread.controlHeld;
       look.at = Clock::now();
       looks.emplace_back(&it->first, look);
+      starts.push_back(start);
       ++it;
     }
     std::lock_guard lock(holdLock_);
-    controlHeld_.emplace_back(controlHeld.back());
-    for (const auto& [task, look] : looks) {
+    controlHeld_.emplace_back(now, counts.back().anywhere);
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+      const auto& [task, look] = looks[i];
       using Whose = listening::HoldFinder::Whose;
       const std::string& name = watched[*task].name;
       const bool servers = task->rfind("/proc/self/", 0) != 0;
@@ -252,12 +290,8 @@ void ListeningControl::Watch() {
       auto [found, isNew] = threads_.try_emplace(*task, name, whose);
       // A thread that started while the control watched is looked at from
       // its start: what it waited before it was first listed counts.
-      if (isNew)
-        if (const auto started = StartedAt(*task); started && *started > watchedFrom && *started < look.at) {
-          auto before = controlHeld.begin();
-          while (std::next(before) != controlHeld.end() && std::next(before)->first <= *started) ++before;
-          found->second.Look({*started, 0, 0, 'R', false, look.poorerPriority, before->second});
-        }
+      if (isNew && starts[i])
+        found->second.Look({starts[i]->first, 0, 0, 'R', false, look.poorerPriority, starts[i]->second});
       found->second.Look(look);
     }
   }

@@ -11,13 +11,17 @@
 //   thread where the sound is asked for there, and the sound server's main
 //   thread and the thread of the sink the program plays to, or while the
 //   server is away the test's thread that takes the program's looks for
-//   it), and at a control thread of its own beside them: from the kernel's
-//   scheduler statistics and each thread's state it notes the holds,
-//   stretches in which a thread was kept from running as long as the control
-//   was, or in uninterruptible sleep the machine imposed.
+//   it), and at control threads of its own beside them, one kept to each
+//   processor: from the kernel's scheduler statistics and each thread's
+//   state it notes the holds, stretches in which a thread was kept from
+//   running as long as the control on the processor it was queued on was,
+//   or in uninterruptible sleep the machine imposed. A crowded processor
+//   keeps whatever is queued on it waiting, while the others run freely: a
+//   control elsewhere does not share that wait.
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,6 +89,8 @@ class ListeningControl {
   SoundServer& server_;
   const Way way_;
   ControlThread control_;  // at the test's priority, on its processors
+  // One kept to each processor the test may run on; null for the others.
+  std::vector<std::unique_ptr<ControlThread>> onProcessor_;
   SoundRecorder recorder_;
   ChildProcess pacat_;
   // Breaks of the control tone in the recordings that ended (a restart).

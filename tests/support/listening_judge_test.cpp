@@ -142,6 +142,33 @@ TEST(ListeningJudge, AThreadBusyWithItsOwnWorkIsNoHold) {
   ExpectSpans(finder.Busy(), {{100, 300}}, "busy");
 }
 
+// A crowded processor keeps what is queued on it waiting while the others
+// run freely: a wait is weighed against the control kept to the processor
+// the thread waited on, not against one elsewhere.
+TEST(ListeningJudge, AWaitIsWeighedAgainstTheControlOnItsProcessor) {
+  // Between the looks (counts in ms here): the control anywhere held 5, the
+  // one on processor 0 held 90, the one on 1 held 10; none is kept to 2.
+  const listening::ControlCounts before{t0, 100, {1000, 2000, -1}};
+  const listening::ControlCounts now{At(100), 105, {1090, 2010, -1}};
+  struct Case {
+    const char* name;
+    char stateBefore;
+    int processorBefore, processorNow;
+    std::int64_t held;
+  } cases[] = {
+      {"queued on the crowded processor", 'R', 0, 0, 90},
+      {"queued on a free one", 'R', 1, 1, 10},
+      {"moved off the crowded queue to a free one", 'R', 0, 1, 90},
+      {"woken on a free one after sleeping on the crowded one", 'S', 0, 1, 10},
+      {"on a processor no control is kept to", 'R', 2, 2, 5},
+  };
+  for (const Case& c : cases) {
+    const std::int64_t held = listening::HeldWhereItWaited(before, now, c.stateBefore, c.processorBefore,
+                                                           c.processorNow);
+    EXPECT_EQ(held, c.held) << c.name;
+  }
+}
+
 TEST(ListeningJudge, AThreadIdTakenAgainStartsAfresh) {
   listening::HoldFinder finder("the thread");
   finder.Look({At(0), 5'000'000'000, 9'000'000'000, 'S'});

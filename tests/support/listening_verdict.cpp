@@ -28,6 +28,20 @@ std::vector<Interval> Subtract(const std::vector<Interval>& intervals, const Int
 
 }  // namespace
 
+std::int64_t ControlCounts::On(int processor) const {
+  if (processor >= 0 && std::size_t(processor) < onProcessor.size() && onProcessor[std::size_t(processor)] >= 0)
+    return onProcessor[std::size_t(processor)];
+  return anywhere;
+}
+
+std::int64_t HeldWhereItWaited(const ControlCounts& before, const ControlCounts& now, char stateBefore,
+                               int processorBefore, int processorNow) {
+  const auto on = [&](int processor) { return now.On(processor) - before.On(processor); };
+  std::int64_t held = on(processorNow);
+  if (stateBefore == 'R' && processorBefore != processorNow) held = std::max(held, on(processorBefore));
+  return std::max<std::int64_t>(held, 0);
+}
+
 void Stretches::Note(bool holds, Clock::time_point from, Clock::time_point to) {
   if (holds) {
     if (!open_) from_ = from;

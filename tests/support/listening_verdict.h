@@ -14,7 +14,9 @@
 //   was kept from running, for most of each look, by the machine: ready to
 //   run but off a processor for as long as a control thread of the test's
 //   own (at the priority the test gave, asking for a processor every
-//   millisecond) was kept from running too; or in uninterruptible sleep
+//   millisecond), kept to the processor the thread was queued on, was kept
+//   from running too (a crowded processor holds what is queued on it, and
+//   a control on another does not share that); or in uninterruptible sleep
 //   outside a wait of its own (a fault, the process's memory map). The
 //   kernel counts a wait for a processor only when the thread runs again,
 //   so a wait found whole at one look is placed back over its length. The
@@ -133,8 +135,30 @@ struct ThreadLook {
   char state = '?';
   bool ownWait = false;          // in D, inside a call of its own
   bool poorerPriority = false;   // at a scheduling class or nice value poorer than the control's
-  std::int64_t controlHeld = 0;  // how long the control was kept from running so far
+  // How long the control on the processors the thread was queued on was
+  // kept from running so far.
+  std::int64_t controlHeld = 0;
 };
+
+// The controls' counts at one look (ns kept from running so far): the one
+// on the test's processors and each one kept to a processor.
+struct ControlCounts {
+  Clock::time_point at;
+  std::int64_t anywhere = 0;
+  std::vector<std::int64_t> onProcessor;  // -1 where none is kept
+
+  // The count of the control kept to the processor, or of the one on the
+  // test's processors where none is.
+  std::int64_t On(int processor) const;
+};
+
+// What the control on the processor a thread was queued on was held between
+// two looks: the one it is on at the later look (a thread that woke waits
+// where it was woken, and a wait found whole ends where it ran again); and
+// the more of that and the one it was on at the earlier look if it was
+// ready to run then (it was moved off a crowded queue in between).
+std::int64_t HeldWhereItWaited(const ControlCounts& before, const ControlCounts& now, char stateBefore,
+                               int processorBefore, int processorNow);
 
 // Stretches of at least kMinHold in which something held at every look.
 class Stretches {

@@ -24,6 +24,8 @@ struct SchedLook {
   long call = -1;
   int nice = 0;
   int policy = SCHED_OTHER;
+  // The processor it runs on, or whose run queue it waits on, or last ran on.
+  int processor = -1;
 
   // In D for a wait the thread started itself (a child it forked, a file it
   // reads or syncs), not for the memory system (a fault, or a call on the
@@ -77,9 +79,10 @@ class ThreadSchedFiles {
     if (!field || field[1] != ' ' || !field[2]) return false;
     look.state = field[2];
     // Fields after the name, from the state (3rd): nice is the 19th, the
-    // scheduling class the 41st.
+    // processor the 39th, the scheduling class the 41st.
     for (int n = 3; n <= 41 && (field = std::strchr(field + 1, ' ')); ++n) {  // the space before field n
       if (n == 19) look.nice = std::atoi(field + 1);
+      if (n == 39) look.processor = std::atoi(field + 1);
       if (n == 41) look.policy = std::atoi(field + 1);
     }
     // Its first number is the call's ("-1" outside one, "running").
