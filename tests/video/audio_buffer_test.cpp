@@ -109,9 +109,9 @@ TEST(AudioFifo, FollowingChunksPlayBackToBackThroughJitterButAGapStays) {
 }
 
 // Ceiling: sound that runs late against its dues (after the device was slow,
-// or chunks that arrived early) is cut at the next chunk boundary: the late
-// chunks go whole until the sound is in time again, and the cut is faded,
-// not clicked.
+// or chunks that arrived early) is cut at the next chunk boundary: as much
+// goes as it is late, whole chunks while they are later than their length,
+// and the cut is faded, not clicked.
 TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   PcmFifo fifo(100000, kFormat);
   // Chunk k at 1000 (k + 1) + 1, a level no fade of another chunk gives.
@@ -140,6 +140,32 @@ TEST(AudioFifo, LateChunksAreTrimmedAtTheirBoundaryWithoutAClick) {
   heard = Hear(broken, 500, 200);  // 450 ms without a read
   EXPECT_TRUE(Where(heard, 1001).empty());
   EXPECT_EQ(Where(heard, 6001).front(), PcmFifo::kFadeMilliseconds - 1);
+
+  // Late by less than a chunk: only the late part goes, and what is left
+  // is heard in time. Chunk 1 is due 80 ms before chunk 0 ends.
+  PcmFifo part(100000, kFormat);
+  Write(part, 0, Chunk(100, 1001));
+  Write(part, 20, Chunk(100, 2001));
+  Write(part, 120, Chunk(100, 3001));
+  heard = Hear(part, 0, 250);
+  ASSERT_FALSE(Where(heard, 2001).empty()) << "chunk 1 dropped whole";
+  EXPECT_EQ(Where(heard, 1001).back(), 100 - PcmFifo::kFadeMilliseconds);
+  EXPECT_EQ(Where(heard, 2001).front(), 100 + PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_EQ(Where(heard, 3001).front(), 120);
+  EXPECT_EQ(part.TrimmedChunks(), 1u);
+  EXPECT_EQ(part.DroppedBytes(), 80u * 2);
+  // So after the device stopped reading mid-chunk for less than the rest.
+  PcmFifo paused(100000, kFormat);
+  Write(paused, 0, Chunk(200, 1001));
+  Write(paused, 200, Chunk(100, 2001));
+  Hear(paused, 0, 50);
+  heard = Hear(paused, 120, 200);  // 70 ms without a read
+  ASSERT_FALSE(Where(heard, 1001).empty()) << "the rest of chunk 0 dropped whole";
+  EXPECT_EQ(Where(heard, 1001).front(), PcmFifo::kFadeMilliseconds - 1);
+  EXPECT_EQ(Where(heard, 2001).front(), 200 - 120);
+  EXPECT_EQ(paused.DroppedBytes(), 70u * 2);
+  heard.resize(200 - 120);  // the cut fades in; chunk 1 follows on from chunk 0
+  EXPECT_LE(LargestStep(heard), 1001 / PcmFifo::kFadeMilliseconds + 1);
 
   // Late within the tolerance: played on, not trimmed.
   PcmFifo slight(100000, kFormat);

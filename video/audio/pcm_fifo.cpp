@@ -82,6 +82,22 @@ void PcmFifo::DropHead() {
   chunks_.pop_front();
 }
 
+bool PcmFifo::TrimHead(Clock::duration late) {
+  Chunk& head = chunks_.front();
+  const std::size_t cut = Bytes(late);
+  ++trimmed_;
+  if (cut >= head.bytes.size() - head.offset) {
+    dropped_ += head.bytes.size() - head.offset;
+    DropHead();
+    return false;
+  }
+  head.offset += cut;
+  level_ -= cut;
+  dropped_ += cut;
+  sounding_ = false;
+  return true;
+}
+
 bool PcmFifo::BreakFollows(Clock::time_point end) const {
   if (chunks_.size() < 2) return true;  // running dry, most likely
   const Clock::time_point next = chunks_[1].moment + delay_;
@@ -133,10 +149,10 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
     sounding_ = false;
     if (!chunks_.empty() && chunks_.front().offset > 0) {
       const Chunk& head = chunks_.front();
-      if (heardAt - (head.moment + delay_ + Duration(head.offset)) > Ms(kLateToleranceMilliseconds)) {
-        dropped_ += head.bytes.size() - head.offset;
-        ++trimmed_;
-        DropHead();
+      const Clock::duration late = heardAt - (head.moment + delay_ + Duration(head.offset));
+      if (late > Ms(kLateToleranceMilliseconds) && TrimHead(late)) {
+        fadeInLeft_ = fadeBytes_;  // what is left is heard in time, from a cut
+        sounding_ = true;
       }
     }
   }
@@ -155,11 +171,9 @@ std::size_t PcmFifo::Read(std::uint8_t* dst, std::size_t size, Clock::time_point
       Clock::duration late = at - (head.moment + delay_);
       const bool fileStart = followOn_ && !started_;
       if (late > Ms(fileStart ? kStartShiftLimitMilliseconds : kLateToleranceMilliseconds)) {
-        dropped_ += head.bytes.size();
-        ++trimmed_;
-        DropHead();
-        sounding_ = false;
-        continue;
+        // Only what is late goes: the rest is heard in time, from a cut.
+        if (!TrimHead(late)) continue;
+        late = Clock::duration::zero();
       }
       if (fileStart) {
         // A file's sound that starts late (a device slow to take its first

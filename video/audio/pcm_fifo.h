@@ -7,9 +7,11 @@
 // dues both ways:
 // - floor: a chunk that is early waits in silence until it is due (at a
 //   start, after a gap; within kEarlyTolerance chunks follow one another);
-// - ceiling: a chunk later than kLateTolerance is dropped, whole, at its
-//   boundary, so after a start, a stall of the device or a late refill the
-//   sound is back in time with its picture within a chunk or two; but a
+// - ceiling: at its boundary, a chunk later than kLateTolerance loses as
+//   much of its start as it is late (the whole chunk when it is later than
+//   its length), so after a start, a stall of the device or a late refill
+//   the sound is back in time with its picture at the next boundary and
+//   loses no more than it ran late; but a
 //   file's sound (written to follow on) that starts late, by up to
 //   kStartShiftLimit, starts its timeline there instead: it is heard whole
 //   from its first chunk, and its picture holds back that long (StartLateness);
@@ -92,6 +94,9 @@ class PcmFifo {
   bool BreakFollows(Clock::time_point end) const;
   std::size_t CopyOut(Chunk& head, std::uint8_t* dst, std::size_t size, Clock::time_point at);
   void DropHead();
+  // Drops what of the head is late (its unread part when later than that);
+  // true when some of it is left, to be heard now.
+  bool TrimHead(Clock::duration late);
 
   const PcmFormat format_;
   const std::size_t frameBytes_;
