@@ -34,7 +34,7 @@ AudioFeed::Clock::duration AudioFeed::Period() {
 void AudioFeed::Run() {
   // On the sound's way, as a DVR's receive thread: the listening control
   // watches the threads named so.
-  NameThisThread("karv-feed");
+  NameThisThread(kThreadName);
   const Clock::time_point start = Clock::now();
   for (int chunk = 0;; ++chunk) {
     const Clock::time_point due = start + chunk * Period();

@@ -20,6 +20,8 @@
 class AudioFeed {
  public:
   using Clock = std::chrono::steady_clock;
+  // Its thread's name: on the sound's way, as a DVR's receive thread.
+  static constexpr char kThreadName[] = "karv-feed";
   static constexpr int kChunkBytes = 1024;
   static constexpr int kChunkSamples = 1600;
   static constexpr int kRate = 7899;

@@ -260,8 +260,8 @@ void ListeningControl::Watch() {
           start.emplace(*started, then->On(sched.processor));
         }
       } else {
-        thread.controlHeld += listening::HeldWhereItWaited(before, counts.back(), thread.last.state, thread.last.processor,
-                                                          sched.processor);
+        thread.controlHeld += listening::HeldWhereItWaited(before, counts.back(), thread.last.state,
+                                                          thread.last.processor, sched.processor);
       }
       thread.looked = true;
       thread.last = sched;
@@ -293,6 +293,11 @@ void ListeningControl::Watch() {
       if (isNew && starts[i])
         found->second.Look({starts[i]->first, 0, 0, 'R', false, look.poorerPriority, starts[i]->second});
       found->second.Look(look);
+      if (whose == Whose::kProgram) {
+        auto& [named, counts] = controlWhereItWas_[*task];
+        named = name;
+        counts.emplace_back(look.at, look.controlHeld);
+      }
     }
   }
 }
@@ -324,15 +329,23 @@ std::vector<Span> ListeningControl::OwnWaits(Clock::time_point from, Clock::time
   return Within({}, &listening::HoldFinder::OwnWaits, from, to);
 }
 
-Clock::duration ListeningControl::ControlHeld(Clock::time_point from, Clock::time_point to) {
+Clock::duration ListeningControl::ControlHeld(Clock::time_point from, Clock::time_point to,
+                                              const std::string& thread) {
   std::lock_guard lock(holdLock_);
-  // The control's hold at a moment: at the last look before it.
-  const auto at = [&](Clock::time_point t) {
-    const auto after = std::upper_bound(controlHeld_.begin(), controlHeld_.end(), t,
+  // A count at a moment: at the last look at or before it.
+  const auto at = [](const Counts& counts, Clock::time_point t) {
+    const auto after = std::upper_bound(counts.begin(), counts.end(), t,
                                         [](Clock::time_point v, const auto& look) { return v < look.first; });
-    return after == controlHeld_.begin() ? std::int64_t(0) : std::prev(after)->second;
+    return after == counts.begin() ? std::int64_t(0) : std::prev(after)->second;
   };
-  return std::chrono::nanoseconds(std::max<std::int64_t>(at(to) - at(from), 0));
+  const auto over = [&](const Counts& counts) { return std::max<std::int64_t>(at(counts, to) - at(counts, from), 0); };
+  std::optional<std::int64_t> held;
+  for (const auto& [task, named] : controlWhereItWas_) {
+    const auto& [name, counts] = named;
+    if (name == thread && !counts.empty() && counts.front().first <= from && counts.back().first >= to)
+      held = std::max(held.value_or(0), over(counts));
+  }
+  return std::chrono::nanoseconds(held.value_or(over(controlHeld_)));
 }
 
 std::vector<Span> ListeningControl::Within(std::vector<Span> spans, std::vector<Span> (listening::HoldFinder::*of)() const,

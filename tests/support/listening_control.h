@@ -74,9 +74,11 @@ class ListeningControl {
   // Each look's wait for a processor that the control shared, too short to
   // be a hold: what delays a sound on a machine that is busy throughout.
   std::vector<listening::Span> ShortWaits(Clock::time_point from, Clock::time_point to);
-  // How long the control was kept from running between from and to (as its
-  // looks tell it, every 10 ms).
-  Clock::duration ControlHeld(Clock::time_point from, Clock::time_point to);
+  // How long the controls on the processors the named thread of the way was
+  // on were kept from running between from and to (as the looks tell it,
+  // every 10 ms); the control on the test's processors where the thread was
+  // not watched over the whole stretch.
+  Clock::duration ControlHeld(Clock::time_point from, Clock::time_point to, const std::string& thread);
 
  private:
   void Watch();
@@ -102,5 +104,10 @@ class ListeningControl {
   std::mutex holdLock_;
   // Per watched thread (its /proc folder), and kept when it is gone.
   std::map<std::string, listening::HoldFinder> threads_;  // guarded by holdLock_
-  std::vector<std::pair<Clock::time_point, std::int64_t>> controlHeld_;  // at each look; guarded by holdLock_
+  using Counts = std::vector<std::pair<Clock::time_point, std::int64_t>>;
+  Counts controlHeld_;  // the control on the test's processors, at each look; guarded by holdLock_
+  // Per watched thread of the program's (its /proc folder): its name, and
+  // at each look the controls' count on the processors it was on (its
+  // looks' controlHeld). Guarded by holdLock_.
+  std::map<std::string, std::pair<std::string, Counts>> controlWhereItWas_;
 };

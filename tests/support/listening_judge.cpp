@@ -98,8 +98,9 @@ void ListeningRun::Disturbed(Clock::time_point from, Clock::time_point to, const
   disturbed_.push_back({from, to, what});
 }
 
-void ListeningRun::HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& what) {
-  if (handed - due >= listening::kMinHold) lateHandOvers_.push_back({due, handed, what});
+void ListeningRun::HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& thread,
+                                  const std::string& what) {
+  if (handed - due >= listening::kMinHold) lateHandOvers_.push_back({{due, handed, what}, thread});
 }
 
 RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>& holds,
@@ -154,9 +155,10 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     std::vector<Span> holds = control.Holds(begun, ended);
     const std::vector<Span> waits = control.ShortWaits(begun, ended);
     holds.insert(holds.end(), waits.begin(), waits.end());
-    // A late hand-over is held for as long as the control was held over it.
-    for (const Span& late : heard.LateHandOvers())
-      if (const auto held = std::min(late.to - late.from, control.ControlHeld(late.from, late.to));
+    // A late hand-over is held for as long as the control on the handing
+    // thread's processors was held over it.
+    for (const auto& [late, thread] : heard.LateHandOvers())
+      if (const auto held = std::min(late.to - late.from, control.ControlHeld(late.from, late.to, thread));
           held >= listening::kMinHold)
         holds.push_back({late.from, late.from + held, late.what + ", the control held as long"});
     if (kRaceCheckingBuild) {

@@ -50,10 +50,16 @@ class ListeningRun {
   // what the machine did to the server then (and just after) excuses nothing.
   void Disturbed(Clock::time_point from, Clock::time_point to, const std::string& what);
   // Sound due at `due` was handed over to the program only at `handed` by
-  // a thread of the test's own on the sound's way (a DVR's feed), which the
-  // thread's state does not always tell (a sleep the machine ended late): a
-  // hold as far as the control was kept from running meanwhile.
-  void HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& what);
+  // `thread`, a thread of the test's own on the sound's way (a DVR's feed),
+  // which the thread's state does not always tell (a sleep the machine
+  // ended late): a hold as far as the control on the processors it was on
+  // was kept from running meanwhile.
+  struct LateHandOver {
+    listening::Span span;
+    std::string thread;
+  };
+  void HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& thread,
+                      const std::string& what);
 
   // What the run heard, for the message of a fault (a track of tones).
   void Heard(std::string text) { heard_ = std::move(text); }
@@ -62,14 +68,14 @@ class ListeningRun {
 
   const std::vector<listening::Fault>& Faults() const { return faults_; }
   const std::vector<listening::Span>& Disturbances() const { return disturbed_; }
-  const std::vector<listening::Span>& LateHandOvers() const { return lateHandOvers_; }
+  const std::vector<LateHandOver>& LateHandOvers() const { return lateHandOvers_; }
   const std::string& HeardText() const { return heard_; }
 
  private:
   ListeningControl& control_;
   std::vector<listening::Fault> faults_;
   std::vector<listening::Span> disturbed_;
-  std::vector<listening::Span> lateHandOvers_;
+  std::vector<LateHandOver> lateHandOvers_;
   std::string heard_;
 };
 
