@@ -98,9 +98,9 @@ void ListeningRun::Disturbed(Clock::time_point from, Clock::time_point to, const
   disturbed_.push_back({from, to, what});
 }
 
-void ListeningRun::HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& thread,
-                                  const std::string& what) {
-  if (handed - due >= listening::kMinHold) lateHandOvers_.push_back({{due, handed, what}, thread});
+void ListeningRun::HandedOverLate(Clock::time_point due, Clock::time_point handed, Clock::time_point belongs,
+                                  const std::string& thread, const std::string& what) {
+  if (handed - due >= listening::kMinHold) lateHandOvers_.push_back({{due, handed, what}, thread, belongs});
 }
 
 RunJudgement JudgeRun(const std::vector<Fault>& faults, const std::vector<Span>& holds,
@@ -156,11 +156,14 @@ void JudgeListening(SoundServer& server, const std::function<void(ListeningRun&)
     const std::vector<Span> waits = control.ShortWaits(begun, ended);
     holds.insert(holds.end(), waits.begin(), waits.end());
     // A late hand-over is held for as long as the control on the handing
-    // thread's processors was held over it.
-    for (const auto& [late, thread] : heard.LateHandOvers())
+    // thread's processors was held over it, there and where its sound
+    // belongs.
+    for (const auto& [late, thread, belongs] : heard.LateHandOvers())
       if (const auto held = std::min(late.to - late.from, control.ControlHeld(late.from, late.to, thread));
-          held >= listening::kMinHold)
+          held >= listening::kMinHold) {
         holds.push_back({late.from, late.from + held, late.what + ", the control held as long"});
+        holds.push_back({belongs, belongs + held, late.what + ", its sound delayed as long with its picture"});
+      }
     if (kRaceCheckingBuild) {
       const std::vector<Span> busy = control.Busy(begun, ended);
       holds.insert(holds.end(), busy.begin(), busy.end());

@@ -53,13 +53,16 @@ class ListeningRun {
   // `thread`, a thread of the test's own on the sound's way (a DVR's feed),
   // which the thread's state does not always tell (a sleep the machine
   // ended late): a hold as far as the control on the processors it was on
-  // was kept from running meanwhile.
+  // was kept from running meanwhile. That sound belongs with its picture at
+  // `belongs`: the hold delays it there by as long, past the buffer that
+  // holds it back till then.
   struct LateHandOver {
     listening::Span span;
     std::string thread;
+    Clock::time_point belongs;
   };
-  void HandedOverLate(Clock::time_point due, Clock::time_point handed, const std::string& thread,
-                      const std::string& what);
+  void HandedOverLate(Clock::time_point due, Clock::time_point handed, Clock::time_point belongs,
+                      const std::string& thread, const std::string& what);
 
   // What the run heard, for the message of a fault (a track of tones).
   void Heard(std::string text) { heard_ = std::move(text); }

@@ -55,7 +55,7 @@ inline Clock::time_point PictureOf(Clock::time_point sent) { return sent - Audio
 inline void NoteLateHandOvers(ListeningRun& run, const AudioFeed& feed) {
   for (std::size_t k = 0; const auto sent = feed.SentAt(k); ++k)
     if (const auto late = feed.HandedOverLate(k))
-      run.HandedOverLate(*sent, *sent + *late, AudioFeed::kThreadName,
+      run.HandedOverLate(*sent, *sent + *late, PictureOf(*sent), AudioFeed::kThreadName,
                          "the feed handed chunk " + std::to_string(k) + " over " +
                              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*late).count()) +
                              " ms late");
