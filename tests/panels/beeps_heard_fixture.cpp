@@ -73,12 +73,14 @@ void BeepsHeard::Listen(const std::function<void(ListeningRun&)>& listen) {
   }, {BeepsAndLiveSound(), /*userInterface=*/true});
 }
 
-SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onset, std::size_t end, std::size_t beep) {
+SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onset, std::size_t end, std::size_t beep,
+                      std::size_t ownQuiet) {
   SampleSpans beeps;
   const std::size_t slack = kRate / 50;
   end = std::min(end, samples.size());
   bool broken = false;
   while (beep > 0 && end > onset + beep + slack) {
+    if (QuietIn(samples, onset, end).total + beep + slack >= end - onset + ownQuiet) break;  // stretched by a break
     // Ran straight on: the next beep is taken to have played whole.
     std::size_t ends = onset + beep, next = end - beep;
     // A quiet that ends past this beep's length parts it from the next; a
@@ -108,7 +110,7 @@ SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onse
   return beeps;
 }
 
-Heard BeepsHeard::Beeps(Clock::time_point t, double beepSeconds) {
+Heard BeepsHeard::Beeps(Clock::time_point t, const BeepSound* sound) {
   const auto samples = recorder_.Samples();
   const double origin = recorder_.PositionOf(t);
   // The quiet before t counts: a beep may start soon after it.
@@ -124,7 +126,9 @@ Heard BeepsHeard::Beeps(Clock::time_point t, double beepSeconds) {
         ++quiet;
       }
     }
-    for (const auto& [first, last] : PartBeeps(samples, onset, end, std::size_t(beepSeconds * kRate)))
+    const std::size_t beep = sound ? std::size_t(sound->seconds * kRate) : 0;
+    const std::size_t ownQuiet = sound ? std::size_t(sound->quietSeconds * kRate) : 0;
+    for (const auto& [first, last] : PartBeeps(samples, onset, end, beep, ownQuiet))
       beeps.emplace_back((double(first) - origin) / kRate, (double(last) - origin) / kRate);
   }
   return beeps;

@@ -45,9 +45,13 @@ inline constexpr std::size_t kPartingQuiet = kRate * 3 / 100;
 // length (`beep` samples) holds the beeps that came close behind it: each is
 // taken to last its own length, the next starting where sound comes again
 // after kPartingQuiet or more, or, when it ran straight on, its own length
-// before the sound's end. Returns the beeps' [start, end) in samples.
+// before the sound's end. A sound whose quiet inside, beyond the beep's own
+// (`ownQuiet` samples), makes up its length past one beep is one beep that
+// broke off within it and went on (a stall of the sound's way stretches a
+// beep so), not two. Returns the beeps' [start, end) in samples.
 using SampleSpans = std::vector<std::pair<std::size_t, std::size_t>>;
-SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onset, std::size_t end, std::size_t beep);
+SampleSpans PartBeeps(const std::vector<std::int16_t>& samples, std::size_t onset, std::size_t end, std::size_t beep,
+                      std::size_t ownQuiet = 0);
 
 // The moment seconds after t.
 Clock::time_point After(Clock::time_point t, double seconds);
@@ -93,9 +97,9 @@ class BeepsHeard : public EventsTest {
     ASSERT_TRUE(WaitFor([&] { return recorder_.Reached(t, extraSeconds); }));
   }
   // Where each beep starts and ends from time t on, in seconds after t. With
-  // beepSeconds, beeps that ran into each other are parted (PartBeeps); else
-  // sound that runs on is one beep (beeps that overlap are mixed).
-  Heard Beeps(Clock::time_point t, double beepSeconds = 0);
+  // the beep's sound, beeps that ran into each other are parted (PartBeeps);
+  // else sound that runs on is one beep (beeps that overlap are mixed).
+  Heard Beeps(Clock::time_point t, const BeepSound* sound = nullptr);
   // A beep heard from start to end (seconds after t) sounds as long as its
   // file: shorter, part of it is missing; longer with quiet inside that the
   // file does not have, the sound broke off within it; longer with sound,

@@ -47,6 +47,8 @@ TEST(PartBeepsTest, BeepsThatRanIntoEachOtherArePartedByTheirLength) {
       {"short, then another", {{0, 200}, {400, 740}}, {{0, 200}, {400, 740}}},
       // Its last 45 ms came after a 75 ms break, past its length.
       {"broken past its length", {{0, 314}, {389, 432}}, {{0, 432}}},
+      // A stall of 90 ms in its middle: one beep with a break, not two.
+      {"stretched by a break within", {{0, 150}, {240, 430}}, {{0, 430}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +72,7 @@ TEST_F(BeepsHeard, TestPlaysThreeWholeBeepsSixHundredMillisecondsApart) {
       ASSERT_TRUE(WaitFor([&] { return page_->Item(QV_cEventSetup::kTest)->isEnabled(); }));
       const Clock::time_point clicked = ClickTest();
       RecordUntil(clicked, 2.6);
-      const auto beeps = Beeps(clicked, sound.seconds);
+      const auto beeps = Beeps(clicked, &sound);
       heard += "press " + std::to_string(press) + ", seconds after the click:\n" + Describe(beeps);
       run.Heard(heard);
       std::vector<double> due;
@@ -219,7 +221,7 @@ TEST_F(AlarmBeepsHeard, EveryBlinkTickOfAnAlarmBeeps) {
     RecordUntil(raised, 6.0);
     QV_cUserDB::QVMessage(UM_ALARM_NOTICE, 0, 0);
     const BeepSound sound = ReadBeepSound(Root(), "hand.wav");
-    const auto beeps = Beeps(raised, sound.seconds);
+    const auto beeps = Beeps(raised, &sound);
     run.Heard(Describe(beeps));
     // Ticks come 100 ms after the notice, then every 700 ms: seven or eight in
     // the six seconds, each with its beep, the next due 700 ms after the one
