@@ -49,6 +49,10 @@ add muted-after-a-stall platform/sound/sound_stream.cpp \
 add every-25th-chunk-dropped video/audio/audio_player.cpp \
   's/(  if \(!bytes \|\| length <= 0\) return;\n)/$1  static std::atomic<int> chunks{0};\n  if (++chunks % 25 == 0) return;\n/' \
   audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'
+# Every other chunk of live sound left out: some flashes' bursts are never heard.
+add every-other-chunk-dropped video/audio/audio_player.cpp \
+  's/(  if \(!bytes \|\| length <= 0\) return;\n)/$1  static std::atomic<int> chunks{0};\n  if (++chunks % 2 == 0) return;\n/' \
+  live_sound_in_step_test 'Streams/LiveSoundInStep.EachFlashIsHeardWithItsPicture/cif_flash_reordered_264_at_30*'
 add live-sound-silent video/audio/audio_player.cpp \
   's/(  if \(!bytes \|\| length <= 0\) return;\n)/$1  if (delay != Clock::duration{}) return;\n/' \
   audio_heard_test 'AudioHeard.SteadyLiveToneHasNoGapAndNoJump'

@@ -238,12 +238,16 @@ void ListeningControl::Watch() {
       listed = now;
       for (auto& [task, name] : ThreadsOnTheWay(ownTasks, serverTasks, server_.DaemonPid(), way_))
         if (!watched.contains(task))
-          watched.emplace(task, Watched{std::move(name), std::make_unique<ThreadSchedFiles>(task)});
+          watched.emplace(task, Watched{std::move(name), std::make_unique<ThreadSchedFiles>(task), false, {}, 0});
     }
     // Each thread's look; and for one that started while the control
     // watched, its start and the control's count then on its processor.
-    std::vector<std::pair<const std::string*, listening::ThreadLook>> looks;
-    std::vector<std::optional<std::pair<Clock::time_point, std::int64_t>>> starts;
+    struct Looked {
+      const std::string* task;
+      listening::ThreadLook look;
+      std::optional<std::pair<Clock::time_point, std::int64_t>> start;
+    };
+    std::vector<Looked> looks;
     for (auto it = watched.begin(); it != watched.end();) {
       SchedLook sched;
       if (!it->second.files->Read(sched)) {
@@ -273,14 +277,12 @@ void ListeningControl::Watch() {
       look.poorerPriority = PoorerThan(sched, control_);
       look.controlHeld = thread.controlHeld;
       look.at = Clock::now();
-      looks.emplace_back(&it->first, look);
-      starts.push_back(start);
+      looks.push_back({&it->first, look, start});
       ++it;
     }
     std::lock_guard lock(holdLock_);
     controlHeld_.emplace_back(now, counts.back().anywhere);
-    for (std::size_t i = 0; i < looks.size(); ++i) {
-      const auto& [task, look] = looks[i];
+    for (const auto& [task, look, start] : looks) {
       using Whose = listening::HoldFinder::Whose;
       const std::string& name = watched[*task].name;
       const bool servers = task->rfind("/proc/self/", 0) != 0;
@@ -290,8 +292,7 @@ void ListeningControl::Watch() {
       auto [found, isNew] = threads_.try_emplace(*task, name, whose);
       // A thread that started while the control watched is looked at from
       // its start: what it waited before it was first listed counts.
-      if (isNew && starts[i])
-        found->second.Look({starts[i]->first, 0, 0, 'R', false, look.poorerPriority, starts[i]->second});
+      if (isNew && start) found->second.Look({start->first, 0, 0, 'R', false, look.poorerPriority, start->second});
       found->second.Look(look);
       if (whose == Whose::kProgram) {
         auto& [named, counts] = controlWhereItWas_[*task];

@@ -72,6 +72,10 @@ TEST_P(LiveSoundInStep, EachFlashIsHeardWithItsPicture) {
         const Clock::time_point from = Clock::now();
         std::size_t measured = 0;
         std::ostringstream heardText;
+        // Where this run's sound is heard after its picture, at the earliest
+        // (inside the window), and the pictures whose burst was never heard.
+        std::optional<Clock::duration> earliest;
+        std::vector<std::pair<std::string, Clock::time_point>> unheard;
         for (std::size_t i = 0; i < kMaxFlashes && measured < kFlashes; ++i) {
           ASSERT_TRUE(RunLoopUntil([&] { return live.FlashesSince(from).size() > i + 1; }, 30s));
           const auto sent = live.FlashesSince(from);
@@ -86,11 +90,24 @@ TEST_P(LiveSoundInStep, EachFlashIsHeardWithItsPicture) {
           if (!shown || late > kSentLate) continue;
           ++measured;
           // The burst's start is read to the millisecond.
-          if (heard)
+          if (heard) {
             in_step::CheckInStep(run, {i, *shown, *heard}, "flash", 0.002, in_step::Picture::kShown);
-          else
-            run.CheckGap(false, *shown - 45ms, *shown + 125ms, flash + "'s burst is never heard");
+            const auto after = std::clamp<Clock::duration>(*heard - *shown, -45ms, 125ms);
+            earliest = std::min(earliest.value_or(after), after);
+          } else {
+            unheard.emplace_back(flash, *shown);
+          }
         }
+        // A burst never heard was kept from its time when the sound's way was
+        // held from where this run was heard to put its sound after its
+        // picture (the earliest of them; the window's edge if none was heard)
+        // to the window's end: as this run puts sound, it could not be heard
+        // before that.
+        const Clock::duration soundAfter = earliest.value_or(-45ms);
+        for (const auto& [flash, shown] : unheard)
+          run.CheckGap(false, shown + soundAfter, shown + 125ms,
+                       flash + "'s burst is never heard (this run's sound is heard from " +
+                           std::to_string(int(Ms(soundAfter))) + " ms after its picture)");
         EXPECT_GT(measured, 0u) << "no flash is shown";
         const AudioPlayer& player = *live.Wave().Player();
         heardText << "chunks trimmed " << player.TrimmedChunks() << ", the sound device's refill late "
