@@ -347,7 +347,16 @@ TEST(AudioHeard, AfterALongServerStallTheSoundComesBackWhole) {
     const Clock::time_point resumed = Clock::now();
     run.Disturbed(paused, resumed, "stalled the sound server");
     const auto back = resumed + std::chrono::milliseconds(int(kBackSeconds * 1000));
-    ASSERT_TRUE(WaitFor([&] { return recorder.Reached(back + kAfter, 0.5); }));
+    // When the sound buffer cut sound that came too late: an account of a break.
+    std::string trims;
+    std::uint64_t trimmed = live.wave.Player()->TrimmedChunks();
+    ASSERT_TRUE(WaitFor([&] {
+      if (const std::uint64_t now = live.wave.Player()->TrimmedChunks(); now != trimmed) {
+        trimmed = now;
+        trims += " " + std::to_string(std::chrono::duration<double>(Clock::now() - resumed).count());
+      }
+      return recorder.Reached(back + kAfter, 0.5);
+    }));
     const auto samples = recorder.Samples();
     const auto breaks = [&](Clock::time_point from, Clock::time_point to) {
       return FindToneBreaks(samples, kRate, kSlice, ChannelTone(1), kToneTolerance,
@@ -365,7 +374,8 @@ TEST(AudioHeard, AfterALongServerStallTheSoundComesBackWhole) {
     run.CheckLate(resumed, heard == track.end() ? Clock::now() : recorder.TimeOf(double(heard->start)), kBackSeconds,
                   "the sound is not back after the stall");
     const std::string counts = std::to_string(after.size()) + " breaks in the 30 s after the stall, " +
-                               std::to_string(before.size()) + " in the 10 s before it";
+                               std::to_string(before.size()) + " in the 10 s before it; late sound cut at" +
+                               (trims.empty() ? std::string(" no time") : trims + " s after the stall");
     if (after.size() > before.size() + kExtraBreaks)
       for (const auto& [first, end] : after)
         run.CheckGap(false, recorder.TimeOf(double(first)), recorder.TimeOf(double(end)),
