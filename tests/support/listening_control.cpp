@@ -237,8 +237,10 @@ void ListeningControl::Watch() {
     if (now - listed >= kListEvery) {
       listed = now;
       for (auto& [task, name] : ThreadsOnTheWay(ownTasks, serverTasks, server_.DaemonPid(), way_))
-        if (!watched.contains(task))
-          watched.emplace(task, Watched{std::move(name), std::make_unique<ThreadSchedFiles>(task), false, {}, 0});
+        if (auto [found, isNew] = watched.try_emplace(task); isNew) {
+          found->second.name = std::move(name);
+          found->second.files = std::make_unique<ThreadSchedFiles>(task);
+        }
     }
     // Each thread's look; and for one that started while the control
     // watched, its start and the control's count then on its processor.
